@@ -1,0 +1,130 @@
+#include "async/event_loop.hpp"
+
+#include <stdexcept>
+
+namespace th::async {
+
+namespace {
+thread_local EventLoop* t_current = nullptr;
+}
+
+void Timer::cancel() {
+    if (m_record) m_record->cancelled = true;
+}
+
+bool Timer::isActive() const {
+    return m_record && !m_record->cancelled && !(m_record->period == 0 && m_record->fired);
+}
+
+EventLoop::EventLoop() : m_previous(t_current) { t_current = this; }
+
+EventLoop::~EventLoop() {
+    if (t_current == this) t_current = m_previous;
+}
+
+EventLoop* EventLoop::current() { return t_current; }
+
+void EventLoop::queueMicrotask(Callback fn) {
+    m_microtasks.push_back(std::move(fn));
+    workAdded();
+}
+
+void EventLoop::post(Callback fn) {
+    m_tasks.push_back(std::move(fn));
+    workAdded();
+}
+
+Timer EventLoop::setTimeout(int64_t ms, Callback fn) { return addTimer(ms < 0 ? 0 : ms, 0, std::move(fn)); }
+
+Timer EventLoop::setInterval(int64_t ms, Callback fn) {
+    const int64_t period = ms < 1 ? 1 : ms;
+    return addTimer(period, period, std::move(fn));
+}
+
+Timer EventLoop::addTimer(int64_t ms, int64_t period, Callback fn) {
+    auto rec = std::make_shared<Timer::Record>();
+    rec->due = nowMs() + ms;
+    rec->period = period;
+    rec->seq = m_seq++;
+    rec->fn = std::move(fn);
+    m_timers.push(rec);
+    workAdded();
+    return Timer(rec);
+}
+
+void EventLoop::drainMicrotasks() {
+    while (!m_microtasks.empty()) {
+        Callback fn = std::move(m_microtasks.front());
+        m_microtasks.pop_front();
+        fn();
+    }
+}
+
+bool EventLoop::idle() const { return m_microtasks.empty() && m_tasks.empty() && m_timers.empty(); }
+
+bool EventLoop::runReady() {
+    bool ran = !m_microtasks.empty();
+    drainMicrotasks();
+    while (!m_tasks.empty()) {
+        Callback fn = std::move(m_tasks.front());
+        m_tasks.pop_front();
+        fn();
+        drainMicrotasks();
+        ran = true;
+    }
+    while (runNextTimer(nowMs())) ran = true;
+    return ran;
+}
+
+std::optional<int64_t> EventLoop::nextTimerDue() {
+    while (!m_timers.empty() && m_timers.top()->cancelled) m_timers.pop();
+    if (m_timers.empty()) return std::nullopt;
+    return m_timers.top()->due;
+}
+
+bool EventLoop::runNextTimer(int64_t until) {
+    auto due = nextTimerDue();
+    if (!due || *due > until) return false;
+    auto rec = m_timers.top();
+    m_timers.pop();
+    if (rec->period > 0) {
+        rec->due += rec->period;
+        rec->seq = m_seq++;
+        m_timers.push(rec);
+    } else {
+        rec->fired = true;
+    }
+    // Keep the callback alive even if the timer cancels itself or is dropped while running.
+    Callback fn = rec->fn;
+    if (rec->period == 0) rec->fn = nullptr;
+    fn();
+    drainMicrotasks();
+    // Tasks posted by a timer run before the next timer, like any other step.
+    while (!m_tasks.empty()) {
+        Callback task = std::move(m_tasks.front());
+        m_tasks.pop_front();
+        task();
+        drainMicrotasks();
+    }
+    return true;
+}
+
+namespace {
+EventLoop& requireLoop() {
+    EventLoop* loop = EventLoop::current();
+    if (!loop) throw std::logic_error("no event loop is running on this thread");
+    return *loop;
+}
+}  // namespace
+
+void queueMicrotask(Callback fn) { requireLoop().queueMicrotask(std::move(fn)); }
+void post(Callback fn) { requireLoop().post(std::move(fn)); }
+Timer setTimeout(int64_t ms, Callback fn) { return requireLoop().setTimeout(ms, std::move(fn)); }
+Timer setInterval(int64_t ms, Callback fn) { return requireLoop().setInterval(ms, std::move(fn)); }
+
+WallTime wallNow() {
+    EventLoop* loop = EventLoop::current();
+    return loop ? loop->wallNow() : std::chrono::system_clock::now();
+}
+
+}  // namespace th::async

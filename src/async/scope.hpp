@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "async/task.hpp"
+
+namespace th::async {
+
+/// Tells a late continuation whether the scope it belonged to is still running.
+class AliveToken {
+public:
+    AliveToken() = default;
+    explicit AliveToken(std::weak_ptr<const bool> flag) : m_flag(std::move(flag)) {}
+    bool alive() const {
+        auto f = m_flag.lock();
+        return f && *f;
+    }
+
+private:
+    std::weak_ptr<const bool> m_flag;
+};
+
+/// Owns the un-awaited work of one running game: its timers, its detached tasks and its pending
+/// requests. cancel() (or destruction) stops the timers, fails the delays with CancelledError and
+/// answers pending requests with their fallback, so nothing of the game runs against freed state.
+class Scope {
+public:
+    Scope();
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+    bool isCancelled() const { return !*m_alive; }
+    AliveToken token() const { return AliveToken(m_alive); }
+
+    /// A timer that is cancelled with the scope (does nothing once the scope is cancelled).
+    Timer setTimeout(int64_t ms, Callback fn);
+    Timer setInterval(int64_t ms, Callback fn);
+    /// Finishes after ms, or fails with CancelledError when the scope is cancelled first.
+    Task<void> delay(int64_t ms);
+
+    /// Registers fn to run once at cancellation; returns an id for removeOnCancel.
+    uint64_t onCancel(Callback fn);
+    void removeOnCancel(uint64_t id);
+
+    /// A request that is answered with `fallback` if the scope is cancelled while it is pending.
+    template <class T>
+    Task<T> track(Completer<T> completer, T fallback) {
+        if (isCancelled()) {
+            completer.complete(std::move(fallback));
+            return completer.task();
+        }
+        uint64_t id = onCancel([completer, fallback]() mutable { completer.complete(std::move(fallback)); });
+        Task<T> t = completer.task();
+        std::weak_ptr<const bool> weak = m_alive;
+        Scope* self = this;
+        t.onDone([weak, self, id] {
+            if (auto a = weak.lock(); a && *a) self->removeOnCancel(id);
+        });
+        return t;
+    }
+
+    /// Work nobody awaits: kept until it ends; an error it ends with is reported.
+    template <class T>
+    void spawn(Task<T> task) {
+        detach(std::move(task));
+    }
+
+    /// Cancels everything the scope owns; idempotent.
+    void cancel();
+
+private:
+    std::shared_ptr<bool> m_alive;
+    std::vector<Timer> m_timers;
+    std::map<uint64_t, Callback> m_cancelHooks;
+    uint64_t m_nextId = 1;
+};
+
+}  // namespace th::async

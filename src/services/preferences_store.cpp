@@ -1,0 +1,93 @@
+#include "services/preferences_store.hpp"
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "utils/app_logger.hpp"
+#include "utils/atomic_file.hpp"
+
+namespace th {
+
+namespace {
+std::shared_ptr<PreferencesStore>& installed() {
+    static std::shared_ptr<PreferencesStore> store;
+    return store;
+}
+
+void logWarning(const std::string& message) {
+    if (logger().isInitialized()) logger().w(message);
+}
+}  // namespace
+
+std::shared_ptr<PreferencesStore> PreferencesStore::obtain() {
+    auto& s = installed();
+    if (!s) s = std::make_shared<JsonFilePreferencesStore>(defaultPreferencesPath());
+    return s;
+}
+
+void PreferencesStore::install(std::shared_ptr<PreferencesStore> store) { installed() = std::move(store); }
+
+std::filesystem::path defaultPreferencesPath() {
+    std::filesystem::path base;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+        base = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        base = std::filesystem::path(home) / ".config";
+    else
+        base = std::filesystem::temp_directory_path();
+    return base / "Tarnhollow" / "Tarnhollow" / "preferences.json";
+}
+
+JsonFilePreferencesStore::JsonFilePreferencesStore(std::filesystem::path file) : m_file(std::move(file)) {
+    std::error_code ec;
+    if (!std::filesystem::exists(m_file, ec)) return;
+    try {
+        auto parsed = nlohmann::ordered_json::parse(readWholeFile(m_file));
+        if (!parsed.is_object()) throw std::runtime_error("the file does not hold a JSON object");
+        m_values = std::move(parsed);
+    } catch (const std::exception& e) {
+        logWarning("偏好设置文件无法读取，按空处理: " + m_file.string() + ": " + e.what());
+        m_values = nlohmann::ordered_json::object();
+    }
+}
+
+std::optional<std::string> JsonFilePreferencesStore::getString(const std::string& key) const {
+    auto it = m_values.find(key);
+    if (it == m_values.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+std::optional<bool> JsonFilePreferencesStore::getBool(const std::string& key) const {
+    auto it = m_values.find(key);
+    if (it == m_values.end() || !it->is_boolean()) return std::nullopt;
+    return it->get<bool>();
+}
+
+bool JsonFilePreferencesStore::containsKey(const std::string& key) const { return m_values.contains(key); }
+
+bool JsonFilePreferencesStore::setString(const std::string& key, const std::string& value) {
+    m_values[key] = value;
+    return persist();
+}
+
+bool JsonFilePreferencesStore::setBool(const std::string& key, bool value) {
+    m_values[key] = value;
+    return persist();
+}
+
+bool JsonFilePreferencesStore::remove(const std::string& key) {
+    m_values.erase(key);
+    return persist();
+}
+
+bool JsonFilePreferencesStore::persist() {
+    try {
+        writeFileAtomically(m_file, m_values.dump(2));
+        return true;
+    } catch (const std::exception& e) {
+        logWarning("偏好设置写入失败: " + m_file.string() + ": " + e.what());
+        return false;
+    }
+}
+
+}  // namespace th

@@ -1,0 +1,239 @@
+// The runtime's ordering guarantees that every game rule relies on.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "async/manual_loop.hpp"
+#include "async/scope.hpp"
+#include "async/task.hpp"
+
+using namespace th::async;
+
+namespace {
+
+struct EventLoopTest : ::testing::Test {
+    ManualLoop loop;
+    std::vector<std::string> log;
+};
+
+Task<int> immediate(int v) { co_return v; }
+
+Task<int> afterDelay(int ms, int v) {
+    co_await delay(ms);
+    co_return v;
+}
+
+Task<int> throwing() {
+    co_await yieldNow();
+    throw std::runtime_error("boom");
+}
+
+}  // namespace
+
+TEST_F(EventLoopTest, MicrotasksRunBeforeTasksAndTimers) {
+    loop.setTimeout(0, [&] { log.push_back("timer"); });
+    loop.post([&] {
+        log.push_back("task");
+        loop.queueMicrotask([&] { log.push_back("micro-from-task"); });
+    });
+    loop.post([&] { log.push_back("task2"); });
+    loop.queueMicrotask([&] { log.push_back("micro"); });
+    loop.runUntilIdle();
+    EXPECT_EQ(log, (std::vector<std::string>{"micro", "task", "micro-from-task", "task2", "timer"}));
+}
+
+TEST_F(EventLoopTest, AwaitingAFinishedTaskStillSuspends) {
+    auto outer = [&]() -> Task<void> {
+        log.push_back("before");
+        int v = co_await immediate(7);
+        log.push_back("after " + std::to_string(v));
+    };
+    Task<void> t = outer();
+    log.push_back("caller continues");
+    EXPECT_FALSE(t.isDone());
+    loop.runUntilIdle();
+    EXPECT_TRUE(t.isDone());
+    EXPECT_EQ(log, (std::vector<std::string>{"before", "caller continues", "after 7"}));
+}
+
+TEST_F(EventLoopTest, TaskStartsEagerly) {
+    bool started = false;
+    auto body = [&]() -> Task<void> {
+        started = true;
+        co_await delay(10);
+    };
+    Task<void> t = body();
+    EXPECT_TRUE(started);
+    loop.advance(10);
+    EXPECT_TRUE(t.isDone());
+}
+
+TEST_F(EventLoopTest, ExceptionReachesTheAwaiter) {
+    std::string caught;
+    auto outer = [&]() -> Task<void> {
+        try {
+            co_await throwing();
+        } catch (const std::runtime_error& e) {
+            caught = e.what();
+        }
+    };
+    Task<void> t = outer();
+    loop.runUntilIdle();
+    EXPECT_EQ(caught, "boom");
+    EXPECT_TRUE(t.isDone());
+    EXPECT_FALSE(t.hasError());
+}
+
+TEST_F(EventLoopTest, CancelledTimerNeverFires) {
+    int fired = 0;
+    Timer once = loop.setTimeout(100, [&] { ++fired; });
+    Timer periodic = loop.setInterval(50, [&] { ++fired; });
+    once.cancel();
+    periodic.cancel();
+    loop.advance(1000);
+    EXPECT_EQ(fired, 0);
+    EXPECT_FALSE(once.isActive());
+}
+
+TEST_F(EventLoopTest, PeriodicTimerCancelsItselfFromItsCallback) {
+    int fired = 0;
+    Timer t;
+    t = loop.setInterval(10, [&] {
+        if (++fired == 3) t.cancel();
+    });
+    loop.advance(100);
+    EXPECT_EQ(fired, 3);
+}
+
+TEST_F(EventLoopTest, VirtualTimeFiresDueTimersInOrderIncludingNestedOnes) {
+    loop.setTimeout(30, [&] { log.push_back("30@" + std::to_string(loop.nowMs())); });
+    loop.setTimeout(10, [&] {
+        log.push_back("10@" + std::to_string(loop.nowMs()));
+        loop.setTimeout(5, [&] { log.push_back("nested@" + std::to_string(loop.nowMs())); });
+        loop.setTimeout(50, [&] { log.push_back("late@" + std::to_string(loop.nowMs())); });
+    });
+    loop.setTimeout(10, [&] { log.push_back("10b@" + std::to_string(loop.nowMs())); });
+    loop.advance(40);
+    EXPECT_EQ(log, (std::vector<std::string>{"10@10", "10b@10", "nested@15", "30@30"}));
+    EXPECT_EQ(loop.nowMs(), 40);
+    loop.advance(20);
+    EXPECT_EQ(log.back(), "late@60");
+}
+
+TEST_F(EventLoopTest, PeriodicTimerFiresOnEveryPeriod) {
+    std::vector<int64_t> at;
+    loop.setInterval(25, [&] { at.push_back(loop.nowMs()); });
+    loop.advance(100);
+    EXPECT_EQ(at, (std::vector<int64_t>{25, 50, 75, 100}));
+}
+
+TEST_F(EventLoopTest, CompleterFirstValueWins) {
+    Completer<int> c;
+    std::vector<int> got;
+    auto waiter = [&]() -> Task<void> { got.push_back(co_await c.task()); };
+    Task<void> w1 = waiter();
+    Task<void> w2 = waiter();
+    c.complete(1);
+    c.complete(2);
+    EXPECT_TRUE(got.empty());
+    loop.runUntilIdle();
+    EXPECT_EQ(got, (std::vector<int>{1, 1}));
+}
+
+TEST_F(EventLoopTest, TimeoutGivesFallbackOrValue) {
+    Task<int> slow = timeout(afterDelay(500, 1), 100, -1);
+    Task<int> fast = timeout(afterDelay(50, 2), 100, -1);
+    loop.advance(1000);
+    EXPECT_EQ(slow.result(), -1);
+    EXPECT_EQ(fast.result(), 2);
+}
+
+TEST_F(EventLoopTest, WhenAllKeepsOrderAndReportsFirstError) {
+    std::vector<Task<int>> tasks;
+    tasks.push_back(afterDelay(30, 1));
+    tasks.push_back(afterDelay(10, 2));
+    tasks.push_back(immediate(3));
+    Task<std::vector<int>> all = whenAll(std::move(tasks));
+    loop.advance(30);
+    EXPECT_EQ(all.result(), (std::vector<int>{1, 2, 3}));
+
+    std::vector<Task<void>> voids;
+    voids.push_back(delay(5));
+    voids.push_back([]() -> Task<void> {
+        co_await yieldNow();
+        throw std::logic_error("second");
+    }());
+    Task<void> both = whenAll(std::move(voids));
+    loop.advance(5);
+    EXPECT_THROW(both.result(), std::logic_error);
+}
+
+TEST_F(EventLoopTest, YieldNowLetsQueuedTasksRunFirst) {
+    auto body = [&]() -> Task<void> {
+        loop.post([&] { log.push_back("posted"); });
+        co_await yieldNow();
+        log.push_back("resumed");
+    };
+    Task<void> t = body();
+    loop.runUntilIdle();
+    EXPECT_EQ(log, (std::vector<std::string>{"posted", "resumed"}));
+}
+
+TEST_F(EventLoopTest, ScopeCancelStopsTimersDelaysAndAnswersRequests) {
+    auto scope = std::make_unique<Scope>();
+    AliveToken token = scope->token();
+    int fired = 0;
+    scope->setTimeout(100, [&] { ++fired; });
+    scope->setInterval(10, [&] { ++fired; });
+    bool delayCancelled = false;
+    auto waiter = [&](Scope& s) -> Task<void> {
+        try {
+            co_await s.delay(1000);
+        } catch (const CancelledError&) {
+            delayCancelled = true;
+        }
+    };
+    Task<void> w = waiter(*scope);
+    Completer<bool> reply;
+    Task<bool> answer = scope->track(reply, false);
+
+    loop.advance(25);
+    EXPECT_EQ(fired, 2);
+    scope.reset();  // the game is torn down
+    EXPECT_FALSE(token.alive());
+    loop.advance(5000);
+    EXPECT_EQ(fired, 2);
+    EXPECT_TRUE(delayCancelled);
+    ASSERT_TRUE(answer.isDone());
+    EXPECT_FALSE(answer.result());
+}
+
+TEST_F(EventLoopTest, ScopeDelayFinishesNormallyWhileAlive) {
+    Scope scope;
+    Task<void> d = scope.delay(20);
+    Completer<int> reply;
+    Task<int> answer = scope.track(reply, -1);
+    reply.complete(5);
+    loop.advance(20);
+    EXPECT_TRUE(d.isDone());
+    EXPECT_FALSE(d.hasError());
+    scope.cancel();
+    loop.runUntilIdle();
+    EXPECT_EQ(answer.result(), 5);
+}
+
+TEST_F(EventLoopTest, UnobservedErrorIsReported) {
+    std::vector<std::string> reported;
+    setUnobservedErrorHandler([&](std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& ex) {
+            reported.push_back(ex.what());
+        }
+    });
+    detach(throwing());
+    loop.runUntilIdle();
+    setUnobservedErrorHandler(nullptr);
+    EXPECT_EQ(reported, (std::vector<std::string>{"boom"}));
+}

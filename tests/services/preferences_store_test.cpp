@@ -1,0 +1,75 @@
+// The preferences file: values survive a reopen, writes are atomic, a bad file reads as empty.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "services/preferences_store.hpp"
+#include "services/youth_protection_service.hpp"
+#include "async/manual_loop.hpp"
+#include "support/test_log.hpp"
+#include "utils/atomic_file.hpp"
+
+using namespace th;
+namespace fs = std::filesystem;
+
+namespace {
+struct PreferencesStoreTest : ::testing::Test {
+    fs::path dir = fs::temp_directory_path() / ("th_prefs_" + std::to_string(::getpid()) + "_" +
+                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path file = dir / "preferences.json";
+    void SetUp() override { fs::create_directories(dir); }
+    void TearDown() override { fs::remove_all(dir); }
+    void write(const std::string& text) { std::ofstream(file) << text; }
+};
+}  // namespace
+
+TEST_F(PreferencesStoreTest, ValuesSurviveReopening) {
+    {
+        JsonFilePreferencesStore store(file);
+        EXPECT_FALSE(store.getString("app_locale"));
+        EXPECT_TRUE(store.setString("app_locale", "ja"));
+        EXPECT_TRUE(store.setBool("tutorial_completed", true));
+    }
+    JsonFilePreferencesStore again(file);
+    EXPECT_EQ(again.getString("app_locale"), "ja");
+    EXPECT_EQ(again.getBool("tutorial_completed"), true);
+    EXPECT_FALSE(again.getBool("app_locale")) << "a value of another type is not handed out";
+    EXPECT_TRUE(again.remove("app_locale"));
+    EXPECT_FALSE(JsonFilePreferencesStore(file).containsKey("app_locale"));
+}
+
+TEST_F(PreferencesStoreTest, CorruptFileReadsEmptyAndIsKeptUntilAWrite) {
+    for (const char* bad : {"{not json", "[1,2]", "\"text\""}) {
+        write(bad);
+        th::test::clearLog();
+        JsonFilePreferencesStore store(file);
+        EXPECT_FALSE(store.containsKey("app_locale"));
+        EXPECT_TRUE(th::test::logContains("偏好设置文件无法读取")) << bad;
+        EXPECT_EQ(readWholeFile(file), bad) << "reading must not overwrite the bad file";
+        store.setString("app_locale", "en");
+        EXPECT_EQ(JsonFilePreferencesStore(file).getString("app_locale"), "en");
+    }
+}
+
+TEST_F(PreferencesStoreTest, FailedWriteLeavesTheOldFileIntact) {
+    JsonFilePreferencesStore store(file);
+    store.setString("app_locale", "zh-CN");
+    setAtomicWriteFaultHook([](const fs::path&) { throw std::runtime_error("disk full"); });
+    EXPECT_FALSE(store.setString("app_locale", "en"));
+    setAtomicWriteFaultHook(nullptr);
+    EXPECT_EQ(JsonFilePreferencesStore(file).getString("app_locale"), "zh-CN");
+    EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+}
+
+TEST_F(PreferencesStoreTest, YouthProtectionObtainsTheInstalledStore) {
+    async::ManualLoop loop;
+    auto store = std::make_shared<JsonFilePreferencesStore>(file);
+    PreferencesStore::install(store);
+    YouthProtectionService service;
+    auto t = service.init();
+    loop.runUntilIdle();
+    EXPECT_TRUE(t.isDone());
+    EXPECT_EQ(service.preferences(), store);
+    PreferencesStore::install(nullptr);
+}
