@@ -197,3 +197,6 @@ struct BattleEndedEvent : GameEvent {
 
 }  // namespace th
 
+
+// The two events that carry an Officer record.
+#include "core/officer_events.hpp"
