@@ -1,5 +1,8 @@
 #include "utils/atomic_file.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -29,6 +32,11 @@ void writeFileAtomically(const std::filesystem::path& target, const std::string&
             out.write(content.data(), static_cast<std::streamsize>(content.size()));
             out.flush();
             if (!out) throw std::runtime_error("cannot write " + tmp.string());
+        }
+        // Reach the disk before the rename, so a power cut cannot leave an empty file under the old name.
+        if (int fd = ::open(tmp.c_str(), O_RDONLY); fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
         }
         if (auto& hook = faultHook()) hook(tmp);
         fs::rename(tmp, target, ec);
