@@ -1,0 +1,224 @@
+#include "services/game_save_service.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+#include "i18n/locale_settings.hpp"
+#include "utils/app_logger.hpp"
+
+namespace th {
+
+namespace {
+
+std::string errorText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+std::string unknownFactionText() {
+    switch (LocaleSettings::currentLocale()) {
+        case AppLocale::zhCn: return "未知势力";
+        case AppLocale::zhTw: return "未知勢力";
+        case AppLocale::ja: return "不明勢力";
+        case AppLocale::en: break;
+    }
+    return "Unknown faction";
+}
+
+std::string progressText(std::size_t cities, std::size_t officers) {
+    const std::string n = std::to_string(cities);
+    const std::string m = std::to_string(officers);
+    switch (LocaleSettings::currentLocale()) {
+        case AppLocale::zhCn: return "拥有" + n + "座城池，" + m + "名武将";
+        case AppLocale::zhTw: return "擁有" + n + "座城池，" + m + "名武將";
+        case AppLocale::ja: return n + "城、武将" + m + "名";
+        case AppLocale::en: break;
+    }
+    return n + " cities, " + m + " officers";
+}
+
+std::string optionalText(const std::optional<int>& v) { return v ? std::to_string(*v) : "null"; }
+
+std::string idList(const std::vector<int>& ids) {
+    std::string out;
+    for (int id : ids) out += (out.empty() ? "" : ", ") + std::to_string(id);
+    return "[" + out + "]";
+}
+
+GameDate toGameDate(LocalDateTime t) {
+    return GameDate(std::chrono::floor<std::chrono::days>(t).time_since_epoch());
+}
+
+/// Logs the officer states whose officer has no record in the chapter's data; returns their ids.
+std::vector<int> reportOfficersWithoutRecord(const GameState& state) {
+    std::vector<int> missing;
+    for (const auto& [id, officerState] : state.officerStates)
+        if (!state.officers.contains(id)) missing.push_back(id);
+    if (missing.empty()) return missing;
+
+    logger().w("存档中有 " + std::to_string(missing.size()) + " 个武将状态在武将数据中不存在 " + idList(missing) +
+               "，可能来自其他剧本或数据版本");
+    constexpr std::size_t kListed = 5;
+    for (std::size_t i = 0; i < missing.size() && i < kListed; ++i) {
+        const OfficerState& s = state.officerStates.at(missing[i]);
+        logger().w("  - 武将ID: " + std::to_string(s.officerId) + ", 势力: " + optionalText(s.factionId) +
+                   ", 城池: " + optionalText(s.cityIdx) + ", 任务状态: " + std::string(valueName(s.taskStatus)) +
+                   ", 雇佣状态: " + std::string(valueName(s.employmentStatus)));
+    }
+    if (missing.size() > kListed) logger().w("  ... 另有 " + std::to_string(missing.size() - kListed) + " 个未列出");
+    return missing;
+}
+
+}  // namespace
+
+void validateLoadedState(const GameState& state) {
+    if (!state.factions.contains(state.selectedFactionId)) {
+        throw std::runtime_error("the player's faction " + std::to_string(state.selectedFactionId) +
+                                 " is not among the saved factions");
+    }
+
+    // The rules look every officer up in the chapter's data; one without a record cannot be played.
+    const std::vector<int> withoutRecord = reportOfficersWithoutRecord(state);
+    if (!withoutRecord.empty()) {
+        throw std::runtime_error(std::to_string(withoutRecord.size()) +
+                                 " officer states refer to officers missing from the chapter's officer data " +
+                                 idList(withoutRecord) + " (the save may come from another chapter or data version)");
+    }
+
+    for (const auto& [cityIdx, cityState] : state.cityStates) {
+        for (int officerId : cityState.officers) {
+            if (!state.officerStates.contains(officerId)) {
+                throw std::runtime_error("city " + std::to_string(cityIdx) + " lists officer " +
+                                         std::to_string(officerId) + ", who has no saved state");
+            }
+        }
+    }
+    for (const auto& [assignmentId, posting] : state.diplomatAssignments) {
+        if (!state.officerStates.contains(posting.officerId)) {
+            throw std::runtime_error("diplomat posting " + assignmentId + " names officer " +
+                                     std::to_string(posting.officerId) + ", who has no saved state");
+        }
+    }
+}
+
+int fixEmploymentStatusInconsistency(GameState& state) {
+    int fixed = 0;
+    for (auto it = state.officerStates.begin(); it != state.officerStates.end(); ++it) {
+        const OfficerState& s = it->second;
+        if (!s.factionId || s.employmentStatus != OfficerEmploymentStatus::free) continue;
+        logger().w("修复武将雇佣状态: 武将ID " + std::to_string(s.officerId) + " 属于势力 " +
+                   std::to_string(*s.factionId) + " 但状态为 free，改为 employed");
+        it.value() = s.copyWith({.employmentStatus = OfficerEmploymentStatus::employed});
+        ++fixed;
+    }
+    if (fixed > 0) logger().i("共修复 " + std::to_string(fixed) + " 个武将的雇佣状态");
+    return fixed;
+}
+
+GameSaveService::GameSaveService(std::shared_ptr<SaveStorage> storage) : m_storage(std::move(storage)) {}
+
+async::Task<GameSaveMetadata> GameSaveService::saveGame(GameDate currentGameDate, const GameState& state) {
+    // Everything is taken from the service and the state before the first wait: neither is kept alive
+    // by this task.
+    auto storage = m_storage;
+    GameSave save;
+    try {
+        const auto now = async::wallNow();
+        const auto faction = state.selectedFaction();
+        const std::string factionName = faction ? faction->name : unknownFactionText();
+        const std::string scenarioName = state.scenario.displayName();
+
+        GameSaveMetadata& m = save.metadata;
+        m.id = "save_" + std::to_string(epochMillis(now));
+        m.name = scenarioName + " - " + factionName;
+        m.saveTime = toLocalDateTime(now);
+        m.scenarioId = state.scenario.chapter;
+        m.scenarioName = scenarioName;
+        m.gameDate = LocalDateTime(std::chrono::local_days(currentGameDate.time_since_epoch()));
+        m.playerFactionName = factionName;
+        m.progressDescription = progressText(state.getCitiesForFaction(state.selectedFactionId).size(),
+                                             state.getOfficerIdsForFaction(state.selectedFactionId).size());
+        m.isAutoSave = false;
+        save.gameState = state.toJson();
+        save.currentGameDate = m.gameDate;
+    } catch (...) {
+        logger().e("保存游戏失败: " + errorText(std::current_exception()));
+        throw;
+    }
+
+    try {
+        co_await storage->write(save.metadata.id, save.toJson());
+    } catch (...) {
+        logger().e("保存游戏失败: " + errorText(std::current_exception()));
+        throw;
+    }
+    logger().i("游戏已保存: " + save.metadata.id);
+    co_return save.metadata;
+}
+
+async::Task<std::vector<GameSaveMetadata>> GameSaveService::listSaves() {
+    auto storage = m_storage;
+    std::vector<std::string> ids;
+    try {
+        ids = co_await storage->listSaveIds();
+    } catch (...) {
+        logger().e("获取存档列表失败: " + errorText(std::current_exception()));
+        co_return std::vector<GameSaveMetadata>{};
+    }
+
+    std::vector<GameSaveMetadata> saves;
+    for (const std::string& id : ids) {
+        std::exception_ptr failure;
+        try {
+            const std::optional<Json> data = co_await storage->read(id);
+            if (!data || !data->contains("metadata")) continue;
+            GameSaveMetadata metadata =
+                json::nested("metadata", [&] { return GameSaveMetadata::fromJson((*data)["metadata"]); });
+            // A copied or renamed file must load itself, not the save its metadata was written for.
+            metadata.id = id;
+            saves.push_back(std::move(metadata));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) logger().w("读取存档元数据失败: " + id + ", " + errorText(failure));
+    }
+    std::stable_sort(saves.begin(), saves.end(),
+                     [](const GameSaveMetadata& a, const GameSaveMetadata& b) { return a.saveTime > b.saveTime; });
+    co_return saves;
+}
+
+async::Task<bool> GameSaveService::hasSaves() {
+    const auto saves = co_await listSaves();
+    co_return !saves.empty();
+}
+
+async::Task<std::optional<LoadedGame>> GameSaveService::loadGame(CityMap cities, OfficerMap officers, std::string id) {
+    auto storage = m_storage;
+    std::exception_ptr failure;
+    try {
+        const std::optional<Json> data = co_await storage->read(id);
+        if (!data) {
+            logger().w("存档不存在: " + id);
+            co_return std::nullopt;
+        }
+        GameSave save = GameSave::fromJson(*data);
+        auto state = std::make_shared<GameState>(json::nested(
+            "gameState", [&] { return GameState::fromJson(save.gameState, std::move(cities), std::move(officers)); }));
+        validateLoadedState(*state);
+        fixEmploymentStatusInconsistency(*state);
+        logger().i("游戏已读取: " + id);
+        co_return LoadedGame{std::move(state), toGameDate(save.currentGameDate)};
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    logger().e("读取存档失败: " + errorText(failure));
+    co_return std::nullopt;
+}
+
+}  // namespace th

@@ -1,0 +1,429 @@
+// Save games on a temporary documents folder: save, list and load round trips, the list order, the
+// file form, atomic writes under an injected failure, bad files and crafted ids refused cleanly.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <unistd.h>
+
+#include "async/manual_loop.hpp"
+#include "i18n/test_locale.hpp"
+#include "models/json_test_helpers.hpp"
+#include "pack/data_service.hpp"
+#include "services/documents_folder.hpp"
+#include "services/game_save_service.hpp"
+#include "support/test_log.hpp"
+#include "utils/atomic_file.hpp"
+
+using namespace th;
+using namespace std::chrono;
+namespace fs = std::filesystem;
+
+namespace {
+
+GameDate date(int y, unsigned m, unsigned d) { return sys_days{year{y} / month{m} / day{d}}; }
+
+/// A small chapter: Cao Cao (player) with two cities and two officers, Liu Bei with one city and one
+/// officer, and a free officer.
+GameState makeState() {
+    GameState::RawData raw;
+    raw.scenario = Scenario{.chapter = 2,
+                            .title = "群雄割据",
+                            .titleTrad = "群雄割據",
+                            .titleJa = "群雄割拠",
+                            .description = "",
+                            .startDate = "184-1-1"};
+    raw.selectedFactionId = 1;
+    raw.cities = {City{.idx = 0, .nameSimp = "许昌", .nameTrad = "許昌"},
+                  City{.idx = 1, .nameSimp = "陈留", .nameTrad = "陳留"},
+                  City{.idx = 2, .nameSimp = "小沛", .nameTrad = "小沛"}};
+    raw.factions = {Faction{.id = 1, .name = "曹操", .capital = "许昌", .funds = 5000},
+                    Faction{.id = 2, .name = "刘备", .capital = "小沛", .funds = 2000}};
+    raw.cityStates = {CityState{.cityIdx = 0, .factionId = 1, .troops = 3000},
+                      CityState{.cityIdx = 1, .factionId = 1, .troops = 1000, .officers = {11}},
+                      CityState{.cityIdx = 2, .factionId = 2, .troops = 1500}};
+    raw.officers = {Officer{.id = 10, .name = "夏侯惇"}, Officer{.id = 11, .name = "曹仁"},
+                    Officer{.id = 20, .name = "关羽"}, Officer{.id = 30, .name = "赵云"}};
+    const auto employed = OfficerEmploymentStatus::employed;
+    raw.officerStates = {OfficerState{.officerId = 10, .factionId = 1, .employmentStatus = employed},
+                         OfficerState{.officerId = 11, .factionId = 1, .employmentStatus = employed, .cityIdx = 1},
+                         OfficerState{.officerId = 20, .factionId = 2, .employmentStatus = employed},
+                         OfficerState{.officerId = 30}};
+    GameState state = GameState::fromRawData(raw);
+    state.adjustFactionRelation(1, 2, -30, "test");
+    return state;
+}
+
+struct GameSaveServiceTest : ::testing::Test {
+    async::ManualLoop loop{sys_days{year{2025} / March / 1} + hours(6) + minutes(5) + seconds(9) + milliseconds(120)};
+    fs::path dir = fs::temp_directory_path() / ("th_saves_" + std::to_string(::getpid()) + "_" +
+                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path savesDir = dir / "saves";
+    std::shared_ptr<SaveStorage> storage = std::make_shared<SaveStorage>(std::make_shared<FixedDocumentsFolder>(dir));
+    GameSaveService service{storage};
+    GameState state = makeState();
+    th::test::ScopedLocale locale{AppLocale::zhCn};
+
+    void SetUp() override { th::test::clearLog(); }
+    void TearDown() override {
+        setAtomicWriteFaultHook(nullptr);
+        fs::remove_all(dir);
+    }
+
+    template <class T>
+    T await(async::Task<T> task) {
+        loop.runUntilIdle();
+        EXPECT_TRUE(task.isDone());
+        return task.result();
+    }
+    GameSaveMetadata save(GameDate day = date(184, 3, 1)) { return await(service.saveGame(day, state)); }
+    std::optional<LoadedGame> load(const std::string& id) {
+        return await(service.loadGame(state.cities, state.officers, id));
+    }
+    std::vector<std::string> listedIds() {
+        std::vector<std::string> ids;
+        for (const auto& m : await(service.listSaves())) ids.push_back(m.id);
+        return ids;
+    }
+    void writeRaw(const std::string& name, const std::string& text) {
+        fs::create_directories(savesDir);
+        std::ofstream(savesDir / name, std::ios::binary) << text;
+    }
+    std::string fileText(const std::string& id) { return readWholeFile(savesDir / (id + ".json")); }
+};
+
+}  // namespace
+
+TEST_F(GameSaveServiceTest, SaveListAndLoadGiveBackTheStateAndTheDate) {
+    const GameSaveMetadata saved = save(date(184, 3, 1));
+
+    EXPECT_EQ(saved.id, "save_" + std::to_string(epochMillis(loop.wallNow())));
+    EXPECT_EQ(saved.name, "群雄割据 - 曹操");
+    EXPECT_EQ(saved.saveTime, toLocalDateTime(loop.wallNow()));
+    EXPECT_EQ(saved.scenarioId, 2);
+    EXPECT_EQ(saved.scenarioName, "群雄割据");
+    EXPECT_EQ(formatIsoLocal(saved.gameDate), "0184-03-01T00:00:00.000");
+    EXPECT_EQ(saved.playerFactionName, "曹操");
+    EXPECT_EQ(saved.progressDescription, "拥有2座城池，2名武将");
+    EXPECT_FALSE(saved.isAutoSave);
+    EXPECT_EQ(saved.formattedGameDate(), "184年3月1日");
+    EXPECT_TRUE(th::test::logContains("游戏已保存: " + saved.id));
+
+    // The file: compact JSON, the wrapper's and the metadata's keys in order, the year with four digits.
+    const std::string text = fileText(saved.id);
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+    const Json file = Json::parse(text);
+    EXPECT_EQ(th::test::keysOf(file), (std::vector<std::string>{"metadata", "gameState", "currentGameDate"}));
+    EXPECT_EQ(th::test::keysOf(file["metadata"]),
+              (std::vector<std::string>{"id", "name", "saveTime", "scenarioId", "scenarioName", "gameDate",
+                                        "playerFactionName", "progressDescription", "isAutoSave"}));
+    EXPECT_EQ(file["currentGameDate"], "0184-03-01T00:00:00.000");
+    EXPECT_EQ(file["gameState"], state.toJson());
+
+    EXPECT_EQ(await(service.listSaves()), std::vector<GameSaveMetadata>{saved});
+    EXPECT_TRUE(await(service.hasSaves()));
+
+    const auto loaded = load(saved.id);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->currentGameDate, date(184, 3, 1));
+    EXPECT_EQ(loaded->state->toJson().dump(), state.toJson().dump()) << "same records, keys and order";
+    EXPECT_EQ(loaded->state->cities, state.cities);
+    EXPECT_EQ(loaded->state->officers, state.officers);
+    EXPECT_TRUE(th::test::logContains("游戏已读取: " + saved.id));
+}
+
+TEST_F(GameSaveServiceTest, ListShowsNewestSaveFirstAndEachFileUnderItsOwnId) {
+    EXPECT_FALSE(await(service.hasSaves())) << "no folder yet";
+    const auto first = save();
+    loop.advance(60'000);
+    const auto second = save(date(184, 4, 1));
+    loop.advance(1);
+    const auto third = save(date(184, 5, 1));
+    EXPECT_NE(first.id, second.id);
+    EXPECT_EQ(listedIds(), (std::vector<std::string>{third.id, second.id, first.id}));
+
+    // A copy of a save under another name is listed under its own file's id, so choosing it loads that file.
+    fs::copy_file(savesDir / (first.id + ".json"), savesDir / "save_1.json");
+    const auto listed = await(service.listSaves());
+    ASSERT_EQ(listed.size(), 4u);
+    const auto copy = std::find_if(listed.begin(), listed.end(), [](const auto& m) { return m.id == "save_1"; });
+    ASSERT_NE(copy, listed.end());
+    EXPECT_EQ(copy->saveTime, first.saveTime);
+    EXPECT_GE(copy - listed.begin(), 2) << "listed with the oldest";
+    EXPECT_TRUE(load("save_1"));
+}
+
+TEST_F(GameSaveServiceTest, TextsFollowTheLanguageInUseWhenSaving) {
+    struct Case {
+        AppLocale locale;
+        int playerFaction;
+        const char* name;
+        const char* faction;
+        const char* progress;
+    };
+    const Case cases[] = {
+        {AppLocale::zhTw, 1, "群雄割據 - 曹操", "曹操", "擁有2座城池，2名武將"},
+        {AppLocale::ja, 1, "群雄割拠 - 曹操", "曹操", "2城、武将2名"},
+        {AppLocale::en, 1, "群雄割據 - 曹操", "曹操", "2 cities, 2 officers"},
+        {AppLocale::zhCn, 99, "群雄割据 - 未知势力", "未知势力", "拥有0座城池，0名武将"},
+        {AppLocale::zhTw, 99, "群雄割據 - 未知勢力", "未知勢力", "擁有0座城池，0名武將"},
+        {AppLocale::ja, 99, "群雄割拠 - 不明勢力", "不明勢力", "0城、武将0名"},
+        {AppLocale::en, 99, "群雄割據 - Unknown faction", "Unknown faction", "0 cities, 0 officers"},
+    };
+    for (const Case& c : cases) {
+        th::test::ScopedLocale scoped(c.locale);
+        state.selectedFactionId = c.playerFaction;
+        const auto m = save();
+        loop.advance(1);
+        EXPECT_EQ(m.name, c.name);
+        EXPECT_EQ(m.playerFactionName, c.faction);
+        EXPECT_EQ(m.progressDescription, c.progress);
+    }
+}
+
+TEST_F(GameSaveServiceTest, FailedWriteHalfWayLeavesTheEarlierSaveIntactAndReachesTheCaller) {
+    const auto earlier = save();
+    const std::string before = fileText(earlier.id);
+
+    // The same millisecond gives the same id: the failing write targets the earlier file itself.
+    state.updateFaction(state.factions.at(1).copyWith({.funds = 1}));
+    setAtomicWriteFaultHook([](const fs::path&) { throw std::runtime_error("disk full"); });
+    auto failed = service.saveGame(date(190, 1, 1), state);
+    loop.runUntilIdle();
+    ASSERT_TRUE(failed.hasError());
+    EXPECT_THROW(failed.result(), std::runtime_error);
+    EXPECT_TRUE(th::test::logContains("保存游戏失败: "));
+    EXPECT_TRUE(th::test::logContains("disk full"));
+    setAtomicWriteFaultHook(nullptr);
+
+    EXPECT_EQ(fileText(earlier.id), before);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(savesDir)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{earlier.id + ".json"}) << "no temporary file is left behind";
+    const auto loaded = load(earlier.id);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->state->factions.at(1).funds, 5000);
+}
+
+TEST_F(GameSaveServiceTest, BadSaveFilesAreRefusedAndNeverBreakTheList) {
+    const auto good = save();
+    const Json goodJson = Json::parse(fileText(good.id));
+    const std::string goodText = goodJson.dump();
+
+    struct Case {
+        const char* what;
+        std::function<std::string()> text;
+        const char* reason;  // part of the logged error
+        bool listed;         // its metadata is still fine
+    };
+    auto mutated = [&](std::function<void(Json&)> change) {
+        return [=] {
+            Json j = goodJson;
+            change(j);
+            return j.dump();
+        };
+    };
+    const Case cases[] = {
+        {"truncated JSON", [&] { return goodText.substr(0, goodText.size() / 2); }, "not valid JSON", false},
+        {"a JSON array", [] { return std::string("[1,2]"); }, "not an object", false},
+        {"empty file", [] { return std::string(); }, "not valid JSON", false},
+        {"save time of the wrong type", mutated([](Json& j) { j["metadata"]["saveTime"] = 5; }), "saveTime", false},
+        {"unparsable game date", mutated([](Json& j) { j["metadata"]["gameDate"] = "yesterday"; }), "gameDate", false},
+        {"no game state", mutated([](Json& j) { j.erase("gameState"); }), "gameState", true},
+        {"player faction as text", mutated([](Json& j) { j["gameState"]["selectedFactionId"] = "1"; }),
+         "selectedFactionId", true},
+        {"faction key not a number",
+         mutated([](Json& j) { j["gameState"]["factions"]["x"] = j["gameState"]["factions"]["1"]; }), "factions", true},
+        {"current date unparsable", mutated([](Json& j) { j["currentGameDate"] = "soon"; }), "currentGameDate", true},
+        {"missing player faction", mutated([](Json& j) { j["gameState"]["selectedFactionId"] = 99; }),
+         "player's faction 99", true},
+        {"officer missing from the chapter's data",
+         mutated([](Json& j) {
+             Json s = j["gameState"]["officerStates"]["30"];
+             s["officer_id"] = 777;
+             j["gameState"]["officerStates"]["777"] = s;
+         }),
+         "[777]", true},
+        {"city lists an officer without state",
+         mutated([](Json& j) { j["gameState"]["cityStates"]["0"]["officers"].push_back(555); }), "officer 555", true},
+    };
+
+    std::vector<std::string> expectedListed{good.id};
+    int n = 100;
+    for (const Case& c : cases) {
+        const std::string id = "save_" + std::to_string(n++);
+        writeRaw(id + ".json", c.text());
+        th::test::clearLog();
+        EXPECT_FALSE(load(id)) << c.what;
+        EXPECT_TRUE(th::test::logContains("error|读取存档失败: ")) << c.what;
+        EXPECT_TRUE(th::test::logContains(c.reason)) << c.what;
+        if (c.listed) expectedListed.push_back(id);
+    }
+
+    th::test::clearLog();
+    auto listed = listedIds();
+    std::sort(listed.begin(), listed.end());
+    std::sort(expectedListed.begin(), expectedListed.end());
+    EXPECT_EQ(listed, expectedListed);
+    EXPECT_TRUE(th::test::logContains("warning|读取存档元数据失败: save_100, "));
+    EXPECT_TRUE(load(good.id)) << "the good save is untouched by its neighbours";
+}
+
+TEST_F(GameSaveServiceTest, CraftedIdsNeverReachAPathOutsideTheSavesFolder) {
+    // A valid save placed beside the saves folder, where a crafted id would lead.
+    const auto good = save();
+    fs::copy_file(savesDir / (good.id + ".json"), dir / "outside.json");
+    fs::copy_file(savesDir / (good.id + ".json"), savesDir / "save_1.json.json");
+
+    for (const std::string id : {"../outside", "save_1/../../outside", "/tmp/outside", "save_1.json", "save_",
+                                 "save_12a", "Save_12", "", "save_１２", "save_1\\..\\x"}) {
+        th::test::clearLog();
+        EXPECT_FALSE(load(id)) << id;
+        EXPECT_TRUE(th::test::logContains("invalid save id")) << id;
+
+        auto write = storage->write(id, Json::object());
+        loop.runUntilIdle();
+        EXPECT_TRUE(write.hasError()) << id;
+        EXPECT_THROW(write.result(), InvalidSaveIdError) << id;
+    }
+    std::vector<std::string> outside;
+    for (const auto& e : fs::directory_iterator(dir)) outside.push_back(e.path().filename().string());
+    std::sort(outside.begin(), outside.end());
+    EXPECT_EQ(outside, (std::vector<std::string>{"outside.json", "saves"})) << "nothing written outside";
+}
+
+TEST_F(GameSaveServiceTest, ListingKeepsOnlySaveFilesAndStripsOnlyTheFinalExtension) {
+    const auto good = save();
+    writeRaw("notes.json", "{}");
+    writeRaw("save_1.json.json", fileText(good.id));
+    writeRaw("save_2.txt", fileText(good.id));
+    writeRaw("save_3.JSON", fileText(good.id));
+    writeRaw(good.id + ".json.tmp", "{");
+    fs::create_directories(savesDir / "save_4.json");
+    writeRaw("save_5.json", R"({"gameState":{}})");  // no metadata: skipped without a warning
+
+    EXPECT_EQ(await(storage->listSaveIds()).size(), 2u);
+    th::test::clearLog();
+    EXPECT_EQ(listedIds(), std::vector<std::string>{good.id});
+    EXPECT_FALSE(th::test::logContains("读取存档元数据失败"));
+}
+
+TEST_F(GameSaveServiceTest, MetadataDefaultsAndFormattedTexts) {
+    Json m = save().toJson();
+    m.erase("scenarioId");
+    m.erase("isAutoSave");
+    const auto read = GameSaveMetadata::fromJson(m);
+    EXPECT_EQ(read.scenarioId, 1);
+    EXPECT_FALSE(read.isAutoSave);
+
+    GameSaveMetadata shown;
+    shown.saveTime = localMidnight(year{2025} / 3 / 1) + hours(9) + minutes(5) + seconds(59);
+    shown.gameDate = localMidnight(year{184} / 12 / 31);
+    EXPECT_EQ(shown.formattedSaveTime(), "2025-03-01 09:05");
+    EXPECT_EQ(shown.formattedGameDate(), "184年12月31日");
+    shown.saveTime = localMidnight(year{184} / 1 / 2);
+    EXPECT_EQ(shown.formattedSaveTime(), "184-01-02 00:00") << "the year without leading zeros";
+
+    // Microseconds are written only when present, and read back exactly.
+    shown.saveTime += microseconds(120450);
+    const Json written = shown.toJson();
+    EXPECT_EQ(written["saveTime"], "0184-01-02T00:00:00.120450");
+    EXPECT_EQ(GameSaveMetadata::fromJson(written), shown);
+}
+
+TEST_F(GameSaveServiceTest, MissingSaveGivesNoneAndFreeOfficersOfAFactionComeBackEmployed) {
+    EXPECT_FALSE(load("save_42"));
+    EXPECT_TRUE(th::test::logContains("存档不存在: save_42"));
+
+    state.updateOfficerState(state.officerStates.at(20).copyWith({.employmentStatus = OfficerEmploymentStatus::free}));
+    const auto id = save().id;
+    th::test::clearLog();
+    const auto loaded = load(id);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->state->officerStates.at(20).employmentStatus, OfficerEmploymentStatus::employed);
+    EXPECT_EQ(loaded->state->officerStates.at(30).employmentStatus, OfficerEmploymentStatus::free)
+        << "a free officer without a faction stays free";
+    EXPECT_TRUE(th::test::logContains("warning|修复武将雇佣状态: 武将ID 20"));
+    EXPECT_TRUE(th::test::logContains("info|共修复 1 个武将的雇佣状态"));
+}
+
+TEST_F(GameSaveServiceTest, UnusableDocumentsFolderGivesAnEmptyListAndAFailedSave) {
+    fs::create_directories(dir);
+    std::ofstream(dir / "not-a-folder") << "x";
+    GameSaveService broken(std::make_shared<SaveStorage>(std::make_shared<FixedDocumentsFolder>(dir / "not-a-folder")));
+    EXPECT_TRUE(await(broken.listSaves()).empty());
+    EXPECT_TRUE(th::test::logContains("error|获取存档列表失败: "));
+
+    auto failed = broken.saveGame(date(184, 3, 1), state);
+    loop.runUntilIdle();
+    EXPECT_TRUE(failed.hasError());
+    failed.error();
+    EXPECT_FALSE(await(broken.loadGame(state.cities, state.officers, "save_1")));
+}
+
+TEST_F(GameSaveServiceTest, RealChapterLoadsBackWithTheStaticDataOfItsScenarioId) {
+    const fs::path root = fs::path(TH_ASSETS_DIR).parent_path();
+    for (const char* name : {"cities.json", "officers.json", "scenarios.json"}) {
+        if (!fs::exists(root / DataService::dataFolder / name)) GTEST_SKIP() << "asset pack not present";
+    }
+    DataService::setAssetBundle(std::make_shared<FolderAssetBundle>(root));
+    struct Reset {
+        ~Reset() {
+            DataService::clearCachesForTests();
+            DataService::setAssetBundle(nullptr);
+        }
+    } reset;
+
+    // A new game of the last chapter, built as the faction selection builds it.
+    const auto chapters = await(DataService::loadScenarioChapters());
+    ASSERT_FALSE(chapters->empty());
+    const ScenarioChapter& chapter = chapters->back();
+    ASSERT_FALSE(chapter.factions.empty());
+    GameState::RawData raw;
+    raw.cities = *await(DataService::loadCities());
+    raw.factions = await(DataService::loadFactions(chapter.chapter));
+    raw.cityStates = await(DataService::loadCityStates(chapter.chapter));
+    raw.officers = await(DataService::loadOfficers(chapter.chapter));
+    raw.officerStates = await(DataService::loadOfficerStates(chapter.chapter));
+    raw.scenario = Scenario{.chapter = chapter.chapter, .title = chapter.title, .titleTrad = chapter.titleTrad,
+                            .titleJa = chapter.titleJa, .description = "", .startDate = chapter.startDate};
+    raw.selectedFactionId = chapter.factions.front().id;
+    const GameState game = GameState::fromRawData(raw);
+
+    const auto saved = await(service.saveGame(date(200, 6, 15), game));
+    const auto listed = await(service.listSaves());
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].scenarioId, chapter.chapter);
+
+    // The loaders read the chapter's officers by the listed scenario id, mid-chapter arrivals included.
+    CityMap cities;
+    for (const City& c : *await(DataService::loadCities())) cities.insert_or_assign(c.idx, c);
+    OfficerMap officers;
+    for (const Officer& o : await(DataService::loadAllOfficers(listed[0].scenarioId)))
+        officers.insert_or_assign(o.id, o);
+    const auto loaded = await(service.loadGame(cities, officers, saved.id));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->currentGameDate, date(200, 6, 15));
+    EXPECT_EQ(loaded->state->toJson().dump(), game.toJson().dump());
+}
+
+TEST(PlatformDocumentsFolderTest, UsesAnAbsoluteXdgFolderElseDocumentsInHome) {
+    const char* oldXdg = std::getenv("XDG_DOCUMENTS_DIR");
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedXdg = oldXdg ? oldXdg : "", savedHome = oldHome ? oldHome : "";
+
+    ::setenv("HOME", "/home/player", 1);
+    ::setenv("XDG_DOCUMENTS_DIR", "/data/Dokumente", 1);
+    EXPECT_EQ(PlatformDocumentsFolder().path(), fs::path("/data/Dokumente"));
+    ::setenv("XDG_DOCUMENTS_DIR", "relative/docs", 1);
+    EXPECT_EQ(PlatformDocumentsFolder().path(), fs::path("/home/player/Documents"));
+    ::unsetenv("XDG_DOCUMENTS_DIR");
+    EXPECT_EQ(PlatformDocumentsFolder().path(), fs::path("/home/player/Documents"));
+    ::unsetenv("HOME");
+    EXPECT_THROW(PlatformDocumentsFolder().path(), std::runtime_error);
+
+    if (oldXdg) ::setenv("XDG_DOCUMENTS_DIR", savedXdg.c_str(), 1);
+    if (oldHome) ::setenv("HOME", savedHome.c_str(), 1);
+}
