@@ -57,6 +57,7 @@ OfficerState OfficerState::copyWith(const Changes& c) const {
     s.capturedFromFactionName = c.capturedFromFactionName.applyTo(capturedFromFactionName);
     s.pendingFactionId = c.pendingFactionId.applyTo(pendingFactionId);
     s.pendingDateIso = c.pendingDateIso.applyTo(pendingDateIso);
+    s.pendingIsReturn = keepOr(c.pendingIsReturn, pendingIsReturn);
     return s;
 }
 
@@ -92,6 +93,7 @@ OfficerState OfficerState::fromJson(const Json& j) {
     s.capturedFromFactionName = json::optionalString(j, "captured_from_faction_name");
     s.pendingFactionId = json::optionalInt(j, "pending_faction_id");
     s.pendingDateIso = json::optionalString(j, "pending_date_iso");
+    s.pendingIsReturn = json::boolOr(j, "pending_is_return", false);
     return s;
 }
 
@@ -113,6 +115,7 @@ Json OfficerState::toJson() const {
     j["captured_from_faction_name"] = orNull(capturedFromFactionName);
     j["pending_faction_id"] = orNull(pendingFactionId);
     j["pending_date_iso"] = orNull(pendingDateIso);
+    if (pendingIsReturn) j["pending_is_return"] = true;
     return j;
 }
 
@@ -135,6 +138,7 @@ std::string OfficerState::debugString() const {
     appendIf(s, "capturedFrom", capturedFromFactionName);
     appendIf(s, "pendingFaction", pendingFactionId);
     appendIf(s, "pendingDate", pendingDateIso);
+    if (pendingIsReturn) s += ", pendingIsReturn";
     return s + ")";
 }
 

@@ -39,9 +39,12 @@ struct OfficerState {
     std::optional<std::string> capturedFromFactionName;
     std::optional<int> pendingFactionId;        ///< the faction a pending officer joins on arrival
     std::optional<std::string> pendingDateIso;  ///< a pending officer's arrival date
+    /// The pending arrival brings back an officer already in play (a return or a change of lord), so a
+    /// load restores it for pendingFactionId instead of rescheduling a first appearance.
+    bool pendingIsReturn = false;
 
     /// Fields copyWith may change. Left out: kept. Optional fields take a value, `th::clear` or a
-    /// std::optional (none clears); the four plain fields only take a value.
+    /// std::optional (none clears); the plain fields only take a value.
     struct Changes {
         OptionalChange<int> factionId;
         std::optional<OfficerEmploymentStatus> employmentStatus;
@@ -58,6 +61,7 @@ struct OfficerState {
         OptionalChange<std::string> capturedFromFactionName;
         OptionalChange<int> pendingFactionId;
         OptionalChange<std::string> pendingDateIso;
+        std::optional<bool> pendingIsReturn;
     };
 
     /// A new state with the given changes; `officerId` never changes.
@@ -70,7 +74,8 @@ struct OfficerState {
 
     /// Reads the saved form; the older key `return_mission` is read when `mission` is missing.
     static OfficerState fromJson(const Json& j);
-    /// All sixteen keys in field order, absent values as null, enumerations by value name.
+    /// The sixteen keys in field order, absent values as null, enumerations by value name; then
+    /// `pending_is_return` only when set, so that states without it keep their older form.
     Json toJson() const;
     /// Log form.
     std::string debugString() const;

@@ -71,6 +71,33 @@ TEST(OfficerStateTest, WritesEveryKeyInOrderWithNulls) {
     EXPECT_EQ(marching().toJson()["task_status"], "onExpedition");
 }
 
+TEST(OfficerStateTest, TheReturnMarkIsWrittenOnlyWhenSet) {
+    OfficerState returning = everyField();
+    returning.employmentStatus = OfficerEmploymentStatus::pending;
+    returning.pendingIsReturn = true;
+    test::expectRoundTrip(returning);
+    const Json j = returning.toJson();
+    EXPECT_EQ(test::keysOf(j).back(), "pending_is_return");
+    EXPECT_EQ(j["pending_is_return"], true);
+    EXPECT_FALSE(everyField().toJson().contains("pending_is_return"));
+
+    // An older save has no such key; null reads as unset too.
+    Json older = j;
+    older.erase("pending_is_return");
+    EXPECT_FALSE(OfficerState::fromJson(older).pendingIsReturn);
+    older["pending_is_return"] = nullptr;
+    EXPECT_FALSE(OfficerState::fromJson(older).pendingIsReturn);
+    EXPECT_EQ(test::errorKeyOf([&] {
+                  older["pending_is_return"] = "yes";
+                  OfficerState::fromJson(older);
+              }),
+              "pending_is_return");
+
+    EXPECT_TRUE(everyField().copyWith({.pendingIsReturn = true}).pendingIsReturn);
+    EXPECT_FALSE(returning.copyWith({.pendingIsReturn = false}).pendingIsReturn);
+    EXPECT_TRUE(returning.copyWith({.loyalty = 3}).pendingIsReturn);
+}
+
 TEST(OfficerStateTest, ReaderCases) {
     struct Case {
         const char* json;

@@ -1,0 +1,537 @@
+#include "services/officer_recruitment_manager.hpp"
+
+#include "core/game_event_bus.hpp"
+#include "core/game_events.hpp"
+#include "core/officer_events.hpp"
+#include "core/service_registry.hpp"
+#include "models/game_state.hpp"
+#include "pack/data_service.hpp"
+#include "utils/app_logger.hpp"
+#include "utils/date_time.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <map>
+#include <stdexcept>
+#include <unordered_set>
+
+namespace th {
+
+namespace {
+
+constexpr const char* unknownFactionName = "未知势力";
+/// Abilities missing from a master record.
+constexpr int defaultAbility = 5;
+/// Captivity before the first escape attempt, and the rhythm of the later ones.
+constexpr int firstEscapeDay = 180;
+constexpr int escapeAttemptEvery = 30;
+
+std::string dateText(GameDate date) {
+    const std::chrono::year_month_day ymd{date};
+    return std::to_string(static_cast<int>(ymd.year())) + "-" + std::to_string(static_cast<unsigned>(ymd.month())) +
+           "-" + std::to_string(static_cast<unsigned>(ymd.day()));
+}
+
+/// The "id" of a master record when it is an integer that fits an id.
+std::optional<int> recordId(const Json& record) {
+    if (!record.is_object()) return std::nullopt;
+    auto it = record.find("id");
+    if (it == record.end() || !it->is_number_integer()) return std::nullopt;
+    if (it->is_number_unsigned()) {
+        const auto u = it->get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return std::nullopt;
+        return static_cast<int>(u);
+    }
+    const auto i = it->get<std::int64_t>();
+    if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max()) return std::nullopt;
+    return static_cast<int>(i);
+}
+
+template <class E>
+void postEvent(E event) {
+    if (auto bus = serviceRegistry().find<GameEventBus>()) bus->fire(std::move(event));
+}
+
+}  // namespace
+
+std::string pendingDateText(GameDate date) {
+    return formatIsoLocal(localMidnight(std::chrono::year_month_day{date}));
+}
+
+std::optional<GameDate> parsePendingDate(const std::string& text) {
+    const auto parsed = parseIsoLocal(text);
+    if (!parsed) return std::nullopt;
+    const std::chrono::year_month_day ymd = localDate(*parsed);
+    if (!ymd.ok()) return std::nullopt;
+    return GameDate{ymd};
+}
+
+OfficerRecruitmentManager::OfficerRecruitmentManager(std::shared_ptr<GameState> gameState, int chapter,
+                                                     GameDate startDate, RandomFactory randomFactory)
+    : m_gameState(std::move(gameState)),
+      m_chapter(chapter),
+      m_startDate(startDate),
+      m_randomFactory(std::move(randomFactory)) {}
+
+GameDate OfficerRecruitmentManager::dateOfDay(int day) const { return m_startDate + std::chrono::days{day}; }
+
+RandomSource OfficerRecruitmentManager::newRandom() const { return m_randomFactory ? m_randomFactory() : RandomSource{}; }
+
+// ---- Initialisation ----
+
+async::Task<void> OfficerRecruitmentManager::initialize() {
+    try {
+        const auto data = co_await DataService::loadScenarioInitData();
+        const ScenarioChapter* chapter = nullptr;
+        for (const auto& c : data->scenarios) {
+            if (c.chapter == m_chapter) {
+                chapter = &c;
+                break;
+            }
+        }
+        if (!chapter) throw std::runtime_error("scenarios.json has no chapter " + std::to_string(m_chapter));
+        m_pendingOfficers.clear();
+        for (const auto& entry : chapter->officers)
+            if (entry.status == OfficerStatus::canJoinMidChapter) m_pendingOfficers.push_back(entry);
+
+        const std::vector<Json> master = co_await DataService::getAllOfficersMaster();
+        scheduleArrivals(master);
+        loadHistoricalChains(master);
+        createPendingOfficerStates();
+        restoreSavedReturns();
+        logger().i("武将登场管理器初始化完成: 第" + std::to_string(m_chapter) + "章, " +
+                   std::to_string(m_scheduledEvents.size()) + " 个登场事件");
+    } catch (...) {
+        logger().e("武将登场管理器初始化失败: " + describeError(std::current_exception()));
+        throw;
+    }
+}
+
+void OfficerRecruitmentManager::scheduleArrivals(const std::vector<Json>& masterRecords) {
+    RandomSource random = newRandom();
+    std::unordered_map<int, const Json*> byId;
+    for (const Json& record : masterRecords)
+        if (const auto id = recordId(record)) byId.emplace(*id, &record);
+
+    GameState& state = *m_gameState;
+    for (const OfficerOwnership& entry : m_pendingOfficers) {
+        const auto stateIt = state.officerStates.find(entry.officerId);
+        const OfficerState* existing = stateIt == state.officerStates.end() ? nullptr : &stateIt->second;
+        if (existing && existing->employmentStatus != OfficerEmploymentStatus::pending) {
+            logger().d("武将已在场，跳过登场安排: " + entry.name);
+            continue;
+        }
+        // A pending return or change of lord is restored from his saved state, not as a first appearance.
+        if (existing && existing->pendingIsReturn) {
+            logger().d("武将正在归来途中，按存档恢复: " + entry.name);
+            continue;
+        }
+        if (!entry.appearYear) {
+            logger().w("武将缺少登场年份，跳过: " + entry.name);
+            continue;
+        }
+
+        std::optional<GameDate> date;
+        if (existing && existing->pendingDateIso) date = parsePendingDate(*existing->pendingDateIso);
+        if (!date) {
+            const int month = random.nextInt(1, 12);
+            const int day = random.nextInt(1, 28);
+            date = GameDate{std::chrono::year{*entry.appearYear} / month / day};
+        }
+        if (*date < m_startDate) {
+            logger().d("武将登场日期早于剧本开始，跳过: " + entry.name + " " + dateText(*date));
+            continue;
+        }
+
+        std::optional<int> factionId = entry.scheduledFactionId;
+        if (!factionId && entry.scheduledFactionName) {
+            for (const auto& [id, faction] : state.factions) {
+                if (faction.name == *entry.scheduledFactionName) {
+                    factionId = id;
+                    break;
+                }
+            }
+            if (!factionId && !state.factions.empty()) factionId = state.factions.begin()->first;
+        }
+        if (!factionId) {
+            logger().w("武将没有预定势力，跳过: " + entry.name);
+            continue;
+        }
+        // The notice shows the entry's faction name; an entry that names its faction by id alone
+        // shows that faction's own name rather than an unknown one.
+        std::string factionName = unknownFactionName;
+        if (entry.scheduledFactionName) {
+            factionName = *entry.scheduledFactionName;
+        } else if (const auto f = state.factions.find(*factionId); f != state.factions.end()) {
+            factionName = f->second.name;
+        }
+
+        const auto record = byId.find(entry.officerId);
+        if (record == byId.end()) {
+            logger().w("武将基础数据缺失，跳过: " + entry.name + " (ID " + std::to_string(entry.officerId) + ")");
+            continue;
+        }
+
+        m_scheduledEvents.push_back(OfficerRecruitmentEvent{
+            .officerId = entry.officerId,
+            .officerName = entry.name,
+            .factionId = *factionId,
+            .factionName = factionName,
+            .date = *date,
+            .officer = createOfficerFromMasterData(*record->second, entry.officerId, entry.name),
+            .isReturn = false,
+        });
+    }
+    sortSchedule();
+    logScheduledEvents();
+}
+
+void OfficerRecruitmentManager::loadHistoricalChains(const std::vector<Json>& masterRecords) {
+    try {
+        for (const Json& record : masterRecords) {
+            const auto id = recordId(record);
+            if (!id) continue;
+            const auto faction = record.find("faction");
+            if (faction == record.end() || !faction->is_string()) continue;
+            const std::string text = faction->get<std::string>();
+            if (text.find("→") == std::string::npos) continue;
+            m_officerFactionHistory[*id] = DataService::parseFactionTransitions(text);
+        }
+    } catch (...) {
+        logger().e("加载武将历史归附路径失败: " + describeError(std::current_exception()));
+    }
+}
+
+void OfficerRecruitmentManager::createPendingOfficerStates() {
+    GameState& state = *m_gameState;
+    for (const OfficerRecruitmentEvent& event : m_scheduledEvents) {
+        if (state.officerStates.contains(event.officerId)) {
+            logger().w("武将状态已存在，保留原状态: " + event.officerName);
+            continue;
+        }
+        state.officers.insert_or_assign(event.officerId, event.officer);
+        OfficerState pending;
+        pending.officerId = event.officerId;
+        pending.employmentStatus = OfficerEmploymentStatus::pending;
+        pending.taskStatus = OfficerTaskStatus::standby;
+        pending.loyalty = 100;
+        pending.mission = MarchMission::none;
+        pending.pendingFactionId = event.factionId;
+        pending.pendingDateIso = pendingDateText(event.date);
+        state.officerStates.insert_or_assign(event.officerId, std::move(pending));
+    }
+}
+
+void OfficerRecruitmentManager::restoreSavedReturns() {
+    GameState& state = *m_gameState;
+    std::unordered_set<int> scheduled;
+    for (const auto& event : m_scheduledEvents) scheduled.insert(event.officerId);
+
+    // Collected first: freeing an officer replaces his state while the map would be walked.
+    std::vector<OfficerState> candidates;
+    for (const auto& [id, s] : state.officerStates) {
+        if (s.employmentStatus == OfficerEmploymentStatus::pending && s.pendingFactionId && s.pendingDateIso &&
+            !scheduled.contains(id))
+            candidates.push_back(s);
+    }
+    for (const OfficerState& s : candidates) {
+        const auto faction = state.factions.find(*s.pendingFactionId);
+        if (faction == state.factions.end()) {
+            logger().w("武将待归属势力已不存在，转为在野: 武将ID " + std::to_string(s.officerId));
+            state.updateOfficerState(s.copyWith({
+                .employmentStatus = OfficerEmploymentStatus::free,
+                .pendingFactionId = clear,
+                .pendingDateIso = clear,
+                .pendingIsReturn = false,
+            }));
+            continue;
+        }
+        const auto date = parsePendingDate(*s.pendingDateIso);
+        const auto officer = state.officers.find(s.officerId);
+        if (!date || officer == state.officers.end()) continue;
+        m_scheduledEvents.push_back(OfficerRecruitmentEvent{
+            .officerId = s.officerId,
+            .officerName = officer->second.name,
+            .factionId = faction->first,
+            .factionName = faction->second.name,
+            .date = *date,
+            .officer = officer->second,
+            .isReturn = true,
+        });
+        scheduled.insert(s.officerId);
+        logger().i("恢复武将归属安排: " + officer->second.name + " -> " + faction->second.name + " " + dateText(*date));
+    }
+    sortSchedule();
+}
+
+Officer OfficerRecruitmentManager::createOfficerFromMasterData(const Json& record, int officerId,
+                                                               const std::string& name) {
+    Officer o;
+    o.id = officerId;
+    o.name = name;
+    json::nested("officers.json id " + std::to_string(officerId), [&] {
+        json::expectObject(record);
+        o.nameTrad = json::optionalString(record, "name_trad");
+        o.nameJa = json::optionalString(record, "name_ja");
+        const int force = json::intOr(record, "wu", defaultAbility);
+        const int command = json::intOr(record, "tong", defaultAbility);
+        const int politics = json::intOr(record, "zheng", defaultAbility);
+        // Without its own value, intelligence follows the command read before clamping.
+        const int intelligence = json::intOr(record, "zhi", command);
+        o.force = std::clamp(force, 0, 100);
+        o.command = std::clamp(command, 0, 100);
+        o.intelligence = std::clamp(intelligence, 0, 100);
+        o.politics = std::clamp(politics, 0, 100);
+        o.note = json::optionalString(record, "note");
+        o.noteTrad = json::optionalString(record, "note_trad");
+        o.noteJa = json::optionalString(record, "note_ja");
+        o.noteEn = json::optionalString(record, "note_en");
+    });
+    o.avatarPath = DataService::getOfficerAvatarPath(name);
+    return o;
+}
+
+// ---- Daily work ----
+
+void OfficerRecruitmentManager::onDailyUpdate(int day) {
+    checkPrisonerEscape(day);
+
+    // Everything dated after the previous check is due: the first check after set-up also brings in
+    // arrivals dated on the chapter's first day, which no tick ever names.
+    const int checkedUpTo = m_lastCheckedDay.value_or(std::numeric_limits<int>::min());
+    std::vector<OfficerRecruitmentEvent> due;
+    for (const auto& event : m_scheduledEvents) {
+        const auto eventDay = (event.date - m_startDate).count();
+        if (eventDay <= day && eventDay > checkedUpTo) due.push_back(event);
+    }
+    m_lastCheckedDay = std::max(day, checkedUpTo);
+
+    for (const auto& event : due) {
+        processRecruitmentEvent(event);
+        ++m_processedCount;
+    }
+}
+
+void OfficerRecruitmentManager::processRecruitmentEvent(const OfficerRecruitmentEvent& event) {
+    GameState& state = *m_gameState;
+    const auto existing = state.officerStates.find(event.officerId);
+    if (existing != state.officerStates.end() &&
+        existing->second.employmentStatus == OfficerEmploymentStatus::employed) {
+        logger().w("武将已在任，忽略登场事件: " + event.officerName);
+        return;
+    }
+    const auto factionIt = state.factions.find(event.factionId);
+    if (factionIt == state.factions.end() || factionIt->second.cityCount == 0) {
+        logger().w("目标势力已灭亡，武将无法加入: " + event.officerName + " -> " + event.factionName);
+        return;
+    }
+
+    state.officers.insert_or_assign(event.officerId, event.officer);
+    OfficerState joined;
+    joined.officerId = event.officerId;
+    joined.factionId = event.factionId;
+    joined.employmentStatus = OfficerEmploymentStatus::employed;
+    joined.taskStatus = OfficerTaskStatus::standby;
+    joined.loyalty = 80;
+    joined.mission = MarchMission::none;
+    state.updateOfficerState(joined);
+
+    const int officerCount = static_cast<int>(state.getOfficerIdsForFaction(event.factionId).size());
+    state.updateFaction(factionIt->second.copyWith({.officerCount = officerCount}));
+
+    logger().i(std::string(event.isReturn ? "武将归来: " : "武将登场: ") + event.officerName + " 加入 " +
+               event.factionName + " (" + dateText(event.date) + ")");
+
+    if (event.factionId == state.selectedFactionId) {
+        postEvent(OfficerRecruitedEvent(event.officerId, event.officerName, event.factionId, event.factionName,
+                                        event.date, event.officer, event.isReturn));
+    } else {
+        postEvent(OtherFactionOfficerRecruitedEvent(event.officerId, event.officerName, event.factionName,
+                                                    event.isReturn));
+    }
+    postEvent(OfficerAppearedEvent(event.officerId, event.factionId));
+}
+
+void OfficerRecruitmentManager::checkPrisonerEscape(int day) {
+    RandomSource random = newRandom();
+    GameState& state = *m_gameState;
+
+    // Ids first: an escape replaces officer states and factions while the map would be walked.
+    std::vector<int> captives;
+    for (const auto& [id, s] : state.officerStates)
+        if (s.employmentStatus == OfficerEmploymentStatus::captured && s.capturedDay && s.originalFactionId)
+            captives.push_back(id);
+
+    for (const int id : captives) {
+        const OfficerState s = state.officerStates.at(id);
+        const int held = day - *s.capturedDay;
+        if (held < firstEscapeDay || held % escapeAttemptEvery != 0) continue;
+        const auto officerIt = state.officers.find(id);
+        if (officerIt == state.officers.end()) continue;
+        const Officer officer = officerIt->second;
+
+        if (random.nextDouble() > escapeChance(officer)) continue;
+
+        logger().i("俘虏越狱成功: " + officer.name + " (被俘 " + std::to_string(held) + " 天)");
+        if (s.factionId) {
+            const auto holder = state.factions.find(*s.factionId);
+            if (holder != state.factions.end())
+                state.updateFaction(holder->second.copyWith({.officerCount = std::clamp(holder->second.officerCount - 1, 0, 999)}));
+        }
+
+        const auto own = state.factions.find(*s.originalFactionId);
+        if (own != state.factions.end()) {
+            scheduleEscapedOfficerReturn(officer, own->first, own->second.name, day, true);
+            continue;
+        }
+        if (s.capturedFromFactionName && scheduleHistoricalAffiliation(officer, *s.capturedFromFactionName, day))
+            continue;
+        state.updateOfficerState(state.officerStates.at(id).copyWith({
+            .factionId = clear,
+            .employmentStatus = OfficerEmploymentStatus::free,
+            .taskStatus = OfficerTaskStatus::standby,
+            .army = clear,
+            .cityIdx = clear,
+            .targetCityIdx = clear,
+            .marchPath = clear,
+            .loyalty = 50,
+            .originalFactionId = clear,
+            .capturedDay = clear,
+            .capturedFromFactionName = clear,
+        }));
+        logger().i("越狱武将无处可归，成为在野武将: " + officer.name);
+    }
+}
+
+double OfficerRecruitmentManager::escapeChance(const Officer& officer) {
+    const double score =
+        0.3 * officer.force + 0.3 * officer.command + 0.2 * officer.intelligence + 0.2 * officer.politics;
+    if (score >= 90) return 1.0;
+    if (score >= 80) return 0.9;
+    if (score >= 70) return 0.8;
+    if (score >= 60) return 0.6;
+    if (score >= 50) return 0.5;
+    return 0.4;
+}
+
+// ---- Scheduling ----
+
+void OfficerRecruitmentManager::scheduleEscapedOfficerReturn(const Officer& officer, int factionId,
+                                                             const std::string& factionName, int day,
+                                                             bool isJailbreak) {
+    RandomSource random = newRandom();
+    const GameDate date = dateOfDay(day + random.nextInt(0, 29) + 1);
+    addEvent(OfficerRecruitmentEvent{
+        .officerId = officer.id,
+        .officerName = officer.name,
+        .factionId = factionId,
+        .factionName = factionName,
+        .date = date,
+        .officer = officer,
+        .isReturn = true,
+    });
+
+    GameState& state = *m_gameState;
+    const auto existing = state.officerStates.find(officer.id);
+    if (existing != state.officerStates.end()) {
+        // The pending fields carry the return through a save.
+        state.updateOfficerState(existing->second.copyWith({
+            .factionId = clear,
+            .employmentStatus = OfficerEmploymentStatus::pending,
+            .taskStatus = OfficerTaskStatus::standby,
+            .army = clear,
+            .cityIdx = clear,
+            .targetCityIdx = clear,
+            .marchPath = clear,
+            .originalFactionId = clear,
+            .capturedDay = clear,
+            .pendingFactionId = factionId,
+            .pendingDateIso = pendingDateText(date),
+            .pendingIsReturn = true,
+        }));
+    }
+    logger().i(officer.name + (isJailbreak ? " 越狱" : " 逃脱") + "，将于 " + dateText(date) + " 返回 " + factionName);
+}
+
+bool OfficerRecruitmentManager::scheduleHistoricalAffiliation(const Officer& officer,
+                                                              const std::string& fallenFactionName, int day) {
+    const auto chain = m_officerFactionHistory.find(officer.id);
+    if (chain == m_officerFactionHistory.end() || chain->second.empty()) return false;
+
+    GameState& state = *m_gameState;
+    std::optional<Faction> lord;
+    for (const std::string& name : chain->second) {
+        if (DataService::factionNamesMatch(name, fallenFactionName)) continue;
+        lord = DataService::resolveFactionByName(name, state.factions);
+        if (lord) break;
+    }
+    if (!lord) {
+        logger().i(officer.name + " 的历史归附势力均已不存在，将成为在野武将");
+        return false;
+    }
+
+    RandomSource random = newRandom();
+    const GameDate date = dateOfDay(day + 30 + random.nextInt(0, 30));
+    addEvent(OfficerRecruitmentEvent{
+        .officerId = officer.id,
+        .officerName = officer.name,
+        .factionId = lord->id,
+        .factionName = lord->name,
+        .date = date,
+        .officer = officer,
+        .isReturn = true,
+    });
+
+    const auto existing = state.officerStates.find(officer.id);
+    if (existing != state.officerStates.end()) {
+        state.updateOfficerState(existing->second.copyWith({
+            .factionId = clear,
+            .employmentStatus = OfficerEmploymentStatus::pending,
+            .taskStatus = OfficerTaskStatus::standby,
+            .army = clear,
+            .cityIdx = clear,
+            .targetCityIdx = clear,
+            .marchPath = std::vector<int>{},
+            .loyalty = 80,
+            .originalFactionId = clear,
+            .capturedDay = clear,
+            .capturedFromFactionName = clear,
+            .pendingFactionId = lord->id,
+            .pendingDateIso = pendingDateText(date),
+            .pendingIsReturn = true,
+        }));
+    }
+    logger().i(officer.name + " 将于 " + dateText(date) + " 投奔 " + lord->name);
+    return true;
+}
+
+void OfficerRecruitmentManager::dispose() {
+    m_pendingOfficers.clear();
+    m_scheduledEvents.clear();
+}
+
+void OfficerRecruitmentManager::addEvent(OfficerRecruitmentEvent event) {
+    m_scheduledEvents.push_back(std::move(event));
+    sortSchedule();
+}
+
+void OfficerRecruitmentManager::sortSchedule() {
+    std::stable_sort(m_scheduledEvents.begin(), m_scheduledEvents.end(),
+                     [](const auto& a, const auto& b) { return a.date < b.date; });
+}
+
+void OfficerRecruitmentManager::logScheduledEvents() const {
+    std::map<int, std::string> byYear;
+    for (const auto& e : m_scheduledEvents) {
+        const std::chrono::year_month_day ymd{e.date};
+        std::string& line = byYear[static_cast<int>(ymd.year())];
+        if (!line.empty()) line += ", ";
+        line += e.officerName + "(" + std::to_string(static_cast<unsigned>(ymd.month())) + "/" +
+                std::to_string(static_cast<unsigned>(ymd.day())) + ")";
+    }
+    logger().d("📅 武将登场日程: " + std::to_string(m_scheduledEvents.size()) + " 个事件");
+    for (const auto& [year, line] : byYear) logger().d("  " + std::to_string(year) + "年: " + line);
+}
+
+}  // namespace th
