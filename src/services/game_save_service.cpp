@@ -11,16 +11,6 @@ namespace th {
 
 namespace {
 
-std::string errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 std::string unknownFactionText() {
     switch (LocaleSettings::currentLocale()) {
         case AppLocale::zhCn: return "未知势力";
@@ -148,14 +138,14 @@ async::Task<GameSaveMetadata> GameSaveService::saveGame(GameDate currentGameDate
         save.gameState = state.toJson();
         save.currentGameDate = m.gameDate;
     } catch (...) {
-        logger().e("保存游戏失败: " + errorText(std::current_exception()));
+        logger().e("保存游戏失败: " + describeError(std::current_exception()));
         throw;
     }
 
     try {
         co_await storage->write(save.metadata.id, save.toJson());
     } catch (...) {
-        logger().e("保存游戏失败: " + errorText(std::current_exception()));
+        logger().e("保存游戏失败: " + describeError(std::current_exception()));
         throw;
     }
     logger().i("游戏已保存: " + save.metadata.id);
@@ -168,7 +158,7 @@ async::Task<std::vector<GameSaveMetadata>> GameSaveService::listSaves() {
     try {
         ids = co_await storage->listSaveIds();
     } catch (...) {
-        logger().e("获取存档列表失败: " + errorText(std::current_exception()));
+        logger().e("获取存档列表失败: " + describeError(std::current_exception()));
         co_return std::vector<GameSaveMetadata>{};
     }
 
@@ -186,7 +176,7 @@ async::Task<std::vector<GameSaveMetadata>> GameSaveService::listSaves() {
         } catch (...) {
             failure = std::current_exception();
         }
-        if (failure) logger().w("读取存档元数据失败: " + id + ", " + errorText(failure));
+        if (failure) logger().w("读取存档元数据失败: " + id + ", " + describeError(failure));
     }
     std::stable_sort(saves.begin(), saves.end(),
                      [](const GameSaveMetadata& a, const GameSaveMetadata& b) { return a.saveTime > b.saveTime; });
@@ -217,7 +207,7 @@ async::Task<std::optional<LoadedGame>> GameSaveService::loadGame(CityMap cities,
     } catch (...) {
         failure = std::current_exception();
     }
-    logger().e("读取存档失败: " + errorText(failure));
+    logger().e("读取存档失败: " + describeError(failure));
     co_return std::nullopt;
 }
 

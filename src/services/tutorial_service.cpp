@@ -13,16 +13,6 @@ namespace th {
 
 namespace {
 
-std::string errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 /// Writes the completion flag; a store that refuses the value counts as a failure.
 void writeCompleted(bool value) {
     auto store = PreferencesStore::obtain();
@@ -114,7 +104,7 @@ async::Task<void> TutorialService::reset() {
     try {
         writeCompleted(false);
     } catch (...) {
-        logger().e("重置引导状态失败: " + errorText(std::current_exception()));
+        logger().e("重置引导状态失败: " + describeError(std::current_exception()));
     }
     co_return;
 }
@@ -125,7 +115,7 @@ async::Task<bool> TutorialService::shouldShowTutorial() {
         if (!store) throw std::runtime_error("no preferences store");
         co_return store->getBool(completedPreferenceKey) != true;
     } catch (...) {
-        logger().e("检查引导状态失败: " + errorText(std::current_exception()));
+        logger().e("检查引导状态失败: " + describeError(std::current_exception()));
     }
     co_return false;
 }
@@ -140,7 +130,7 @@ void TutorialService::finish(bool completed) {
     try {
         writeCompleted(true);
     } catch (...) {
-        logger().e("保存引导完成状态失败: " + errorText(std::current_exception()));
+        logger().e("保存引导完成状态失败: " + describeError(std::current_exception()));
     }
 }
 
