@@ -1,0 +1,180 @@
+#include "game/components/army_component.hpp"
+
+#include <QFont>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+#include "game/engine/map_game.hpp"
+#include "models/game_state.hpp"
+#include "utils/app_logger.hpp"
+
+namespace th {
+
+namespace {
+const QColor kNoFactionRed = QColor::fromRgba(0xFFF44336);
+const QColor kArrowYellow = QColor::fromRgba(0xFFFFEB3B);
+// The body is drawn ahead of time at this many pixels per map pixel.
+constexpr double kBodyScale = 2;
+// Room around the 40-pixel box for the ring's stroke.
+constexpr double kBodyMargin = 2;
+
+QColor withOpacity(QColor c, double opacity) {
+    c.setAlpha(static_cast<int>(std::lround(opacity * 255)));
+    return c;
+}
+}  // namespace
+
+ArmyComponent::ArmyComponent(bool isRetreat, Officer officer, OfficerState officerState,
+                             std::shared_ptr<const GameState> gameState, ArrivedCallback onArrived, TapCallback onTap)
+    : m_officer(std::move(officer)),
+      m_officerState(std::move(officerState)),
+      m_gameState(std::move(gameState)),
+      m_isRetreat(isRetreat),
+      m_onArrived(std::move(onArrived)),
+      m_onTap(std::move(onTap)) {
+    setSize({kSize, kSize});
+    setAnchor(Anchor::center);
+    setPriority(kPriority);
+}
+
+async::Task<void> ArmyComponent::onLoad() {
+    if (MapGame* g = game()) {
+        try {
+            m_portrait = g->images().loadAsset(m_officer.avatarPath,
+                                               QSize(static_cast<int>(kSize * 4), static_cast<int>(kSize * 4)));
+        } catch (const std::exception& e) {
+            logger().e("武将头像加载失败: " + m_officer.avatarPath, e);
+        }
+    }
+    co_return;
+}
+
+void ArmyComponent::setMarchPath(Path path, std::optional<int> fromCityIdx, bool isFirstSegment,
+                                 std::optional<int> targetCityIdx) {
+    m_path = std::move(path);
+    m_pathIndex = 0;
+    m_arrived = false;
+    m_fromCityIdx = fromCityIdx;
+    m_targetCityIdx = targetCityIdx;
+    if (isFirstSegment) m_distanceMarched = 0;
+    if (m_path && !m_path->empty()) setPosition(m_path->front());
+}
+
+double ArmyComponent::getCurrentMoveSpeed() const {
+    const MapGame* g = game();
+    return (g ? g->gameTimeSpeed() : 1.0) * kBaseSpeed;
+}
+
+void ArmyComponent::update(double dt) {
+    const MapGame* g = game();
+    if ((g && g->isGameTimePaused()) || m_arrived || !m_path || m_path->empty()) return;
+    const auto& points = *m_path;
+    const int last = static_cast<int>(points.size()) - 1;
+    if (m_pathIndex < last) {
+        const Vec2 next = points[static_cast<std::size_t>(m_pathIndex + 1)];
+        const Vec2 here = position();
+        const double d = here.distanceTo(next);
+        const double step = getCurrentMoveSpeed() * dt;
+        m_distanceMarched += std::min(d, step);
+        if (d <= step) {
+            setPosition(next);
+            ++m_pathIndex;
+        } else {
+            setPosition(here + (next - here) * (step / d));
+        }
+    }
+    if (m_pathIndex >= last) {
+        m_arrived = true;
+        if (m_onArrived) m_onArrived(*this);
+    }
+}
+
+QColor ArmyComponent::factionColor() const {
+    if (!m_officerState.factionId || !m_gameState) return kNoFactionRed;
+    auto it = m_gameState->factions.find(*m_officerState.factionId);
+    if (it == m_gameState->factions.end()) return kNoFactionRed;
+    return QColor::fromRgba(it->second.color);
+}
+
+const QImage& ArmyComponent::bodyImage(const QColor& color) {
+    if (!m_body.isNull() && m_bodyColor == color) return m_body;
+    const double logical = kSize + 2 * kBodyMargin;
+    QImage img(static_cast<int>(logical * kBodyScale), static_cast<int>(logical * kBodyScale),
+               QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        p.setRenderHint(QPainter::TextAntialiasing, true);
+        p.scale(kBodyScale, kBodyScale);
+        p.translate(kBodyMargin, kBodyMargin);
+        const QPointF centre(kSize / 2, kSize / 2);
+        const double r = kSize / 2;
+        if (!m_portrait.isNull()) {
+            QPainterPath clip;
+            clip.addEllipse(centre, r, r);
+            p.save();
+            p.setClipPath(clip);
+            p.drawImage(QRectF(0, 0, kSize, kSize), m_portrait);
+            p.restore();
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(withOpacity(color, 0.8), 3));
+            p.drawEllipse(centre, r, r);
+        } else {
+            p.setPen(Qt::NoPen);
+            p.setBrush(withOpacity(color, 0.8));
+            p.drawEllipse(centre, r, r);
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(Qt::white, 2));
+            p.drawEllipse(centre, r, r);
+            QFont font;
+            font.setPixelSize(20);
+            font.setWeight(QFont::Bold);
+            p.setFont(font);
+            p.setPen(Qt::white);
+            p.drawText(QRectF(0, 0, kSize, kSize), Qt::AlignCenter, QStringLiteral("军"));
+        }
+    }
+    m_body = std::move(img);
+    m_bodyColor = color;
+    return m_body;
+}
+
+void ArmyComponent::render(QPainter& painter) {
+    if (!isSquareVisible(game(), position(), 1.5 * kSize)) return;
+    // A scaled picture needs smoothing, not edge antialiasing: with both, Qt takes a far slower path.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const QImage& body = bodyImage(factionColor());
+    painter.drawImage(QRectF(-kBodyMargin, -kBodyMargin, kSize + 2 * kBodyMargin, kSize + 2 * kBodyMargin), body);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+
+    if (!m_path || m_pathIndex >= static_cast<int>(m_path->size()) - 1) return;
+    const Vec2 v = (*m_path)[static_cast<std::size_t>(m_pathIndex + 1)] - position();
+    const double len = v.length();
+    if (len < 0.1) return;
+    const Vec2 u = v / len;
+    const Vec2 c{kSize / 2, kSize / 2};
+    const Vec2 a = c + u * (kSize / 2 + 5);
+    const Vec2 b = a + u * 10;
+    auto turned = [](Vec2 w, double angle) {
+        return Vec2{w.x * std::cos(angle) - w.y * std::sin(angle), w.x * std::sin(angle) + w.y * std::cos(angle)};
+    };
+    const Vec2 h1 = b - turned(u, -0.5) * 5;
+    const Vec2 h2 = b - turned(u, 0.5) * 5;
+    QPen pen(kArrowYellow, 2);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    const QLineF arrow[3] = {{a.x, a.y, b.x, b.y}, {b.x, b.y, h1.x, h1.y}, {b.x, b.y, h2.x, h2.y}};
+    painter.drawLines(arrow, 3);
+}
+
+bool ArmyComponent::onTapDown() {
+    if (m_onTap) m_onTap(*this);
+    return true;
+}
+
+}  // namespace th

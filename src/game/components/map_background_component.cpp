@@ -1,0 +1,289 @@
+#include "game/components/map_background_component.hpp"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+#include "game/engine/map_game.hpp"
+#include "models/map_geometry.hpp"
+#include "utils/app_logger.hpp"
+
+namespace th {
+
+namespace {
+
+// Shown where the map picture is missing or not decoded yet.
+const QColor kPlainMapColor(0xE0, 0xD2, 0xB0);
+
+// Decoding runs beside the event loop; two threads keep a pan across two bands quick on small machines.
+QThreadPool& decodePool() {
+    static QThreadPool pool;
+    static const bool configured = [] {
+        pool.setMaxThreadCount(2);
+        return true;
+    }();
+    (void)configured;
+    return pool;
+}
+
+QRect enclosingRect(const QRectF& r) {
+    return QRect(QPoint(static_cast<int>(std::floor(r.left())), static_cast<int>(std::floor(r.top()))),
+                 QPoint(static_cast<int>(std::ceil(r.right())) - 1, static_cast<int>(std::ceil(r.bottom())) - 1));
+}
+
+// The tile picture of `source` (picture pixels) cut from `band`, which starts at picture row `bandTop`.
+QImage cutTile(const QImage& band, int bandTop, const QRectF& source) {
+    const QSize size(static_cast<int>(std::ceil(source.width())), static_cast<int>(std::ceil(source.height())));
+    const QPointF offset(source.left(), source.top() - bandTop);
+    const bool wholePixels = offset.x() == std::floor(offset.x()) && offset.y() == std::floor(offset.y()) &&
+                             source.width() == size.width() && source.height() == size.height();
+    if (wholePixels) return band.copy(QRect(offset.toPoint(), size));
+    QImage out(size, QImage::Format_RGB32);
+    out.fill(kPlainMapColor);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), band, QRectF(offset, source.size()));
+    return out;
+}
+
+}  // namespace
+
+/// One decoded row of tiles (empty images when the band could not be read).
+struct MapBackgroundComponent::Band {
+    int row = 0;
+    std::vector<QImage> tiles;
+};
+
+/// Shared with the worker jobs, so that a job finishing after the component is gone harms nothing.
+struct MapBackgroundComponent::Decoder {
+    std::mutex mutex;
+    std::deque<Band> finished;
+    int running = 0;
+    std::condition_variable idle;
+};
+
+MapBackgroundComponent::MapBackgroundComponent() : m_decoder(std::make_shared<Decoder>()) { setPriority(kPriority); }
+
+MapBackgroundComponent::~MapBackgroundComponent() = default;
+
+async::Task<void> MapBackgroundComponent::onLoad() {
+    setPosition({0, 0});
+    setSize({kMapWidth, kMapHeight});
+    QSize pictureSize;
+    if (MapGame* g = game()) {
+        if (const auto file = g->images().imageFile(kPictureName); file && QFileInfo::exists(*file)) {
+            QImageReader reader(*file);
+            pictureSize = reader.size();  // reads the header only
+            if (pictureSize.isValid() && !pictureSize.isEmpty()) m_file = *file;
+        }
+    }
+    if (m_file.isEmpty()) logger().w("地图背景图片不可用，使用纯色背景: " + kPictureName.toStdString());
+    buildTiles(pictureSize);
+    setPriority(kPriority);
+    co_return;
+}
+
+void MapBackgroundComponent::buildTiles(QSize pictureSize) {
+    const double W = kMapWidth;
+    const double H = kMapHeight;
+    const double w = pictureSize.isValid() ? pictureSize.width() : W;
+    const double h = pictureSize.isValid() ? pictureSize.height() : H;
+    m_columns = static_cast<int>(std::ceil(W / kTileSize));
+    m_rows = static_cast<int>(std::ceil(H / kTileSize));
+    m_tiles.clear();
+    m_tiles.reserve(static_cast<std::size_t>(m_columns * m_rows));
+    for (int r = 0; r < m_rows; ++r) {
+        for (int c = 0; c < m_columns; ++c) {
+            const double x0 = kTileSize * c;
+            const double x1 = std::min<double>(kTileSize * (c + 1), W);
+            const double y0 = kTileSize * r;
+            const double y1 = std::min<double>(kTileSize * (r + 1), H);
+            Tile t;
+            t.source = QRectF(QPointF(std::clamp(x0 / W * w - 1, 0.0, w), std::clamp(y0 / H * h - 1, 0.0, h)),
+                              QPointF(std::clamp(x1 / W * w + 1, 0.0, w), std::clamp(y1 / H * h + 1, 0.0, h)));
+            t.dest = QRectF(QPointF(std::clamp(x0 - 0.5, 0.0, W), std::clamp(y0 - 0.5, 0.0, H)),
+                            QPointF(std::clamp(x1 + 0.5, 0.0, W), std::clamp(y1 + 0.5, 0.0, H)));
+            m_tiles.push_back(std::move(t));
+        }
+    }
+    m_bandPending.assign(static_cast<std::size_t>(m_rows), false);
+}
+
+QRectF MapBackgroundComponent::tileDestRect(int row, int column) const {
+    return m_tiles.at(static_cast<std::size_t>(row * m_columns + column)).dest;
+}
+
+QRectF MapBackgroundComponent::tileSourceRect(int row, int column) const {
+    return m_tiles.at(static_cast<std::size_t>(row * m_columns + column)).source;
+}
+
+std::size_t MapBackgroundComponent::decodedTileCount() const {
+    return static_cast<std::size_t>(
+        std::count_if(m_tiles.begin(), m_tiles.end(), [](const Tile& t) { return !t.image.isNull(); }));
+}
+
+bool MapBackgroundComponent::isTileDecoded(int row, int column) const {
+    return !m_tiles.at(static_cast<std::size_t>(row * m_columns + column)).image.isNull();
+}
+
+void MapBackgroundComponent::requestBand(int row) {
+    if (m_bandPending[static_cast<std::size_t>(row)]) return;
+    m_bandPending[static_cast<std::size_t>(row)] = true;
+    std::vector<QRectF> sources;
+    QRectF bandRect;
+    for (int c = 0; c < m_columns; ++c) {
+        const QRectF& s = m_tiles[static_cast<std::size_t>(row * m_columns + c)].source;
+        sources.push_back(s);
+        bandRect = bandRect.isNull() ? s : bandRect.united(s);
+    }
+    auto decoder = m_decoder;
+    {
+        std::lock_guard lock(decoder->mutex);
+        ++decoder->running;
+    }
+    decodePool().start([decoder, file = m_file, row, sources = std::move(sources), bandRect] {
+        Band band;
+        band.row = row;
+        // Only this band of the file is decoded, full width; its tiles are cut from it.
+        const QRect clip = enclosingRect(bandRect);
+        QImageReader reader(file);
+        reader.setClipRect(clip);
+        const QImage strip = clip.isEmpty() ? QImage() : reader.read();
+        // Premultiplied like the screen's surface: Qt draws such a picture scaled twice as fast.
+        for (const QRectF& s : sources)
+            band.tiles.push_back(strip.isNull() ? QImage()
+                                                : cutTile(strip, clip.top(), s)
+                                                      .convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        std::lock_guard lock(decoder->mutex);
+        decoder->finished.push_back(std::move(band));
+        --decoder->running;
+        decoder->idle.notify_all();
+    });
+}
+
+void MapBackgroundComponent::takeFinishedBands() {
+    std::deque<Band> bands;
+    {
+        std::lock_guard lock(m_decoder->mutex);
+        bands.swap(m_decoder->finished);
+    }
+    for (auto& band : bands) {
+        if (band.row >= m_rows) continue;  // removed meanwhile
+        m_bandPending[static_cast<std::size_t>(band.row)] = false;
+        for (int c = 0; c < m_columns && c < static_cast<int>(band.tiles.size()); ++c) {
+            Tile& t = m_tiles[static_cast<std::size_t>(band.row * m_columns + c)];
+            if (!t.image.isNull()) continue;
+            t.image = std::move(band.tiles[static_cast<std::size_t>(c)]);
+            t.lastUsed = 0;  // tiles not drawn yet go first when the bound is reached
+            if (t.image.isNull()) t.failed = true;
+        }
+        if (band.tiles.empty() || band.tiles.front().isNull())
+            logger().w("地图背景图块解码失败: 第 " + std::to_string(band.row) + " 行");
+    }
+}
+
+void MapBackgroundComponent::waitForPendingTiles() {
+    {
+        std::unique_lock lock(m_decoder->mutex);
+        m_decoder->idle.wait(lock, [this] { return m_decoder->running == 0; });
+    }
+    takeFinishedBands();
+}
+
+void MapBackgroundComponent::evictTiles() {
+    std::vector<Tile*> decoded;
+    for (auto& t : m_tiles) {
+        // Screen copies are kept for the tiles on screen only.
+        if (t.lastUsed != m_frame && !t.screen.isNull()) {
+            t.screen = QImage();
+            t.screenScale = 0;
+        }
+        if (!t.image.isNull()) decoded.push_back(&t);
+    }
+    if (decoded.size() <= kMaxDecodedTiles) return;
+    std::sort(decoded.begin(), decoded.end(), [](const Tile* a, const Tile* b) { return a->lastUsed < b->lastUsed; });
+    for (std::size_t i = 0; i + kMaxDecodedTiles < decoded.size(); ++i) {
+        decoded[i]->image = QImage();
+        decoded[i]->screen = QImage();
+        decoded[i]->screenScale = 0;
+    }
+}
+
+std::vector<std::pair<int, int>> MapBackgroundComponent::visibleTiles() const {
+    std::vector<std::pair<int, int>> out;
+    if (m_columns == 0 || m_rows == 0) return out;
+    const MapGame* g = game();
+    if (!g) return out;
+    const MapRect v = g->visibleMapRect();
+    if (v.isEmpty()) return out;
+    const int c0 = std::clamp(static_cast<int>(std::floor(v.left / kTileSize)), 0, m_columns - 1);
+    const int c1 = std::clamp(static_cast<int>(std::floor(v.right / kTileSize)), 0, m_columns - 1);
+    const int r0 = std::clamp(static_cast<int>(std::floor(v.top / kTileSize)), 0, m_rows - 1);
+    const int r1 = std::clamp(static_cast<int>(std::floor(v.bottom / kTileSize)), 0, m_rows - 1);
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) out.emplace_back(r, c);
+    return out;
+}
+
+void MapBackgroundComponent::render(QPainter& painter) {
+    if (!m_file.isEmpty()) takeFinishedBands();
+    const auto tiles = visibleTiles();
+    if (tiles.empty()) return;
+    ++m_frame;
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const double scale = painter.transform().m11();
+    const bool zoomSteady = scale == m_lastScale;
+    m_lastScale = scale;
+    for (const auto& [r, c] : tiles) {
+        Tile& t = m_tiles[static_cast<std::size_t>(r * m_columns + c)];
+        if (t.image.isNull()) {
+            painter.fillRect(t.dest, kPlainMapColor);
+            if (!t.failed && !m_file.isEmpty()) requestBand(r);
+            continue;
+        }
+        t.lastUsed = m_frame;
+        drawTile(painter, t, zoomSteady);
+    }
+    evictTiles();
+}
+
+void MapBackgroundComponent::drawTile(QPainter& painter, Tile& tile, bool zoomSteady) {
+    const QTransform& t = painter.transform();
+    const bool plainScale = t.type() <= QTransform::TxScale && t.m11() > 0 && t.m11() == t.m22();
+    const double scale = t.m11();
+    // One screen pixel more than the tile covers, so that neighbours drawn on whole pixels never gap.
+    const QSize screenSize(static_cast<int>(std::ceil(tile.dest.width() * scale)) + 1,
+                           static_cast<int>(std::ceil(tile.dest.height() * scale)) + 1);
+    if (plainScale && zoomSteady && tile.screenScale != scale && game() && game()->tryConsumeFrameWork()) {
+        tile.screen = tile.image.scaled(screenSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        tile.screenScale = scale;
+    }
+    if (plainScale && !tile.screen.isNull() && tile.screenScale == scale) {
+        const QPointF device = t.map(tile.dest.topLeft());
+        painter.save();
+        painter.resetTransform();
+        painter.drawImage(QPointF(std::floor(device.x()), std::floor(device.y())), tile.screen);
+        painter.restore();
+        return;
+    }
+    painter.drawImage(tile.dest, tile.image);
+}
+
+void MapBackgroundComponent::onRemove() {
+    // Bands still being decoded land in the decoder and are never taken in.
+    m_decoder = std::make_shared<Decoder>();
+    m_tiles.clear();
+    m_bandPending.clear();
+    m_columns = 0;
+    m_rows = 0;
+}
+
+}  // namespace th

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QImage>
+#include <QRectF>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "game/engine/component.hpp"
+
+namespace th {
+
+/// The map picture under everything else, cut into tiles of 512 × 512 map pixels. The picture is never
+/// decoded whole: when a tile first comes into view, its row of tiles is decoded from that band of the
+/// file on a worker thread (a band costs little more than one tile, since the rows above it must be
+/// read anyway), and a plain fill stands in until it is ready. Only a bounded number of decoded tiles
+/// is kept. Without a readable picture the map is a plain fill.
+class MapBackgroundComponent : public PositionComponent {
+public:
+    static constexpr int kPriority = -1000;
+    static constexpr int kTileSize = 512;
+    /// Decoded tiles kept at most (a 1280 × 800 view at the smallest zoom touches 40).
+    static constexpr std::size_t kMaxDecodedTiles = 72;
+    /// The picture's name in the image folder of the bundle.
+    static inline const QString kPictureName = QStringLiteral("map_bk.jpg");
+
+    MapBackgroundComponent();
+    ~MapBackgroundComponent() override;
+
+    int columns() const { return m_columns; }
+    int rows() const { return m_rows; }
+    /// Whether the map picture could be opened at load.
+    bool hasPicture() const { return !m_file.isEmpty(); }
+    /// The map rectangle a tile covers (with half a map pixel of overlap against seams).
+    QRectF tileDestRect(int row, int column) const;
+    /// The picture rectangle a tile is cut from (one picture pixel wider on every side).
+    QRectF tileSourceRect(int row, int column) const;
+    /// Number of tiles decoded now.
+    std::size_t decodedTileCount() const;
+    /// Whether that tile is decoded now.
+    bool isTileDecoded(int row, int column) const;
+    /// Indices (row, column) of the tiles that the current camera touches, row by row.
+    std::vector<std::pair<int, int>> visibleTiles() const;
+    /// Waits until the bands being decoded are done and takes them in (tests, benchmarks).
+    void waitForPendingTiles();
+
+protected:
+    async::Task<void> onLoad() override;
+    void onRemove() override;
+    void render(QPainter& painter) override;
+
+private:
+    struct Tile {
+        QRectF source;
+        QRectF dest;
+        QImage image;
+        // The tile scaled once to the screen's pixels while the zoom holds still: drawn 1:1.
+        QImage screen;
+        double screenScale = 0;
+        std::uint64_t lastUsed = 0;
+        bool failed = false;  // its part of the file could not be decoded; not tried again
+    };
+    struct Band;
+    struct Decoder;
+
+    void buildTiles(QSize pictureSize);
+    void requestBand(int row);
+    /// Moves finished bands into their tiles.
+    void takeFinishedBands();
+    void evictTiles();
+    void drawTile(QPainter& painter, Tile& tile, bool zoomSteady);
+
+    QString m_file;
+    int m_columns = 0;
+    int m_rows = 0;
+    std::vector<Tile> m_tiles;  // row-major
+    std::vector<bool> m_bandPending;
+    std::shared_ptr<Decoder> m_decoder;
+    std::uint64_t m_frame = 0;
+    double m_lastScale = 0;
+};
+
+}  // namespace th

@@ -1,0 +1,208 @@
+// Army markers: walking speed in running game time, standing still while paused, frame steps that
+// overshoot a point, arrivals, the faction colour and the drawn badge without a portrait.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include "async/manual_loop.hpp"
+#include "game/components/army_component.hpp"
+#include "game/engine/map_game.hpp"
+#include "game/support/gui_app.hpp"
+#include "game/support/small_map.hpp"
+
+using namespace th;
+
+namespace {
+
+/// A game whose clock the test sets directly.
+class ClockGame : public MapGame {
+public:
+    using MapGame::MapGame;
+    bool paused = false;
+    double speed = 1;
+    bool isGameTimePaused() const override { return paused; }
+    double gameTimeSpeed() const override { return speed; }
+};
+
+using Path = ArmyComponent::Path;
+
+Path line(std::vector<Vec2> points) { return std::make_shared<const std::vector<Vec2>>(std::move(points)); }
+
+class ArmyComponentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::ensureGuiApp();
+        ASSERT_TRUE(m_dir.isValid());
+        m_game = std::make_unique<ClockGame>(m_dir.path());
+    }
+
+    std::shared_ptr<ArmyComponent> marker(int officerId, bool retreat = false) {
+        auto m = std::make_shared<ArmyComponent>(
+            retreat, state->officers.at(officerId), state->officerStates.at(officerId), state,
+            [this](ArmyComponent& a) { arrivals.push_back(a.officer().id); }, [this](ArmyComponent& a) { taps.push_back(a.officer().id); });
+        m_game->root().add(m);
+        m_loop.runUntilIdle();
+        return m;
+    }
+    void frames(int n, double dt = 0.1) {
+        for (int i = 0; i < n; ++i) m_game->update(dt);
+    }
+
+    async::ManualLoop m_loop;
+    QTemporaryDir m_dir;
+    std::unique_ptr<ClockGame> m_game;
+    std::shared_ptr<GameState> state = test::makeSmallMapState();
+    std::vector<int> arrivals;
+    std::vector<int> taps;
+};
+
+TEST_F(ArmyComponentTest, WalksTwoHundredPixelsPerSecondTimesTheClockSpeed) {
+    for (double speed : {0.5, 1.0, 2.0, 4.0}) {
+        m_game->speed = speed;
+        auto m = marker(1);
+        m->setMarchPath(line({{0, 0}, {5000, 0}}), 0, true, 1);
+        frames(10);  // one second
+        EXPECT_NEAR(m->position().x, 200 * speed, 1e-6) << speed;
+        EXPECT_NEAR(m->distanceMarched(), 200 * speed, 1e-6);
+        EXPECT_DOUBLE_EQ(m->getCurrentMoveSpeed(), 200 * speed);
+        m->removeFromParent();
+    }
+}
+
+TEST_F(ArmyComponentTest, StandsStillWhilePausedAndGoesOnFromWhereItStood) {
+    auto m = marker(1);
+    m->setMarchPath(line({{0, 0}, {100, 0}}), 0, true, 1);
+    frames(3);  // 60 px
+    m_game->paused = true;
+    frames(20);
+    EXPECT_NEAR(m->position().x, 60, 1e-9);
+    EXPECT_FALSE(m->arrived());
+    EXPECT_TRUE(arrivals.empty());
+    m_game->paused = false;
+    frames(2);  // 100: the end
+    EXPECT_NEAR(m->position().x, 100, 1e-9);
+    EXPECT_TRUE(m->arrived());
+    EXPECT_EQ(arrivals, (std::vector<int>{1}));
+    frames(5);
+    EXPECT_EQ(arrivals.size(), 1u) << "an arrived marker reports once";
+}
+
+TEST_F(ArmyComponentTest, AFrameStepPastAPointEndsExactlyOnItAndReachesOnePointPerFrame) {
+    auto m = marker(1);
+    m->setMarchPath(line({{0, 0}, {10, 0}, {20, 0}, {1000, 0}}), 0, true, 1);
+    m_game->update(1.0);  // 200 px of step, but only the next point is reached
+    EXPECT_EQ(m->position(), (Vec2{10, 0}));
+    EXPECT_EQ(m->pathIndex(), 1);
+    EXPECT_DOUBLE_EQ(m->distanceMarched(), 10);
+    m_game->update(1.0);
+    EXPECT_EQ(m->position(), (Vec2{20, 0}));
+    m_game->update(0.5);
+    EXPECT_NEAR(m->position().x, 120, 1e-9);
+}
+
+TEST_F(ArmyComponentTest, AOnePointPathOrAPathBackToItsStartArrivesOnTheFirstRunningFrame) {
+    for (auto path : {line({{50, 50}}), line({{50, 50}, {50, 50}})}) {
+        arrivals.clear();
+        auto m = marker(1);
+        m->setMarchPath(path, 0, true, 0);
+        EXPECT_EQ(m->position(), (Vec2{50, 50}));
+        m_game->paused = true;
+        m_game->update(0.1);
+        EXPECT_TRUE(arrivals.empty());
+        m_game->paused = false;
+        m_game->update(0.016);
+        EXPECT_EQ(arrivals, (std::vector<int>{1}));
+        EXPECT_EQ(m->position(), (Vec2{50, 50}));
+        m->removeFromParent();
+    }
+}
+
+TEST_F(ArmyComponentTest, ANewLegRestartsTheMarchedDistanceOnlyWhenItIsAFirstSegment) {
+    auto m = marker(1);
+    m->setMarchPath(line({{0, 0}, {100, 0}}), 0, true, 1);
+    frames(10);
+    ASSERT_TRUE(m->arrived());
+    m->setMarchPath(line({{100, 0}, {200, 0}}), 1, false, 2);
+    EXPECT_FALSE(m->arrived());
+    EXPECT_EQ(m->fromCityIdx(), 1);
+    EXPECT_EQ(m->targetCityIdx(), 2);
+    frames(1);
+    EXPECT_DOUBLE_EQ(m->distanceMarched(), 120);
+    m->setMarchPath(line({{0, 0}, {100, 0}}), 0, true, 1);
+    EXPECT_EQ(m->distanceMarched(), 0);
+    EXPECT_EQ(m->position(), (Vec2{0, 0}));
+}
+
+TEST_F(ArmyComponentTest, TakesItsFactionsColourAndRedWithoutAKnownFaction) {
+    EXPECT_EQ(marker(4)->factionColor(), QColor::fromRgba(0xFF1E88E5));
+    EXPECT_EQ(marker(7)->factionColor(), QColor::fromRgba(0xFFF44336));  // no faction
+    OfficerState lost = state->officerStates.at(1);
+    lost.factionId = 42;
+    state->officerStates[1] = lost;
+    EXPECT_EQ(marker(1)->factionColor(), QColor::fromRgba(0xFFF44336));
+}
+
+TEST_F(ArmyComponentTest, WithoutAPortraitDrawsTheBadgeAndAnArrowTowardItsNextPoint) {
+    auto m = marker(4);
+    EXPECT_FALSE(m->hasPortrait());
+    m->setMarchPath(line({{500, 500}, {900, 500}}), 4, true, 3);
+    m_game->setViewportSize({200, 200});
+    m_game->setZoom(1);
+    m_game->setCameraPosition({400, 400});
+    QImage img(200, 200, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        m_game->render(p);
+    }
+    // The disc in the faction's colour at 0.8, away from the character.
+    const QColor disc = img.pixelColor(100 - 14, 100 + 2);
+    EXPECT_GT(disc.blue(), 150);
+    EXPECT_LT(disc.red(), 100);
+    // The arrow stands east of the marker, 25 to 35 pixels from its centre.
+    const QColor arrow = img.pixelColor(100 + 30, 100);
+    EXPECT_GT(arrow.red(), 200);
+    EXPECT_GT(arrow.green(), 200);
+    EXPECT_EQ(qAlpha(img.pixel(100 - 30, 100)), 0);
+}
+
+TEST_F(ArmyComponentTest, APortraitFromTheBundleIsShownInsteadOfTheBadge) {
+    QDir(m_dir.path()).mkpath(QStringLiteral("assets/officers"));
+    QImage portrait(300, 300, QImage::Format_RGB32);
+    portrait.fill(QColor(255, 255, 0));
+    ASSERT_TRUE(portrait.save(m_dir.filePath(QStringLiteral("assets/officers/missing_4.png"))));
+    auto m = marker(4);
+    EXPECT_TRUE(m->hasPortrait());
+    m->setMarchPath(line({{500, 500}}), 4, true, 4);
+    m_game->setViewportSize({200, 200});
+    m_game->setCameraPosition({400, 400});
+    QImage img(200, 200, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        m_game->render(p);
+    }
+    EXPECT_EQ(img.pixelColor(100, 100), QColor(255, 255, 0));
+}
+
+TEST_F(ArmyComponentTest, PortraitPathsThatLeaveTheBundleAreRefused) {
+    Officer o = state->officers.at(1);
+    o.avatarPath = "../../etc/passwd";
+    state->officers[1] = o;
+    auto m = marker(1);
+    EXPECT_FALSE(m->hasPortrait());
+}
+
+TEST_F(ArmyComponentTest, ATapReportsTheMarker) {
+    auto m = marker(5);
+    m->setMarchPath(line({{300, 300}}), 4, true, 4);
+    m_game->setViewportSize({1000, 1000});
+    EXPECT_TRUE(m_game->tapAt({315, 285}));
+    EXPECT_FALSE(m_game->tapAt({325, 300}));
+    EXPECT_EQ(taps, (std::vector<int>{5}));
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// The map background: the tile grid over the map frame, the tiles a camera touches, decoding only those
+// from their part of the picture, the bound on kept tiles, and the plain fill without a picture.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include "async/manual_loop.hpp"
+#include "game/city_map_game.hpp"
+#include "game/components/map_background_component.hpp"
+#include "game/engine/map_game.hpp"
+#include "game/support/gui_app.hpp"
+
+using namespace th;
+
+namespace {
+
+class MapBackgroundComponentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::ensureGuiApp();
+        ASSERT_TRUE(m_dir.isValid());
+        QDir(m_dir.path()).mkpath(QStringLiteral("assets/images"));
+    }
+
+    /// A picture a tenth of the map's size: red on the left half, blue on the right half.
+    void writePicture() {
+        QImage img(915, 598, QImage::Format_RGB32);
+        img.fill(Qt::blue);
+        QPainter(&img).fillRect(0, 0, 457, 598, Qt::red);
+        ASSERT_TRUE(img.save(m_dir.filePath(QStringLiteral("assets/images/map_bk.jpg")), "JPEG", 95));
+    }
+
+    std::shared_ptr<MapBackgroundComponent> load() {
+        m_game = std::make_unique<MapGame>(m_dir.path());
+        auto bg = std::make_shared<MapBackgroundComponent>();
+        auto added = m_game->root().add(bg);
+        m_loop.runUntilIdle();
+        EXPECT_TRUE(added.isDone() && !added.hasError());
+        return bg;
+    }
+
+    QImage renderView(Vec2 camera, double zoom, Vec2 view = {1280, 800}) {
+        m_game->setViewportSize(view);
+        m_game->setZoom(zoom);
+        m_game->setCameraPosition(camera);
+        QImage img(static_cast<int>(view.x), static_cast<int>(view.y), QImage::Format_RGB32);
+        img.fill(Qt::black);
+        QPainter p(&img);
+        m_game->render(p);
+        return img;
+    }
+
+    async::ManualLoop m_loop;
+    QTemporaryDir m_dir;
+    std::unique_ptr<MapGame> m_game;
+};
+
+TEST_F(MapBackgroundComponentTest, CutsTheMapIntoTilesOf512WithNarrowerLastOnes) {
+    writePicture();
+    auto bg = load();
+    ASSERT_TRUE(bg->hasPicture());
+    EXPECT_EQ(bg->columns(), 18);
+    EXPECT_EQ(bg->rows(), 12);
+    EXPECT_EQ(bg->priority(), -1000);
+    EXPECT_EQ(bg->size(), (Vec2{9150, 5975}));
+    EXPECT_EQ(bg->tileDestRect(0, 0), QRectF(QPointF(0, 0), QPointF(512.5, 512.5)));
+    EXPECT_EQ(bg->tileDestRect(11, 17), QRectF(QPointF(8703.5, 5631.5), QPointF(9150, 5975)));
+    // The source is one picture pixel wider on every side, clamped to the picture.
+    const QRectF src = bg->tileSourceRect(0, 1);
+    EXPECT_DOUBLE_EQ(src.left(), 512.0 / 9150 * 915 - 1);
+    EXPECT_DOUBLE_EQ(src.top(), 0);
+    EXPECT_DOUBLE_EQ(src.right(), 1024.0 / 9150 * 915 + 1);
+    EXPECT_EQ(bg->decodedTileCount(), 0u);
+}
+
+TEST_F(MapBackgroundComponentTest, DecodesTheRowsTheCameraTouchesAndShowsAPlainFillMeanwhile) {
+    writePicture();
+    auto bg = load();
+    const QImage first = renderView({1000, 1000}, 1.0);
+    EXPECT_EQ(bg->visibleTiles().size(), 12u);  // columns 1..4, rows 1..3
+    EXPECT_EQ(first.pixel(10, 10), QColor(0xE0, 0xD2, 0xB0).rgb()) << "not decoded yet: the plain fill";
+    bg->waitForPendingTiles();
+    const QImage img = renderView({1000, 1000}, 1.0);
+    for (int r = 0; r < bg->rows(); ++r)
+        for (int c = 0; c < bg->columns(); ++c)
+            EXPECT_EQ(bg->isTileDecoded(r, c), r >= 1 && r <= 3) << r << "," << c;
+    EXPECT_LT(qBlue(img.pixel(10, 10)), 80);
+    EXPECT_GT(qRed(img.pixel(10, 10)), 180);
+    // Map x 5000 is in the blue half.
+    const QImage right = renderView({4900, 1000}, 1.0);
+    EXPECT_GT(qBlue(right.pixel(200, 10)), 180);
+}
+
+TEST_F(MapBackgroundComponentTest, TilesDrawnOnWholeScreenPixelsLeaveNoSeams) {
+    writePicture();
+    auto bg = load();
+    const Vec2 camera{123.37, 77.9};  // a view wholly in the red half, at a fractional position
+    renderView(camera, CityMapGame::kStartZoom);
+    bg->waitForPendingTiles();
+    QImage img;
+    for (int frame = 0; frame < 10; ++frame) img = renderView(camera, CityMapGame::kStartZoom);
+    int stray = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) stray += qRed(img.pixel(x, y)) < 180 || qBlue(img.pixel(x, y)) > 80;
+    EXPECT_EQ(stray, 0);
+}
+
+TEST_F(MapBackgroundComponentTest, AViewTouchingTheRightEdgeEndsAtTheLastColumn) {
+    writePicture();
+    auto bg = load();
+    renderView({9150 - 1280, 0}, 1.0);
+    const auto tiles = bg->visibleTiles();
+    ASSERT_FALSE(tiles.empty());
+    int maxColumn = 0;
+    for (auto [r, c] : tiles) maxColumn = std::max(maxColumn, c);
+    EXPECT_EQ(maxColumn, 17);
+}
+
+TEST_F(MapBackgroundComponentTest, KeepsABoundedNumberOfDecodedTiles) {
+    writePicture();
+    auto bg = load();
+    for (double x = 0; x < 9150; x += 1500) {
+        for (double y = 0; y < 5975; y += 1000) {
+            renderView({x, y}, 0.4);
+            bg->waitForPendingTiles();
+            renderView({x, y}, 0.4);
+            for (auto [r, c] : bg->visibleTiles()) ASSERT_TRUE(bg->isTileDecoded(r, c)) << "the view is kept";
+        }
+    }
+    EXPECT_LE(bg->decodedTileCount(), MapBackgroundComponent::kMaxDecodedTiles);
+    EXPECT_GT(bg->decodedTileCount(), 0u);
+    bg->removeFromParent();
+    EXPECT_EQ(bg->decodedTileCount(), 0u);
+    EXPECT_EQ(bg->columns(), 0);
+}
+
+TEST_F(MapBackgroundComponentTest, DrawsNothingBeforeTheViewHasASize) {
+    writePicture();
+    auto bg = load();
+    m_game->setViewportSize({0, 0});
+    EXPECT_TRUE(bg->visibleTiles().empty());
+    QImage img(10, 10, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    m_game->render(p);
+    EXPECT_EQ(bg->decodedTileCount(), 0u);
+}
+
+TEST_F(MapBackgroundComponentTest, WithoutAPictureTheMapIsAPlainFill) {
+    auto bg = load();
+    EXPECT_FALSE(bg->hasPicture());
+    EXPECT_EQ(bg->columns(), 18);
+    const QImage img = renderView({0, 0}, 1.0);
+    EXPECT_NE(img.pixel(640, 400), QColor(Qt::black).rgb());
+    EXPECT_EQ(bg->decodedTileCount(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+// The Qt-driven loop keeps the async runtime's order: microtasks, then tasks, then timers by due time.
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "async/task.hpp"
+#include "game/qt_event_loop.hpp"
+#include "game/support/gui_app.hpp"
+
+using namespace th;
+
+namespace {
+
+/// Spins Qt until `done` or two seconds have passed.
+void spinUntil(const bool& done) {
+    QEventLoop qt;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &qt, &QEventLoop::quit);
+    guard.start(2000);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &qt, [&] {
+        if (done) qt.quit();
+    });
+    poll.start(1);
+    qt.exec();
+}
+
+class QtEventLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::ensureGuiApp(); }
+};
+
+TEST_F(QtEventLoopTest, KeepsTheOrderOfMicrotasksTasksAndTimers) {
+    QtEventLoop loop;
+    std::vector<std::string> order;
+    bool done = false;
+    loop.setTimeout(30, [&] {
+        order.push_back("t30");
+        done = true;
+    });
+    loop.setTimeout(10, [&] { order.push_back("t10"); });
+    loop.post([&] {
+        order.push_back("task");
+        loop.queueMicrotask([&] { order.push_back("micro-from-task"); });
+    });
+    loop.queueMicrotask([&] { order.push_back("micro"); });
+    spinUntil(done);
+    EXPECT_EQ(order, (std::vector<std::string>{"micro", "task", "micro-from-task", "t10", "t30"}));
+}
+
+TEST_F(QtEventLoopTest, TimersWaitTheirTimeAndCancelledOnesNeverFire) {
+    QtEventLoop loop;
+    const int64_t start = loop.nowMs();
+    int64_t firedAt = -1;
+    int ticks = 0;
+    bool cancelledFired = false;
+    bool done = false;
+    auto cancelled = loop.setTimeout(5, [&] { cancelledFired = true; });
+    cancelled.cancel();
+    auto interval = loop.setInterval(5, [&] { ++ticks; });
+    loop.setTimeout(40, [&] {
+        firedAt = loop.nowMs();
+        interval.cancel();
+        done = true;
+    });
+    spinUntil(done);
+    EXPECT_GE(firedAt - start, 40);
+    EXPECT_FALSE(cancelledFired);
+    EXPECT_GE(ticks, 3);
+}
+
+TEST_F(QtEventLoopTest, CoroutinesResumeAfterDelaysAndReadTheSystemClock) {
+    QtEventLoop loop;
+    bool done = false;
+    int64_t waited = 0;
+    // A named lambda: the coroutine keeps referring to it until it finishes.
+    auto body = [&]() -> async::Task<void> {
+        const int64_t t0 = loop.nowMs();
+        co_await async::delay(20);
+        waited = loop.nowMs() - t0;
+        done = true;
+    };
+    auto task = body();
+    spinUntil(done);
+    ASSERT_TRUE(task.isDone());
+    EXPECT_GE(waited, 20);
+    const auto drift = std::chrono::abs(loop.wallNow() - std::chrono::system_clock::now());
+    EXPECT_LT(drift, std::chrono::seconds(1));
+}
+
+}  // namespace

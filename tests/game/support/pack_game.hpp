@@ -1,0 +1,49 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "async/manual_loop.hpp"
+#include "models/game_state.hpp"
+#include "pack/asset_bundle.hpp"
+#include "pack/data_service.hpp"
+
+namespace th::test {
+
+/// The folder that holds the real "assets/", and whether its pack is there.
+inline std::filesystem::path realBundleRoot() { return std::filesystem::path(TH_ASSETS_DIR).parent_path(); }
+inline bool realPackPresent() {
+    return std::filesystem::exists(realBundleRoot() / std::string(DataService::dataFolder) / "cities.json");
+}
+
+/// A new game of the real pack's first chapter for its first faction, built as faction selection builds it;
+/// null when the pack cannot be read.
+inline std::shared_ptr<GameState> buildRealPackGame(async::ManualLoop& loop) {
+    DataService::setAssetBundle(std::make_shared<FolderAssetBundle>(realBundleRoot()));
+    auto build = []() -> async::Task<std::shared_ptr<GameState>> {
+        const auto chapters = co_await DataService::loadScenarioChapters();
+        const ScenarioChapter& c = chapters->front();
+        Scenario scenario{.chapter = c.chapter, .title = c.title, .titleTrad = c.titleTrad, .titleJa = c.titleJa,
+                          .description = c.startDate, .startDate = c.startDate};
+        // Each list is awaited into a local first: g++ 12 mishandles co_await inside an aggregate initialiser.
+        GameState::RawData raw;
+        raw.factions = co_await DataService::loadFactions(c.chapter);
+        raw.cities = *co_await DataService::loadCities();
+        raw.cityStates = co_await DataService::loadCityStates(c.chapter);
+        raw.officerStates = co_await DataService::loadOfficerStates(c.chapter);
+        raw.officers = co_await DataService::loadOfficers(c.chapter);
+        raw.scenario = scenario;
+        raw.selectedFactionId = raw.factions.front().id;
+        co_return std::make_shared<GameState>(GameState::fromRawData(raw));
+    };
+    auto task = build();
+    loop.runUntilIdle();
+    if (!task.isDone() || task.hasError()) {
+        task.error();
+        return nullptr;
+    }
+    return task.result();
+}
+
+}  // namespace th::test
