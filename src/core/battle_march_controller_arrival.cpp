@@ -1,0 +1,285 @@
+// Arrival at cities and the continuation of marches: passing through or stopping at own cities,
+// garrisoning, withdrawing from cities of factions not at war, the return of interceptions, and sieges.
+#include "core/battle_march_controller.hpp"
+#include "models/game_state.hpp"
+#include "services/path_finding_service.hpp"
+#include "utils/app_logger.hpp"
+
+#include <algorithm>
+
+namespace th {
+
+namespace {
+
+constexpr int fullArmyTroops = 6000;
+
+/// A state that keeps only who the officer is and what he leads: id, faction, employment, army, loyalty.
+OfficerState freshState(const OfficerState& from) {
+    OfficerState s;
+    s.officerId = from.officerId;
+    s.factionId = from.factionId;
+    s.employmentStatus = from.employmentStatus;
+    s.army = from.army;
+    s.loyalty = from.loyalty;
+    return s;
+}
+
+}  // namespace
+
+void BattleMarchController::handleMarchArrival(const Officer& officer, int cityIdx, std::optional<int> previousCityIdx,
+                                               std::optional<std::vector<int>> remaining) {
+    const City* cityPtr = findCity(cityIdx);
+    const CityState* cityStatePtr = findCityState(cityIdx);
+    if (!cityPtr || !cityStatePtr) {
+        logger().e("行军到达: 城池不存在 " + std::to_string(cityIdx) + " (武将 " + std::to_string(officer.id) + ")");
+        return;
+    }
+    const OfficerState* statePtr = findOfficerState(officer.id);
+    if (!statePtr) {
+        logger().e("行军到达: 武将状态不存在 " + std::to_string(officer.id));
+        return;
+    }
+    // Copies: the operations below replace these records in the game state.
+    const City city = *cityPtr;
+    const CityState cityState = *cityStatePtr;
+    const OfficerState officerState = *statePtr;
+    const std::optional<int> faction = officerState.factionId;
+    const bool ownCity = cityState.factionId && cityState.factionId == faction;
+
+    if (!officerState.army) {
+        if (ownCity) {
+            arriveAtFriendlyCity(officer, officerState, cityIdx, city);
+            return;
+        }
+        const auto nearest = findNearestFriendlyCityIdxByPosition(faction, city.x, city.y);
+        if (const City* nearestCity = nearest ? findCity(*nearest) : nullptr) {
+            const City copy = *nearestCity;
+            arriveAtFriendlyCity(officer, officerState, *nearest, copy);
+        } else {
+            leaveStranded(officerState);
+        }
+        return;
+    }
+
+    if (!ownCity) {
+        if (cityState.factionId && faction && !m_gameState->isAtWar(*faction, *cityState.factionId)) {
+            notifyIfPlayer(faction, officer.name + " 因双方未交战无法进入 " + city.nameSimp + "，已撤回",
+                           MessageType::warning);
+            handleBattleDefeat(officer, officerState, cityIdx, previousCityIdx, 0.0);
+            return;
+        }
+        if (cityState.factionId && officerState.mission == MarchMission::intercept) {
+            auto origin = m_marchOrigins.find(officer.id);
+            if (origin != m_marchOrigins.end() && findCity(origin->second)) {
+                returnFromIntercept(officer, officerState, cityIdx, origin->second);
+            } else {
+                sendOfficerToNearestCity(officer, officerState, *officerState.army);
+            }
+            return;
+        }
+        const std::optional<int> previous = previousCityIdx == cityIdx ? std::nullopt : previousCityIdx;
+        executeSiegeBattle(officer, officerState, cityIdx, city, cityState, previous, std::move(remaining));
+        return;
+    }
+
+    if (remaining && remaining->size() > 1) {
+        const bool refill = findCapitalCityIdx(faction) == cityIdx && officerState.army->totalTroops() < fullArmyTroops;
+        if (refill) {
+            notifyIfPlayer(faction, officer.name + " 途经" + city.nameSimp + "，兵力未满编，停留补给", MessageType::info);
+        } else {
+            if (std::find(cityState.officers.begin(), cityState.officers.end(), officer.id) != cityState.officers.end()) {
+                m_gameState->removeOfficerFromCity(cityIdx, officer.id);
+                refreshCityMarker(cityIdx);
+            }
+            continueMarching(officer, officerState, cityIdx, *remaining);
+            return;
+        }
+    }
+    arriveAtFriendlyCity(officer, officerState, cityIdx, city);
+}
+
+void BattleMarchController::returnFromIntercept(const Officer& officer, const OfficerState& officerState, int cityIdx,
+                                                int originCityIdx) {
+    cleanupOfficerFromCity(officer.id);
+    const OfficerState homeward = officerState.copyWith({
+        .taskStatus = OfficerTaskStatus::onExpedition,
+        .cityIdx = cityIdx,
+        .targetCityIdx = originCityIdx,
+        .marchPath = std::vector<int>{},
+        .mission = MarchMission::none,
+    });
+    auto start = mapWorld().startMarch(officer, homeward, originCityIdx,
+                                       guarded("拦截返回到达处理失败",
+                                               [this, officer, homeward, originCityIdx] {
+                                                   if (const City* origin = findCity(originCityIdx)) {
+                                                       const City copy = *origin;
+                                                       handleRetreatArrival(officer, homeward, originCityIdx, copy);
+                                                   }
+                                               }),
+                                       MarchOptions{.isFirstSegment = false, .isRetreat = true, .startCityIdx = cityIdx});
+    whenStarted(std::move(start), "拦截返回启动结果处理失败",
+                [this, officerId = officer.id, cityIdx, originCityIdx](MarchStartResult r) {
+                    if (r == MarchStartResult::failed) recoverFailedMarchStart(officerId, cityIdx, originCityIdx);
+                });
+    m_gameState->updateOfficerState(homeward.copyWith({.cityIdx = clear}));
+    notifyIfPlayer(officerState.factionId,
+                   officer.name + " 拦截任务完成，未遭遇敌军，返回 " + findCity(originCityIdx)->nameSimp,
+                   MessageType::info);
+}
+
+void BattleMarchController::continueMarching(const Officer& officer, const OfficerState& officerState,
+                                             int currentCityIdx, const std::vector<int>& remaining) {
+    if (remaining.size() <= 1) {
+        logger().e("继续行军: 剩余路线不足 (武将 " + std::to_string(officer.id) + ")");
+        return;
+    }
+    cleanupOfficerFromCity(officer.id);
+    const int next = remaining[1];
+    const std::vector<int> rest(remaining.begin() + 1, remaining.end());
+
+    OfficerState marching = freshState(officerState);
+    marching.mission = officerState.mission;
+    marching.targetCityIdx = officerState.targetCityIdx;
+    marching.taskStatus = OfficerTaskStatus::onExpedition;
+    marching.marchPath = rest;
+    m_gameState->updateOfficerState(marching);
+    refreshCityMarker(currentCityIdx);
+
+    MarchMapWorld& world = mapWorld();
+    auto onArrived = guarded("行军到达处理失败", [this, officer, next, currentCityIdx, rest] {
+        handleMarchArrival(officer, next, currentCityIdx, rest);
+    });
+    const bool isFinal = rest.size() == 1;
+    if (!world.getArmyComponent(officer.id)) {
+        // Without a marker the leg starts afresh from this city, and a refused start is repaired here.
+        auto start = world.startMarch(officer, marching, next, std::move(onArrived),
+                                      MarchOptions{.isFinalDestination = isFinal,
+                                                   .isFirstSegment = false,
+                                                   .startCityIdx = currentCityIdx});
+        whenStarted(std::move(start), "继续行军启动结果处理失败",
+                    [this, officerId = officer.id, currentCityIdx, target = marching.targetCityIdx](MarchStartResult r) {
+                        if (r == MarchStartResult::failed) recoverFailedMarchStart(officerId, currentCityIdx, target);
+                    });
+        return;
+    }
+    auto onPathFailed = [this, officer, marching, alive = async::AliveToken(m_alive)](int failedCityIdx) {
+        if (alive.alive()) handleContinuePathFailure(officer, marching, failedCityIdx);
+    };
+    async::detach(world.continueArmyMarch(officer, marching, currentCityIdx, next, std::move(onArrived), isFinal,
+                                          std::move(onPathFailed)));
+}
+
+void BattleMarchController::handleContinuePathFailure(const Officer& officer, const OfficerState& officerState,
+                                                      int failedCityIdx) {
+    const CityState* failedState = findCityState(failedCityIdx);
+    const City* failedCity = findCity(failedCityIdx);
+    if (failedState && failedState->factionId && failedState->factionId == officerState.factionId) {
+        if (failedCity) {
+            const City copy = *failedCity;
+            arriveAtFriendlyCity(officer, officerState, failedCityIdx, copy);
+        }
+        return;
+    }
+    const auto nearest = findNearestFriendlyCityIdxByPosition(officerState.factionId, failedCity ? failedCity->x : 0,
+                                                              failedCity ? failedCity->y : 0);
+    if (const City* nearestCity = nearest ? findCity(*nearest) : nullptr) {
+        const City copy = *nearestCity;
+        arriveAtFriendlyCity(officer, officerState, *nearest, copy);
+    } else {
+        leaveStranded(officerState);
+    }
+}
+
+void BattleMarchController::arriveAtFriendlyCity(const Officer& officer, const OfficerState& officerState, int cityIdx,
+                                                 const City& city) {
+    cleanupOfficerFromCity(officer.id);
+    const CityState* cityState = findCityState(cityIdx);
+    if (cityState && cityState->factionId && cityState->factionId != officerState.factionId) {
+        logger().e("到达城池失败: 城池 " + std::to_string(cityIdx) + " 已不属于武将 " + std::to_string(officer.id) +
+                   " 的势力");
+        const auto nearest = findNearestFriendlyCityIdxByPosition(officerState.factionId, city.x, city.y);
+        const City* nearestCity = nearest && *nearest != cityIdx ? findCity(*nearest) : nullptr;
+        if (nearestCity) {
+            const City copy = *nearestCity;
+            arriveAtFriendlyCity(officer, officerState, *nearest, copy);
+        } else {
+            leaveStranded(officerState);
+        }
+        return;
+    }
+
+    OfficerState garrison = freshState(officerState);
+    garrison.taskStatus = OfficerTaskStatus::onExpedition;
+    if (garrison.army) garrison.army = garrison.army->copyWith({.x = city.x, .y = city.y});
+    garrison.cityIdx = cityIdx;
+    garrison.marchPath = std::vector<int>{};
+    m_gameState->updateOfficerState(garrison);
+    m_gameState->addOfficerToCity(cityIdx, officer.id);
+    refreshCityMarker(cityIdx);
+    notifyIfPlayer(officerState.factionId, officer.name + " 已到达 " + city.nameSimp, MessageType::success);
+}
+
+void BattleMarchController::sendOfficerToNearestCity(const Officer& officer, const OfficerState& officerState,
+                                                     const Army& army) {
+    if (!officerState.factionId) return;
+    const int faction = *officerState.factionId;
+    const auto target = findNearestFriendlyCityIdxByPosition(faction, army.x, army.y);
+    if (!target) {
+        logger().w("找不到最近的己方城池: 武将 " + std::to_string(officer.id));
+        return;
+    }
+    cleanupOfficerFromCity(officer.id);
+    const auto nearest = findNearestCity(army.x, army.y);
+    const auto finder = routeFinder();
+    if (nearest && finder) {
+        const auto route = finder->findRetreatPath(faction, *nearest, *target);
+        if (route && !route->empty()) {
+            const OfficerState retreating = officerState.copyWith({
+                .taskStatus = OfficerTaskStatus::onExpedition,
+                .army = army,
+                .cityIdx = *nearest,
+                .targetCityIdx = *target,
+                .marchPath = std::vector<int>{},
+                .mission = MarchMission::retreat,
+            });
+            const int targetIdx = *target;
+            auto start = mapWorld().startMarch(officer, retreating, targetIdx,
+                                               guarded("撤退到达处理失败",
+                                                       [this, officer, retreating, targetIdx] {
+                                                           const City copy = *findCity(targetIdx);
+                                                           handleRetreatArrival(officer, retreating, targetIdx, copy);
+                                                       }),
+                                               MarchOptions{.isFirstSegment = false,
+                                                            .isRetreat = true,
+                                                            .startCityIdx = *nearest});
+            m_gameState->updateOfficerState(retreating.copyWith({.cityIdx = clear}));
+            whenStarted(std::move(start), "撤退启动结果处理失败",
+                        [this, officer, officerState, army, targetIdx](MarchStartResult r) {
+                            if (r == MarchStartResult::failed)
+                                directPlaceOfficerInCity(officer, officerState, army, targetIdx);
+                        });
+            return;
+        }
+        logger().w("找不到撤退路线: 武将 " + std::to_string(officer.id) + " " + std::to_string(*nearest) + " -> " +
+                   std::to_string(*target));
+    }
+    directPlaceOfficerInCity(officer, officerState, army, *target);
+}
+
+void BattleMarchController::directPlaceOfficerInCity(const Officer& officer, const OfficerState& officerState,
+                                                     const Army& army, int cityIdx) {
+    takeMarkerOff(officer.id);
+    cleanupOfficerFromCity(officer.id);
+    m_gameState->updateOfficerState(officerState.copyWith({
+        .taskStatus = OfficerTaskStatus::onExpedition,
+        .army = army,
+        .cityIdx = cityIdx,
+        .targetCityIdx = clear,
+        .marchPath = clear,
+        .mission = MarchMission::none,
+    }));
+    m_gameState->addOfficerToCity(cityIdx, officer.id);
+    refreshCityMarker(cityIdx);
+}
+
+}  // namespace th

@@ -1,0 +1,62 @@
+// Capture or escape of a beaten officer who cannot get away.
+#include <algorithm>
+
+#include "core/battle_march_controller.hpp"
+#include "core/game_event_bus.hpp"
+#include "models/game_state.hpp"
+#include "services/game_time_service.hpp"
+#include "services/officer_evaluation_service.hpp"
+#include "services/officer_recruitment_manager.hpp"
+#include "utils/app_logger.hpp"
+
+namespace th {
+
+void BattleMarchController::handleCapturedOrEscapedAfterFieldBattle(const Officer& officer,
+                                                                    const OfficerState& officerState,
+                                                                    std::optional<int> captorFactionId) {
+    if (!officerState.factionId) return;
+    GameState& state = *m_gameState;
+    const int formerFactionId = *officerState.factionId;
+    const auto former = state.factions.find(formerFactionId);
+    const bool hasFormer = former != state.factions.end();
+    const bool isLord = hasFormer && former->second.name.find(officer.name) != std::string::npos;
+    const double escapeChance = OfficerEvaluationService::calculateEscapeRate(officer, isLord);
+    const int today = m_timeService->getCurrentDay();
+
+    auto leaveFormerFaction = [&] {
+        auto it = state.factions.find(formerFactionId);
+        if (it == state.factions.end()) return;
+        state.updateFaction(it->second.copyWith({.officerCount = std::clamp(it->second.officerCount - 1, 0, 999)}));
+    };
+
+    // Without a captor nobody can take him, and no draw is made.
+    if (captorFactionId && m_random.nextDouble() >= escapeChance) {
+        const int captor = *captorFactionId;
+        state.updateOfficerState(officerState.copyWith({
+            .factionId = captor,
+            .employmentStatus = OfficerEmploymentStatus::captured,
+            .taskStatus = OfficerTaskStatus::standby,
+            .army = clear,
+            .cityIdx = clear,
+            .targetCityIdx = clear,
+            .marchPath = clear,
+            .originalFactionId = formerFactionId,
+            .capturedDay = today,
+        }));
+        leaveFormerFaction();
+        if (auto it = state.factions.find(captor); it != state.factions.end())
+            state.updateFaction(it->second.copyWith({.officerCount = it->second.officerCount + 1}));
+        logger().i("武将被俘: " + officer.name + " 被势力 " + std::to_string(captor) + " 俘虏");
+        notifyIfPlayer(formerFactionId, officer.name + " 被俘虏", MessageType::error);
+        if (m_eventBus) m_eventBus->fire(OfficerCapturedEvent(officer.id, officer.name, formerFactionId, captor));
+        return;
+    }
+
+    const std::string formerName = hasFormer ? former->second.name : "未知势力";
+    m_officerArrivals->scheduleEscapedOfficerReturn(officer, formerFactionId, formerName, today);
+    leaveFormerFaction();
+    logger().i("武将战败逃脱: " + officer.name);
+    notifyIfPlayer(formerFactionId, officer.name + " 战败后成功逃脱，将在1个月内回归", MessageType::warning);
+}
+
+}  // namespace th

@@ -1,0 +1,246 @@
+// The player's march orders: the targets an officer may be sent to, a march from a city, and a new target
+// for an army that is already on the road.
+#include <algorithm>
+
+#include "core/battle_march_controller.hpp"
+#include "models/game_state.hpp"
+#include "models/map_geometry.hpp"
+#include "services/path_finding_service.hpp"
+#include "utils/app_logger.hpp"
+
+namespace th {
+
+namespace {
+
+double squaredDistance(Vec2 a, Vec2 b) {
+    const Vec2 d = a - b;
+    return d.x * d.x + d.y * d.y;
+}
+
+double squaredGridDistance(const City& a, const City& b) {
+    const double dx = a.x - b.x;
+    const double dy = a.y - b.y;
+    return dx * dx + dy * dy;
+}
+
+std::string describeOfficer(const Officer& officer) { return officer.name + "(" + std::to_string(officer.id) + ")"; }
+
+}  // namespace
+
+MarchSelectionResult BattleMarchController::prepareMarchSelection(const Officer& officer,
+                                                                  const OfficerState& officerState) {
+    const auto finder = routeFinder();
+    if (!finder) return MarchSelectionResult::refusal("路径查找服务未初始化");
+    const GameState& state = *m_gameState;
+    const int faction = marchingFaction(officerState);
+
+    // Own cities, empty cities, cities without a state and cities of factions at war qualify.
+    auto qualifies = [&](int cityIdx) {
+        const CityState* cityState = findCityState(cityIdx);
+        if (!cityState || !cityState->factionId || *cityState->factionId == faction) return true;
+        return state.isAtWar(faction, *cityState->factionId);
+    };
+
+    if (officerState.cityIdx) {
+        const int from = *officerState.cityIdx;
+        const City* origin = findCity(from);
+        if (!origin) return MarchSelectionResult::refusal("无法找到城池信息");
+        MarchSelectionResult result;
+        for (const auto& [idx, city] : state.cities) {
+            if (idx == from || !qualifies(idx)) continue;
+            if (finder->findPath(faction, from, idx)) result.reachableCityIdxs.push_back(idx);
+        }
+        if (result.reachableCityIdxs.empty()) return MarchSelectionResult::refusal(origin->nameSimp + " 无法到达任何其他城池");
+        result.success = true;
+        result.originCity = *origin;
+        return result;
+    }
+
+    if (officerState.taskStatus != OfficerTaskStatus::onExpedition || !officerState.targetCityIdx)
+        return MarchSelectionResult::refusal("武将不在任何城池，无法下达行军指示");
+    const auto marker = mapWorld().getArmyComponent(officer.id);
+    if (!marker) return MarchSelectionResult::refusal("无法获取军队位置信息");
+    const Vec2 position = marker->position();
+    const std::optional<int> fromEnd = marker->fromCityIdx();
+    const std::optional<int> toEnd = marker->targetCityIdx();
+    if (!fromEnd || !toEnd) return MarchSelectionResult::refusal("无法确定当前行军段的城池");
+    const City* fromCity = findCity(*fromEnd);
+    const City* toCity = findCity(*toEnd);
+    if (!fromCity || !toCity) return MarchSelectionResult::refusal("无法找到城池信息");
+
+    // A tie goes to the city the leg started from.
+    const bool toIsNearer = squaredDistance(position, gridToWorld(toCity->x, toCity->y)) <
+                            squaredDistance(position, gridToWorld(fromCity->x, fromCity->y));
+    const City& nearer = toIsNearer ? *toCity : *fromCity;
+
+    MarchSelectionResult result;
+    for (const auto& [idx, city] : state.cities) {
+        if (!qualifies(idx)) continue;
+        const bool viaTo = squaredGridDistance(*toCity, city) < squaredGridDistance(*fromCity, city);
+        const int end = viaTo ? *toEnd : *fromEnd;
+        if (end == idx || finder->findPath(faction, end, idx)) result.reachableCityIdxs.push_back(idx);
+    }
+    if (result.reachableCityIdxs.empty()) return MarchSelectionResult::refusal("当前位置无法到达任何城池");
+    result.success = true;
+    result.originCity = nearer;
+    result.isMidMarch = true;
+    result.armyPosition = position;
+    result.nearestSegmentCityIdx = nearer.idx;
+    return result;
+}
+
+void BattleMarchController::executeMarch(int targetCityIdx, MarchMission mission, const Officer& officer,
+                                         const OfficerState& officerState, MarchSelectionDoneCallback done,
+                                         std::optional<Vec2> startDisplayPosition) {
+    const auto finder = routeFinder();
+    if (!finder) {
+        logger().e("行军指令无法执行: 路径查找服务未初始化 (武将 " + describeOfficer(officer) + ")");
+        return;
+    }
+    GameState& state = *m_gameState;
+    const int faction = marchingFaction(officerState);
+
+    if (startDisplayPosition) {
+        const OfficerState withMission = officerState.copyWith({.mission = mission});
+        state.updateOfficerState(withMission);
+        executeMarchFromPosition(faction, targetCityIdx, officer, withMission, done, *finder, *startDisplayPosition);
+        return;
+    }
+    if (!officerState.cityIdx) {
+        logger().e("行军指令无法执行: 武将不在城池中 (武将 " + describeOfficer(officer) + ")");
+        return;
+    }
+    const int origin = *officerState.cityIdx;
+    if (targetCityIdx == origin) {
+        if (done) done();
+        if (faction == state.selectedFactionId) notify("目的城市与出发城市相同，已取消部署", MessageType::info);
+        return;
+    }
+    const auto route = finder->findPath(faction, origin, targetCityIdx);
+    if (!route || route->size() < 2) {
+        logger().e("行军指令无法执行: 找不到路线 " + std::to_string(origin) + " -> " + std::to_string(targetCityIdx) +
+                   " (武将 " + describeOfficer(officer) + ")");
+        return;
+    }
+    const std::vector<int> remaining(route->begin() + 1, route->end());
+    const int next = remaining.front();
+
+    if (done) done();
+    m_marchOrigins.insert_or_assign(officer.id, origin);
+
+    // The map takes the start city from the state as it was before the order.
+    auto start = mapWorld().startMarch(
+        officer, officerState, next,
+        guarded("行军到达处理失败",
+                [this, officer, next, origin, remaining] { handleMarchArrival(officer, next, origin, remaining); }),
+        MarchOptions{.isFinalDestination = remaining.size() == 1});
+    whenStarted(std::move(start), "行军启动结果处理失败", [this, officerId = officer.id, origin, targetCityIdx](MarchStartResult r) {
+        if (r == MarchStartResult::failed) recoverFailedMarchStart(officerId, origin, targetCityIdx);
+    });
+
+    OfficerState marching;
+    marching.officerId = officerState.officerId;
+    marching.factionId = officerState.factionId;
+    marching.employmentStatus = officerState.employmentStatus;
+    marching.army = officerState.army;
+    marching.loyalty = officerState.loyalty;
+    marching.taskStatus = OfficerTaskStatus::onExpedition;
+    marching.targetCityIdx = targetCityIdx;
+    marching.marchPath = remaining;
+    marching.mission = mission;
+
+    state.removeOfficerFromCity(origin, officer.id);
+    refreshCityMarker(origin);
+    state.updateOfficerState(marching);
+}
+
+void BattleMarchController::executeMarchFromPosition(int factionId, int targetCityIdx, const Officer& officer,
+                                                     const OfficerState& officerState,
+                                                     const MarchSelectionDoneCallback& done, PathFindingService& finder,
+                                                     Vec2 position) {
+    const auto marker = mapWorld().getArmyComponent(officer.id);
+    const std::optional<int> fromEnd = marker ? marker->fromCityIdx() : std::nullopt;
+    const std::optional<int> toEnd = marker ? marker->targetCityIdx() : std::nullopt;
+    if (!marker || !fromEnd || !toEnd || !findCity(*fromEnd) || !findCity(*toEnd) || !findCity(targetCityIdx)) {
+        logger().e("改变行军路径失败: 军队或城池信息缺失 (武将 " + describeOfficer(officer) + ")");
+        return;
+    }
+
+    const auto fromRoute = finder.findPath(factionId, *fromEnd, targetCityIdx);
+    const auto toRoute = finder.findPath(factionId, *toEnd, targetCityIdx);
+    constexpr std::size_t unreachable = 9999;
+    std::size_t fromCount = fromRoute ? fromRoute->size() : unreachable;
+    std::size_t toCount = toRoute ? toRoute->size() : unreachable;
+
+    auto isFriendly = [&](int cityIdx) {
+        const CityState* cityState = findCityState(cityIdx);
+        return !cityState || !cityState->factionId || *cityState->factionId == factionId;
+    };
+    const bool fromFriendly = isFriendly(*fromEnd);
+    const bool toFriendly = isFriendly(*toEnd);
+    // A leg that began in an enemy city turns back only when nothing can be planned from its own end.
+    if (!fromFriendly && toFriendly) fromCount = unreachable;
+    if (fromFriendly && !toFriendly) toCount = unreachable;
+
+    const bool chooseTo = toCount < fromCount;
+    const int chosen = chooseTo ? *toEnd : *fromEnd;
+    const int other = chooseTo ? *fromEnd : *toEnd;
+    const auto& chosenRoute = chooseTo ? toRoute : fromRoute;
+
+    if (targetCityIdx != *fromEnd && targetCityIdx != *toEnd) {
+        if (!chosenRoute || chosenRoute->empty()) {
+            notifyIfPlayer(officerState.factionId, "无法找到到达目标的路径", MessageType::warning);
+            return;
+        }
+        if (done) done();
+        startMarchToCity(officer, officerState, other, position, chosen, targetCityIdx, *chosenRoute);
+        return;
+    }
+    if (done) done();
+    const int start = targetCityIdx == *fromEnd ? *toEnd : *fromEnd;
+    startMarchToCity(officer, officerState, start, position, targetCityIdx);
+}
+
+void BattleMarchController::startMarchToCity(const Officer& officer, const OfficerState& officerState,
+                                             int startCityIdx, Vec2 position, int nextCityIdx,
+                                             std::optional<int> finalTargetCityIdx,
+                                             std::optional<std::vector<int>> remainingPath) {
+    if (!findCity(nextCityIdx)) {
+        logger().e("改变行军路径失败: 城池不存在 " + std::to_string(nextCityIdx));
+        return;
+    }
+    const int finalTarget = finalTargetCityIdx.value_or(nextCityIdx);
+    const std::vector<int> remaining = remainingPath.value_or(std::vector<int>{nextCityIdx});
+
+    std::optional<Army> army = officerState.army;
+    if (army) {
+        const GridPoint grid = worldToGridRounded(position);
+        army = army->copyWith({.x = grid.x, .y = grid.y});
+    }
+    const OfficerState marching = officerState.copyWith({
+        .taskStatus = OfficerTaskStatus::onExpedition,
+        .army = army,
+        .cityIdx = clear,
+        .targetCityIdx = finalTarget,
+        .marchPath = remaining,
+    });
+    m_gameState->updateOfficerState(marching);
+
+    auto start = mapWorld().startMarch(
+        officer, marching, nextCityIdx,
+        guarded("行军到达处理失败",
+                [this, officer, nextCityIdx, startCityIdx, remaining] {
+                    handleMarchArrival(officer, nextCityIdx, startCityIdx, remaining);
+                }),
+        MarchOptions{.isFinalDestination = remaining.size() == 1,
+                     .isFirstSegment = false,
+                     .startCityIdx = startCityIdx,
+                     .startDisplayPosition = position});
+    whenStarted(std::move(start), "行军启动结果处理失败",
+                [this, officerId = officer.id, startCityIdx, finalTarget](MarchStartResult r) {
+                    if (r == MarchStartResult::failed) recoverFailedMarchStart(officerId, startCityIdx, finalTarget);
+                });
+    notifyIfPlayer(officerState.factionId, officer.name + " 改变行军路径", MessageType::info);
+}
+
+}  // namespace th

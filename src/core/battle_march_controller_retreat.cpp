@@ -1,0 +1,260 @@
+// Retreat and defeat: beaten armies fall back through their own cities, the officers of a lost city move
+// to their capital, and every retreat march ends in handleRetreatArrival.
+#include "core/battle_march_controller.hpp"
+#include "models/game_state.hpp"
+#include "services/path_finding_service.hpp"
+#include "utils/app_logger.hpp"
+
+namespace th {
+
+namespace {
+
+/// At this share of troops lost a beaten army falls back to its capital.
+constexpr double capitalRetreatLossRatio = 0.7;
+
+}  // namespace
+
+std::optional<int> BattleMarchController::findAdjacentFriendlyCityIdx(std::optional<int> factionId, int cityIdx) const {
+    const City* city = findCity(cityIdx);
+    if (!factionId || !city) return std::nullopt;
+    for (int neighbour : city->links) {
+        const CityState* state = findCityState(neighbour);
+        if (state && state->factionId == factionId) return neighbour;
+    }
+    return std::nullopt;
+}
+
+void BattleMarchController::handleBattleDefeat(const Officer& officer, const OfficerState& officerState,
+                                               int battleCityIdx, std::optional<int> previousCityIdx,
+                                               double lossRatio) {
+    if (m_siegeRetreatOfficerIds.erase(officer.id) > 0) takeMarkerOff(officer.id);
+
+    const std::optional<int> faction = officerState.factionId;
+    const CityState* battleState = findCityState(battleCityIdx);
+    const std::optional<int> captor = battleState ? battleState->factionId : std::nullopt;
+    auto captureOrEscape = [&] {
+        takeMarkerOff(officer.id);
+        handleCapturedOrEscapedAfterFieldBattle(officer, officerState, captor);
+    };
+
+    std::optional<int> target;
+    if (previousCityIdx && *previousCityIdx != battleCityIdx) {
+        const CityState* previous = findCityState(*previousCityIdx);
+        if (previous && faction) {
+            if (previous->factionId != faction) {
+                logger().i("撤退路线被切断: 武将 " + std::to_string(officer.id) + " 来路城池 " +
+                           std::to_string(*previousCityIdx) + " 已易主");
+                captureOrEscape();
+                return;
+            }
+            target = *previousCityIdx;
+        }
+    }
+    if (!target && lossRatio >= capitalRetreatLossRatio) target = findCapitalCityIdx(faction);
+    if (!target) target = findAdjacentFriendlyCityIdx(faction, battleCityIdx);
+    if (!target) {
+        captureOrEscape();
+        return;
+    }
+    const City* targetCityPtr = findCity(*target);
+    if (!targetCityPtr) return;
+    const City targetCity = *targetCityPtr;
+    const int targetIdx = *target;
+
+    cleanupOfficerFromCity(officer.id);
+    if (const auto finder = routeFinder(); finder && faction) {
+        const auto route = finder->findRetreatPath(*faction, battleCityIdx, targetIdx);
+        if (!route || route->empty()) {
+            captureOrEscape();
+            return;
+        }
+    }
+
+    OfficerState retreating;
+    retreating.officerId = officerState.officerId;
+    retreating.factionId = officerState.factionId;
+    retreating.employmentStatus = officerState.employmentStatus;
+    retreating.army = officerState.army;
+    retreating.loyalty = officerState.loyalty;
+    retreating.taskStatus = OfficerTaskStatus::onExpedition;
+    retreating.cityIdx = battleCityIdx;
+    retreating.targetCityIdx = targetIdx;
+    retreating.marchPath = std::vector<int>{};
+    retreating.mission = MarchMission::retreat;
+    m_siegeRetreatOfficerIds.insert(officer.id);
+
+    auto start = mapWorld().startMarch(officer, retreating, targetIdx,
+                                       guarded("撤退到达处理失败",
+                                               [this, officer, officerState, targetIdx, targetCity, captor] {
+                                                   m_siegeRetreatOfficerIds.erase(officer.id);
+                                                   handleRetreatArrival(officer, officerState, targetIdx, targetCity,
+                                                                        captor);
+                                               }),
+                                       MarchOptions{.isRetreat = true});
+    whenStarted(std::move(start), "撤退启动结果处理失败",
+                [this, officer, officerState, targetIdx, targetCity, captor](MarchStartResult r) {
+                    if (r != MarchStartResult::failed) return;
+                    // A later defeat of the same officer has replaced this retreat.
+                    if (m_siegeRetreatOfficerIds.erase(officer.id) == 0) return;
+                    handleRetreatArrival(officer, officerState, targetIdx, targetCity, captor);
+                });
+    m_gameState->updateOfficerState(retreating.copyWith({.cityIdx = clear}));
+}
+
+void BattleMarchController::retreatDefeatedOfficerWithAnimation(const Officer& officer,
+                                                                const OfficerState& officerState, int lostCityIdx,
+                                                                std::optional<int> captorFactionId, double lossRatio) {
+    const std::optional<int> faction = officerState.factionId;
+    std::optional<int> target;
+    if (lossRatio >= capitalRetreatLossRatio) target = findCapitalCityIdx(faction);
+    if (!target) target = findAdjacentFriendlyCityIdx(faction, lostCityIdx);
+    const City* targetCityPtr = target ? findCity(*target) : nullptr;
+    if (!targetCityPtr) {
+        takeMarkerOff(officer.id);
+        handleCapturedOrEscapedAfterFieldBattle(officer, officerState, captorFactionId);
+        return;
+    }
+    const City targetCity = *targetCityPtr;
+    const int targetIdx = *target;
+    cleanupOfficerFromCity(officer.id);
+
+    if (!officerState.army) {
+        const auto nearest = findNearestFriendlyCityIdxByPosition(faction, targetCity.x, targetCity.y);
+        m_gameState->updateOfficerState(officerState.copyWith({
+            .taskStatus = OfficerTaskStatus::standby,
+            .cityIdx = nearest,
+            .targetCityIdx = clear,
+            .marchPath = std::vector<int>{},
+            .mission = MarchMission::none,
+        }));
+        if (nearest) refreshCityMarker(*nearest);
+        return;
+    }
+
+    if (const auto finder = routeFinder(); finder && faction) {
+        const auto route = finder->findRetreatPath(*faction, lostCityIdx, targetIdx);
+        if (!route || route->empty()) {
+            takeMarkerOff(officer.id);
+            handleCapturedOrEscapedAfterFieldBattle(officer, officerState, captorFactionId);
+            return;
+        }
+    }
+
+    const OfficerState forMap = officerState.copyWith({
+        .taskStatus = OfficerTaskStatus::onExpedition,
+        .cityIdx = lostCityIdx,
+        .targetCityIdx = targetIdx,
+        .marchPath = std::vector<int>{},
+        .mission = MarchMission::retreat,
+    });
+    const OfficerState arrived = officerState.copyWith({
+        .taskStatus = OfficerTaskStatus::onExpedition,
+        .army = officerState.army->copyWith({.x = targetCity.x, .y = targetCity.y}),
+        .cityIdx = targetIdx,
+        .targetCityIdx = clear,
+        .marchPath = std::vector<int>{},
+        .mission = MarchMission::none,
+    });
+    auto arrive = [this, officer, arrived, targetIdx, targetCity, captorFactionId] {
+        handleRetreatArrival(officer, arrived, targetIdx, targetCity, captorFactionId);
+    };
+    auto start = mapWorld().startMarch(officer, forMap, targetIdx, guarded("撤退到达处理失败", arrive),
+                                       MarchOptions{.isRetreat = true});
+    whenStarted(std::move(start), "撤退启动结果处理失败", [arrive](MarchStartResult r) {
+        if (r == MarchStartResult::failed) arrive();
+    });
+    m_gameState->updateOfficerState(officerState.copyWith({
+        .taskStatus = OfficerTaskStatus::onExpedition,
+        .cityIdx = clear,
+        .targetCityIdx = targetIdx,
+        .marchPath = std::vector<int>{},
+        .mission = MarchMission::retreat,
+    }));
+}
+
+void BattleMarchController::handleRetreatArrival(const Officer& officer, const OfficerState& officerState, int cityIdx,
+                                                 const City& city, std::optional<int> captorFactionIdIfFailed) {
+    const CityState* cityStatePtr = findCityState(cityIdx);
+    if (!cityStatePtr || (cityStatePtr->factionId && cityStatePtr->factionId == officerState.factionId)) {
+        // A city without a state has nobody to fight: the army is placed there.
+        arriveAtFriendlyCity(officer, officerState, cityIdx, city);
+        return;
+    }
+    const CityState cityState = *cityStatePtr;
+    const OfficerState* current = findOfficerState(officer.id);
+    if (current && current->army) {
+        const OfficerState atCity = current->copyWith({
+            .army = current->army->copyWith({.x = city.x, .y = city.y}),
+            .cityIdx = cityIdx,
+        });
+        m_gameState->updateOfficerState(atCity);
+        executeRetreatSiegeBattle(officer, atCity, cityIdx, city, cityState, captorFactionIdIfFailed);
+        return;
+    }
+    handleCapturedOrEscapedAfterFieldBattle(officer, officerState, captorFactionIdIfFailed);
+}
+
+void BattleMarchController::handleCivilOfficerRetreatToCapital(const Officer& officer,
+                                                               const OfficerState& officerState, int lostCityIdx) {
+    if (!officerState.factionId) return;
+    const std::string kind = officerState.taskStatus == OfficerTaskStatus::civilAffairs ? "内政" : "外交";
+    const City* lostCity = findCity(lostCityIdx);
+    const std::string lostName = lostCity ? lostCity->nameSimp : "";
+    const auto capital = findCapitalCityIdx(officerState.factionId);
+    if (!capital) {
+        m_gameState->updateOfficerState(officerState.copyWith({
+            .taskStatus = OfficerTaskStatus::standby,
+            .army = clear,
+            .cityIdx = clear,
+            .targetCityIdx = clear,
+            .marchPath = std::vector<int>{},
+        }));
+        notifyIfPlayer(officerState.factionId, lostName + "被攻破，" + officer.name + kind + "任务结束",
+                       MessageType::warning);
+        return;
+    }
+    const City* capitalCity = findCity(*capital);
+    if (!capitalCity) return;
+    m_gameState->updateOfficerState(officerState.copyWith({
+        .taskStatus = OfficerTaskStatus::standby,
+        .army = clear,
+        .cityIdx = *capital,
+        .targetCityIdx = clear,
+        .marchPath = std::vector<int>{},
+    }));
+    notifyIfPlayer(officerState.factionId,
+                   lostName + "被攻破，" + officer.name + kind + "任务结束，已撤回" + capitalCity->nameSimp,
+                   MessageType::warning);
+    refreshCityMarker(*capital);
+}
+
+void BattleMarchController::handleStandbyOfficerRelocateToCapital(const Officer& officer,
+                                                                  const OfficerState& officerState, int lostCityIdx) {
+    if (!officerState.factionId) return;
+    const City* lostCity = findCity(lostCityIdx);
+    const std::string lostName = lostCity ? lostCity->nameSimp : "";
+    const auto capital = findCapitalCityIdx(officerState.factionId);
+    if (!capital) {
+        m_gameState->updateOfficerState(officerState.copyWith({
+            .cityIdx = clear,
+            .targetCityIdx = clear,
+            .marchPath = std::vector<int>{},
+        }));
+        notifyIfPlayer(officerState.factionId, officer.name + " 所在城池" + lostName + "被攻破，暂无城池可归",
+                       MessageType::warning);
+        return;
+    }
+    const City* capitalCity = findCity(*capital);
+    if (!capitalCity) return;
+    m_gameState->updateOfficerState(officerState.copyWith({
+        .cityIdx = *capital,
+        .targetCityIdx = clear,
+        .marchPath = std::vector<int>{},
+    }));
+    notifyIfPlayer(officerState.factionId,
+                   officer.name + " 所在城池" + lostName + "被攻破，已迁移至" + capitalCity->nameSimp,
+                   MessageType::warning);
+    refreshCityMarker(*capital);
+}
+
+}  // namespace th
