@@ -107,20 +107,6 @@ bool isSpaceAt(std::string_view text, std::size_t pos, std::size_t& length) {
     return false;
 }
 
-/// The "id" of a master record when it is a whole number that fits an id; any other record is skipped.
-std::optional<int> masterRecordId(const Json& record) {
-    auto id = record.find("id");
-    if (id == record.end() || !id->is_number_integer()) return std::nullopt;
-    if (id->is_number_unsigned()) {
-        const auto u = id->get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return std::nullopt;
-        return static_cast<int>(u);
-    }
-    const auto i = id->get<std::int64_t>();
-    if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max()) return std::nullopt;
-    return static_cast<int>(i);
-}
-
 }  // namespace
 
 // ---- Bundle and caches ----
@@ -229,6 +215,20 @@ async::Task<std::shared_ptr<const std::vector<ScenarioChapter>>> DataService::lo
 }
 
 // ---- Tables ----
+
+std::optional<int> DataService::masterRecordId(const Json& record) {
+    if (!record.is_object()) return std::nullopt;
+    auto id = record.find("id");
+    if (id == record.end() || !id->is_number_integer()) return std::nullopt;
+    if (id->is_number_unsigned()) {
+        const auto u = id->get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return std::nullopt;
+        return static_cast<int>(u);
+    }
+    const auto i = id->get<std::int64_t>();
+    if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max()) return std::nullopt;
+    return static_cast<int>(i);
+}
 
 std::optional<City> DataService::findCityByIdx(const std::vector<City>& cities, int idx) {
     for (const auto& c : cities)

@@ -66,6 +66,11 @@ public:
     /// The officers present at the start and those who can join during the chapter.
     static async::Task<std::vector<Officer>> loadAllOfficers(int chapter);
 
+    /// The "id" of a master record when it is a whole number that fits an id; none for any other record.
+    static std::optional<int> masterRecordId(const Json& record);
+    /// Builds an officer from his master record in "officers.json"; throws JsonFormatError for a record
+    /// that is not an object, an ability that is not an integer or a name or note that is not a text.
+    static Officer createOfficerFromMasterData(const Json& record, int officerId, const std::string& name);
     /// The first city of the list with that index, or none.
     static std::optional<City> findCityByIdx(const std::vector<City>& cities, int idx);
     /// "assets/officers/<name>.png" for an officer with a portrait, else "assets/officers/default.png".

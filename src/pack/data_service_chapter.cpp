@@ -15,32 +15,12 @@ constexpr int defaultAbility = 5;
 
 /// Builds an officer of the chapter from his entry and his master record (null when he has none).
 Officer buildOfficer(const OfficerOwnership& entry, const Json* record) {
+    if (record) return DataService::createOfficerFromMasterData(*record, entry.officerId, entry.name);
     Officer o;
     o.id = entry.officerId;
     o.name = entry.name;
     o.avatarPath = DataService::getOfficerAvatarPath(entry.name);
-    if (!record) {
-        o.force = o.command = o.intelligence = o.politics = defaultAbility;
-        return o;
-    }
-    const std::string key = "officers.json id " + std::to_string(entry.officerId);
-    json::nested(key, [&] {
-        o.nameTrad = json::optionalString(*record, "name_trad");
-        o.nameJa = json::optionalString(*record, "name_ja");
-        const int force = json::intOr(*record, "wu", defaultAbility);
-        const int command = json::intOr(*record, "tong", defaultAbility);
-        const int politics = json::intOr(*record, "zheng", defaultAbility);
-        // Without its own value, intelligence follows the command just read.
-        const int intelligence = json::intOr(*record, "zhi", command);
-        o.force = std::clamp(force, 0, 100);
-        o.command = std::clamp(command, 0, 100);
-        o.politics = std::clamp(politics, 0, 100);
-        o.intelligence = std::clamp(intelligence, 0, 100);
-        o.note = json::optionalString(*record, "note");
-        o.noteTrad = json::optionalString(*record, "note_trad");
-        o.noteJa = json::optionalString(*record, "note_ja");
-        o.noteEn = json::optionalString(*record, "note_en");
-    });
+    o.force = o.command = o.intelligence = o.politics = defaultAbility;
     return o;
 }
 
@@ -55,6 +35,32 @@ const Json* findMasterByName(const OfficerMasterMap& master, const std::string& 
 }
 
 }  // namespace
+
+Officer DataService::createOfficerFromMasterData(const Json& record, int officerId, const std::string& name) {
+    Officer o;
+    o.id = officerId;
+    o.name = name;
+    json::nested("officers.json id " + std::to_string(officerId), [&] {
+        json::expectObject(record);
+        o.nameTrad = json::optionalString(record, "name_trad");
+        o.nameJa = json::optionalString(record, "name_ja");
+        const int force = json::intOr(record, "wu", defaultAbility);
+        const int command = json::intOr(record, "tong", defaultAbility);
+        const int politics = json::intOr(record, "zheng", defaultAbility);
+        // Without its own value, intelligence follows the command read before clamping.
+        const int intelligence = json::intOr(record, "zhi", command);
+        o.force = std::clamp(force, 0, 100);
+        o.command = std::clamp(command, 0, 100);
+        o.intelligence = std::clamp(intelligence, 0, 100);
+        o.politics = std::clamp(politics, 0, 100);
+        o.note = json::optionalString(record, "note");
+        o.noteTrad = json::optionalString(record, "note_trad");
+        o.noteJa = json::optionalString(record, "note_ja");
+        o.noteEn = json::optionalString(record, "note_en");
+    });
+    o.avatarPath = getOfficerAvatarPath(name);
+    return o;
+}
 
 const ScenarioChapter& DataService::findChapter(const ScenarioInitData& data, int chapter) {
     for (const auto& c : data.scenarios)

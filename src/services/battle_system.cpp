@@ -71,6 +71,9 @@ ArmyCasualty spreadLoss(int64_t loss, const TroopTally& t) {
     return c;
 }
 
+/// Share of its troops a side lost; 0 for a side that had none.
+double lossRatio(int lost, int64_t troops) { return troops < 1 ? 0.0 : lost / static_cast<double>(troops); }
+
 std::string fixed(double v, int decimals) {
     std::array<char, 64> buf{};
     const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, decimals);
@@ -96,6 +99,13 @@ void appendFormations(std::string& out, const Army& a) {
     appendLine(out, "  左翼:" + num(a.leftWing) + " 右翼:" + num(a.rightWing));
     appendLine(out, "  左后:" + num(a.leftReserve) + " 右后:" + num(a.rightReserve));
     appendLine(out, "  士气:" + num(a.morale));
+}
+
+/// One side's officer, troop total and formations.
+void appendSide(std::string& out, std::string_view side, const Officer& o, int64_t troops, const Army& a) {
+    appendOfficer(out, side, o);
+    appendLine(out, std::string(side) + "兵力: 总计 " + num(troops));
+    appendFormations(out, a);
 }
 
 void appendOutcomeTail(std::string& out, const BattleResult& r) {
@@ -203,10 +213,10 @@ BattleResult BattleSystem::executeSiegeBattle(const Army& attackerArmy, const Of
         }
     }
 
-    const double attackerLossRatio = ta < 1 ? 0.0 : result.attackerCasualty.total / static_cast<double>(ta);
+    const double attackerLossRatio = lossRatio(result.attackerCasualty.total, ta);
     result.attackerMoraleChange =
         calculateBattleMoraleChange(&attackerArmy, attackerOfficer, true, attackerWon, attackerLossRatio);
-    const double defenderLossRatio = d < 1 ? 0.0 : result.defenderCasualty.total / static_cast<double>(d);
+    const double defenderLossRatio = lossRatio(result.defenderCasualty.total, d);
     result.defenderMoraleChange =
         calculateBattleMoraleChange(defenderArmy, defenderOfficer, true, !attackerWon, defenderLossRatio);
 
@@ -217,9 +227,7 @@ BattleResult BattleSystem::executeSiegeBattle(const Army& attackerArmy, const Of
 
     std::string log;
     appendLine(log, "=== 攻城战开始 ===");
-    appendOfficer(log, "攻方", attackerOfficer);
-    appendLine(log, "攻方兵力: 总计 " + num(ta));
-    appendFormations(log, attackerArmy);
+    appendSide(log, "攻方", attackerOfficer, ta, attackerArmy);
     appendOfficer(log, "守方", defenderOfficer);
     appendLine(log, "城池: " + city.nameSimp + " (类型:" + num(city.cityType) + ") 驻军:" + num(tc) +
                         " 武将:" + num(static_cast<int64_t>(cityState.officers.size())));
@@ -273,21 +281,17 @@ BattleResult BattleSystem::executeFieldBattle(const Army& attackerArmy, const Of
     result.attackerCasualty = calculateCasualty(attackerArmy, td, attackerWon, attackerWon ? ratio : 1.0 / ratio);
     result.defenderCasualty = calculateCasualty(defenderArmy, ta, !attackerWon, attackerWon ? 1.0 / ratio : ratio);
 
-    const double attackerLossRatio = ta < 1 ? 0.0 : result.attackerCasualty.total / static_cast<double>(ta);
+    const double attackerLossRatio = lossRatio(result.attackerCasualty.total, ta);
     result.attackerMoraleChange =
         calculateBattleMoraleChange(&attackerArmy, attackerOfficer, false, attackerWon, attackerLossRatio);
-    const double defenderLossRatio = td < 1 ? 0.0 : result.defenderCasualty.total / static_cast<double>(td);
+    const double defenderLossRatio = lossRatio(result.defenderCasualty.total, td);
     result.defenderMoraleChange =
         calculateBattleMoraleChange(&defenderArmy, defenderOfficer, false, !attackerWon, defenderLossRatio);
 
     std::string log;
     appendLine(log, "=== 野战开始 ===");
-    appendOfficer(log, "攻方", attackerOfficer);
-    appendLine(log, "攻方兵力: 总计 " + num(ta));
-    appendFormations(log, attackerArmy);
-    appendOfficer(log, "守方", defenderOfficer);
-    appendLine(log, "守方兵力: 总计 " + num(td));
-    appendFormations(log, defenderArmy);
+    appendSide(log, "攻方", attackerOfficer, ta, attackerArmy);
+    appendSide(log, "守方", defenderOfficer, td, defenderArmy);
     appendLine(log, "攻方总战力: " + fixed(attackerPower, 1));
     appendLine(log, "守方总战力: " + fixed(defenderPower, 1));
     appendLine(log, "战力比: " + fixed(ratio, 2));

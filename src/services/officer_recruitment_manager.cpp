@@ -21,8 +21,6 @@ namespace th {
 namespace {
 
 constexpr const char* unknownFactionName = "未知势力";
-/// Abilities missing from a master record.
-constexpr int defaultAbility = 5;
 /// Captivity before the first escape attempt, and the rhythm of the later ones.
 constexpr int firstEscapeDay = 180;
 constexpr int escapeAttemptEvery = 30;
@@ -33,19 +31,18 @@ std::string dateText(GameDate date) {
            "-" + std::to_string(static_cast<unsigned>(ymd.day()));
 }
 
-/// The "id" of a master record when it is an integer that fits an id.
-std::optional<int> recordId(const Json& record) {
-    if (!record.is_object()) return std::nullopt;
-    auto it = record.find("id");
-    if (it == record.end() || !it->is_number_integer()) return std::nullopt;
-    if (it->is_number_unsigned()) {
-        const auto u = it->get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return std::nullopt;
-        return static_cast<int>(u);
-    }
-    const auto i = it->get<std::int64_t>();
-    if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max()) return std::nullopt;
-    return static_cast<int>(i);
+/// The scheduled return of an officer who already served: after an escape, a change of lord, or a save.
+OfficerRecruitmentEvent returnEvent(const Officer& officer, int factionId, const std::string& factionName,
+                                    GameDate date) {
+    return OfficerRecruitmentEvent{
+        .officerId = officer.id,
+        .officerName = officer.name,
+        .factionId = factionId,
+        .factionName = factionName,
+        .date = date,
+        .officer = officer,
+        .isReturn = true,
+    };
 }
 
 template <class E>
@@ -112,7 +109,7 @@ void OfficerRecruitmentManager::scheduleArrivals(const std::vector<Json>& master
     RandomSource random = newRandom();
     std::unordered_map<int, const Json*> byId;
     for (const Json& record : masterRecords)
-        if (const auto id = recordId(record)) byId.emplace(*id, &record);
+        if (const auto id = DataService::masterRecordId(record)) byId.emplace(*id, &record);
 
     GameState& state = *m_gameState;
     for (const OfficerOwnership& entry : m_pendingOfficers) {
@@ -179,7 +176,7 @@ void OfficerRecruitmentManager::scheduleArrivals(const std::vector<Json>& master
             .factionId = *factionId,
             .factionName = factionName,
             .date = *date,
-            .officer = createOfficerFromMasterData(*record->second, entry.officerId, entry.name),
+            .officer = DataService::createOfficerFromMasterData(*record->second, entry.officerId, entry.name),
             .isReturn = false,
         });
     }
@@ -190,7 +187,7 @@ void OfficerRecruitmentManager::scheduleArrivals(const std::vector<Json>& master
 void OfficerRecruitmentManager::loadHistoricalChains(const std::vector<Json>& masterRecords) {
     try {
         for (const Json& record : masterRecords) {
-            const auto id = recordId(record);
+            const auto id = DataService::masterRecordId(record);
             if (!id) continue;
             const auto faction = record.find("faction");
             if (faction == record.end() || !faction->is_string()) continue;
@@ -263,33 +260,6 @@ void OfficerRecruitmentManager::restoreSavedReturns() {
         logger().i("恢复武将归属安排: " + officer->second.name + " -> " + faction->second.name + " " + dateText(*date));
     }
     sortSchedule();
-}
-
-Officer OfficerRecruitmentManager::createOfficerFromMasterData(const Json& record, int officerId,
-                                                               const std::string& name) {
-    Officer o;
-    o.id = officerId;
-    o.name = name;
-    json::nested("officers.json id " + std::to_string(officerId), [&] {
-        json::expectObject(record);
-        o.nameTrad = json::optionalString(record, "name_trad");
-        o.nameJa = json::optionalString(record, "name_ja");
-        const int force = json::intOr(record, "wu", defaultAbility);
-        const int command = json::intOr(record, "tong", defaultAbility);
-        const int politics = json::intOr(record, "zheng", defaultAbility);
-        // Without its own value, intelligence follows the command read before clamping.
-        const int intelligence = json::intOr(record, "zhi", command);
-        o.force = std::clamp(force, 0, 100);
-        o.command = std::clamp(command, 0, 100);
-        o.intelligence = std::clamp(intelligence, 0, 100);
-        o.politics = std::clamp(politics, 0, 100);
-        o.note = json::optionalString(record, "note");
-        o.noteTrad = json::optionalString(record, "note_trad");
-        o.noteJa = json::optionalString(record, "note_ja");
-        o.noteEn = json::optionalString(record, "note_en");
-    });
-    o.avatarPath = DataService::getOfficerAvatarPath(name);
-    return o;
 }
 
 // ---- Daily work ----
@@ -422,15 +392,7 @@ void OfficerRecruitmentManager::scheduleEscapedOfficerReturn(const Officer& offi
                                                              bool isJailbreak) {
     RandomSource random = newRandom();
     const GameDate date = dateOfDay(day + random.nextInt(0, 29) + 1);
-    addEvent(OfficerRecruitmentEvent{
-        .officerId = officer.id,
-        .officerName = officer.name,
-        .factionId = factionId,
-        .factionName = factionName,
-        .date = date,
-        .officer = officer,
-        .isReturn = true,
-    });
+    addEvent(returnEvent(officer, factionId, factionName, date));
 
     GameState& state = *m_gameState;
     const auto existing = state.officerStates.find(officer.id);
@@ -473,15 +435,7 @@ bool OfficerRecruitmentManager::scheduleHistoricalAffiliation(const Officer& off
 
     RandomSource random = newRandom();
     const GameDate date = dateOfDay(day + 30 + random.nextInt(0, 30));
-    addEvent(OfficerRecruitmentEvent{
-        .officerId = officer.id,
-        .officerName = officer.name,
-        .factionId = lord->id,
-        .factionName = lord->name,
-        .date = date,
-        .officer = officer,
-        .isReturn = true,
-    });
+    addEvent(returnEvent(officer, lord->id, lord->name, date));
 
     const auto existing = state.officerStates.find(officer.id);
     if (existing != state.officerStates.end()) {

@@ -60,9 +60,6 @@ public:
 
     /// Chance that a captive breaks out at one attempt, by his four abilities.
     static double escapeChance(const Officer& officer);
-    /// Builds an officer from his master record in "officers.json"; throws JsonFormatError for an
-    /// ability that is not an integer or a name or note that is not a text.
-    static Officer createOfficerFromMasterData(const Json& record, int officerId, const std::string& name);
 
     /// The schedule, earliest first.
     const std::vector<OfficerRecruitmentEvent>& scheduledEvents() const { return m_scheduledEvents; }

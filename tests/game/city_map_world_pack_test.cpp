@@ -6,7 +6,6 @@
 #include <QPainter>
 
 #include <cmath>
-#include <limits>
 
 #include "game/components/battle_effect_component.hpp"
 #include "game/support/map_world_harness.hpp"
@@ -15,20 +14,9 @@
 #include "services/path_finding_service.hpp"
 
 using namespace th;
+using test::distanceToLine;
 
 namespace {
-
-double distanceToLine(Vec2 p, const std::vector<Vec2>& line) {
-    double best = std::numeric_limits<double>::infinity();
-    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
-        const Vec2 a = line[i];
-        const Vec2 ab = line[i + 1] - a;
-        const double len2 = ab.x * ab.x + ab.y * ab.y;
-        const double t = len2 > 0 ? std::clamp(((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / len2, 0.0, 1.0) : 0;
-        best = std::min(best, p.distanceTo(a + ab * t));
-    }
-    return best;
-}
 
 class CityMapWorldPackTest : public ::testing::Test {
 protected:

@@ -15,27 +15,13 @@
 #include "support/test_log.hpp"
 
 using namespace th;
+using test::distanceToLine;
 
 namespace {
 
 Vec2 cityPoint(const GameState& s, int idx) {
     const City& c = s.cities.at(idx);
     return gridToWorld(c.x, c.y);
-}
-
-/// Distance from p to the nearest segment of a polyline.
-double distanceToLine(Vec2 p, const std::vector<Vec2>& line) {
-    double best = std::numeric_limits<double>::infinity();
-    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
-        const Vec2 a = line[i];
-        const Vec2 ab = line[i + 1] - a;
-        const double len2 = ab.x * ab.x + ab.y * ab.y;
-        double t = len2 > 0 ? ((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / len2 : 0;
-        t = std::clamp(t, 0.0, 1.0);
-        best = std::min(best, p.distanceTo(a + ab * t));
-    }
-    if (line.size() == 1) best = p.distanceTo(line[0]);
-    return best;
 }
 
 class CityMapWorldTest : public ::testing::Test {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -16,6 +18,16 @@ inline City cityNamed(int idx, std::string name, std::optional<std::string> name
     c.nameJa = std::move(nameJa);
     c.cityTypeName = "中都市";
     return c;
+}
+
+/// An army of 1000 troops in each of its six formations.
+inline Army fullArmy() {
+    return Army{.mainForce = 1000,
+                .vanguard = 1000,
+                .leftWing = 1000,
+                .rightWing = 1000,
+                .leftReserve = 1000,
+                .rightReserve = 1000};
 }
 
 /// An employed officer of a faction, on standby in a city (or nowhere).
@@ -52,6 +64,19 @@ inline GameState smallGameState() {
     f.cityStates.insert_or_assign(3, CityState{.cityIdx = 3, .factionId = 2, .troops = 2000});
     f.cityStates.insert_or_assign(4, CityState{.cityIdx = 4, .troops = 1000});
     return GameState(std::move(f));
+}
+
+/// Expects every part of the save form of `back` to equal that of `state`; cities and officers are not
+/// in it.
+inline void expectSameSavedState(const GameState& back, const GameState& state) {
+    EXPECT_EQ(back.scenario, state.scenario);
+    EXPECT_EQ(back.selectedFactionId, state.selectedFactionId);
+    EXPECT_EQ(back.factions, state.factions);
+    EXPECT_EQ(back.cityStates, state.cityStates);
+    EXPECT_EQ(back.officerStates, state.officerStates);
+    EXPECT_EQ(back.factionRelations, state.factionRelations);
+    EXPECT_EQ(back.diplomatAssignments, state.diplomatAssignments);
+    EXPECT_EQ(back.factionAIEnabled, state.factionAIEnabled);
 }
 
 /// The keys of an ordered map in iteration order.

@@ -10,18 +10,10 @@
 #include "services/domestic_test_support.hpp"
 
 using namespace th;
+using test::fullArmy;
 using ::testing::IsEmpty;
 
 namespace {
-
-Army fullArmy() {
-    return Army{.mainForce = 1000,
-                .vanguard = 1000,
-                .leftWing = 1000,
-                .rightWing = 1000,
-                .leftReserve = 1000,
-                .rightReserve = 1000};
-}
 
 /// The small fixture with one officer of every kind the game keeps, all sound: a garrison (1) and a standby
 /// officer (2) listed in 许昌, a civil officer located in 洛阳 but not listed (3), an army on the road (4),

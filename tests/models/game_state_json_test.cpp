@@ -143,14 +143,7 @@ TEST_F(GameStateJsonTest, RoundTripKeepsEveryMapAndItsOrder) {
     const GameState state = busyState();
     const std::string text = state.toJson().dump();
     const GameState back = GameState::fromJson(Json::parse(text), state.cities, state.officers);
-    EXPECT_EQ(back.scenario, state.scenario);
-    EXPECT_EQ(back.selectedFactionId, state.selectedFactionId);
-    EXPECT_EQ(back.factions, state.factions);
-    EXPECT_EQ(back.cityStates, state.cityStates);
-    EXPECT_EQ(back.officerStates, state.officerStates);
-    EXPECT_EQ(back.factionRelations, state.factionRelations);
-    EXPECT_EQ(back.diplomatAssignments, state.diplomatAssignments);
-    EXPECT_EQ(back.factionAIEnabled, state.factionAIEnabled);
+    test::expectSameSavedState(back, state);
     EXPECT_EQ(back.cities, state.cities);
     EXPECT_EQ(back.toJson().dump(), text);
 }

@@ -7,6 +7,7 @@
 
 #include "async/manual_loop.hpp"
 #include "models/game_state.hpp"
+#include "models/game_state_fixture.hpp"
 #include "pack/data_service.hpp"
 #include "pack/memory_asset_bundle.hpp"
 
@@ -59,14 +60,7 @@ void checkNewGame(const GameState& state) {
     EXPECT_FALSE(state.factionAIEnabled.at(state.selectedFactionId));
 
     const GameState back = GameState::fromJson(Json::parse(state.toJson().dump()), state.cities, state.officers);
-    EXPECT_EQ(back.scenario, state.scenario);
-    EXPECT_EQ(back.selectedFactionId, state.selectedFactionId);
-    EXPECT_EQ(back.factions, state.factions);
-    EXPECT_EQ(back.cityStates, state.cityStates);
-    EXPECT_EQ(back.officerStates, state.officerStates);
-    EXPECT_EQ(back.factionRelations, state.factionRelations);
-    EXPECT_EQ(back.diplomatAssignments, state.diplomatAssignments);
-    EXPECT_EQ(back.factionAIEnabled, state.factionAIEnabled);
+    test::expectSameSavedState(back, state);
 }
 
 struct PackGameStateTest : ::testing::Test {

@@ -2,25 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "services/army_supply_service.hpp"
+#include "support/army_fixture.hpp"
 
 using namespace th;
 
 namespace {
 
 Army army(std::array<int, 6> counts, std::array<const char*, 6> types) {
-    Army a;
-    a.mainForce = counts[0];
-    a.vanguard = counts[1];
-    a.leftWing = counts[2];
-    a.rightWing = counts[3];
-    a.leftReserve = counts[4];
-    a.rightReserve = counts[5];
-    a.mainForceType = types[0];
-    a.vanguardType = types[1];
-    a.leftWingType = types[2];
-    a.rightWingType = types[3];
-    a.leftReserveType = types[4];
-    a.rightReserveType = types[5];
+    Army a = test::armyWithFormations(counts, types);
     a.morale = 140;
     a.x = 3;
     a.y = 4;

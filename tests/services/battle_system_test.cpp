@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "services/battle_system.hpp"
+#include "support/army_fixture.hpp"
 #include "support/test_log.hpp"
 
 #include <array>
@@ -27,19 +28,7 @@ Officer officer(int f, int c, int i, std::string name = "武将") {
 
 Army army(std::array<int, 6> counts, int morale = 200,
           std::array<const char*, 6> types = {"cavalry", "cavalry", "archer", "archer", "spearman", "spearman"}) {
-    Army a;
-    a.mainForce = counts[0];
-    a.vanguard = counts[1];
-    a.leftWing = counts[2];
-    a.rightWing = counts[3];
-    a.leftReserve = counts[4];
-    a.rightReserve = counts[5];
-    a.mainForceType = types[0];
-    a.vanguardType = types[1];
-    a.leftWingType = types[2];
-    a.rightWingType = types[3];
-    a.leftReserveType = types[4];
-    a.rightReserveType = types[5];
+    Army a = test::armyWithFormations(counts, types);
     a.morale = morale;
     a.x = 11;
     a.y = 22;

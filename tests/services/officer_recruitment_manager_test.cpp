@@ -5,6 +5,7 @@
 #include <chrono>
 #include <optional>
 
+#include "pack/data_service.hpp"
 #include "pack/memory_asset_bundle.hpp"
 #include "services/domestic_test_support.hpp"
 #include "services/officer_recruitment_manager.hpp"
@@ -192,7 +193,7 @@ TEST_F(OfficerRecruitmentManagerTest, OfficersAreBuiltFromTheirMasterRecords) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.record);
-        const Officer o = OfficerRecruitmentManager::createOfficerFromMasterData(Json::parse(r.record), 42, "关羽");
+        const Officer o = DataService::createOfficerFromMasterData(Json::parse(r.record), 42, "关羽");
         EXPECT_EQ(o.id, 42);
         EXPECT_EQ(o.name, "关羽");
         EXPECT_EQ(o.force, r.force);
@@ -201,7 +202,7 @@ TEST_F(OfficerRecruitmentManagerTest, OfficersAreBuiltFromTheirMasterRecords) {
         EXPECT_EQ(o.politics, r.politics);
         EXPECT_EQ(o.avatarPath, "assets/officers/关羽.png");
     }
-    const Officer named = OfficerRecruitmentManager::createOfficerFromMasterData(
+    const Officer named = DataService::createOfficerFromMasterData(
         Json::parse(R"({"name_trad": "關羽", "name_ja": "関羽", "note": "字云长", "note_en": "Yunchang"})"), 4, "无名氏");
     EXPECT_EQ(named.nameTrad, "關羽");
     EXPECT_EQ(named.nameJa, "関羽");
@@ -210,9 +211,9 @@ TEST_F(OfficerRecruitmentManagerTest, OfficersAreBuiltFromTheirMasterRecords) {
     EXPECT_FALSE(named.noteJa);
     EXPECT_EQ(named.avatarPath, "assets/officers/default.png");
 
-    EXPECT_THROW(OfficerRecruitmentManager::createOfficerFromMasterData(Json::parse(R"({"wu": "high"})"), 1, "x"),
+    EXPECT_THROW(DataService::createOfficerFromMasterData(Json::parse(R"({"wu": "high"})"), 1, "x"),
                  JsonFormatError);
-    EXPECT_THROW(OfficerRecruitmentManager::createOfficerFromMasterData(Json::parse(R"({"note": 3})"), 1, "x"),
+    EXPECT_THROW(DataService::createOfficerFromMasterData(Json::parse(R"({"note": 3})"), 1, "x"),
                  JsonFormatError);
 }
 

@@ -2,10 +2,12 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -13,11 +15,26 @@
 #include "game/city_map_game.hpp"
 #include "game/support/gui_app.hpp"
 #include "models/game_state.hpp"
+#include "models/map_geometry.hpp"
 #include "pack/asset_bundle.hpp"
 #include "pack/data_service.hpp"
 #include "services/game_time_service.hpp"
 
 namespace th::test {
+
+/// Distance from p to the nearest segment of a polyline (to its point when it has only one).
+inline double distanceToLine(Vec2 p, const std::vector<Vec2>& line) {
+    double best = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+        const Vec2 a = line[i];
+        const Vec2 ab = line[i + 1] - a;
+        const double len2 = ab.x * ab.x + ab.y * ab.y;
+        const double t = len2 > 0 ? std::clamp(((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / len2, 0.0, 1.0) : 0;
+        best = std::min(best, p.distanceTo(a + ab * t));
+    }
+    if (line.size() == 1) best = p.distanceTo(line[0]);
+    return best;
+}
 
 /// A map game on a manual loop: frames and virtual wall-clock time advance together.
 class MapWorldHarness {

@@ -14,19 +14,11 @@
 #include "support/test_log.hpp"
 
 using namespace th;
+using test::fullArmy;
 
 namespace {
 
 GameDate chapterStart() { return std::chrono::sys_days{std::chrono::year{196} / 9 / 1}; }
-
-Army fullArmy() {
-    return Army{.mainForce = 1000,
-                .vanguard = 1000,
-                .leftWing = 1000,
-                .rightWing = 1000,
-                .leftReserve = 1000,
-                .rightReserve = 1000};
-}
 
 /// The small fixture (factions 1 曹操 capital 许昌 with 许昌/洛阳, 2 刘备 capital 小沛, 3 袁绍 without capital
 /// holding 邺城; 下邳 ownerless) on a registered bus that records capital moves.
