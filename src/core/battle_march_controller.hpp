@@ -32,6 +32,7 @@ class GameTimeService;
 class MarchService;
 class OfficerRecruitmentManager;
 class PathFindingService;
+struct BattleResult;
 
 /// The answer to "where may this officer be sent?": the cities to offer, or why there are none.
 struct MarchSelectionResult {
@@ -128,7 +129,7 @@ public:
     void handleCapturedOrEscapedAfterFieldBattle(const Officer& officer, const OfficerState& officerState,
                                                  std::optional<int> captorFactionId);
 
-    // ---- Sieges (their rules come with the siege part; see battle_march_controller_siege_hooks.cpp) ----
+    // ---- Sieges (battle_march_controller_siege.cpp, battle_march_controller_retreat_siege.cpp) ----
 
     /// An army reached a city it fights for: no owner, or an owner at war with it.
     virtual void executeSiegeBattle(const Officer& officer, const OfficerState& officerState, int cityIdx,
@@ -138,6 +139,39 @@ public:
     virtual void executeRetreatSiegeBattle(const Officer& officer, const OfficerState& officerState, int cityIdx,
                                            const City& city, const CityState& cityState,
                                            std::optional<int> captorFactionIdIfFailed);
+
+    // ---- Sieges, field battles, faction destruction, computer march requests ----
+
+    /// Writes one siege's outcome into the game state: both armies' losses, the city's damage and new
+    /// owner, the fate of the officers who were in it, and the attacker's occupation, onward march,
+    /// retreat or capture. `defenderState` is none when the city's placeholder defended.
+    void applyBattleResult(const Officer& attacker, const OfficerState& attackerState, const BattleResult& result,
+                           const Officer& defender, const std::optional<OfficerState>& defenderState,
+                           std::optional<int> previousCityIdx, std::optional<std::vector<int>> remaining,
+                           const City& city, int cityIdx, const CityState& cityState);
+    /// Wipes out a faction that lost its last city (relations, officers, record, AI switch, diplomats) and
+    /// reports the end of the game through the two callbacks when it came.
+    void handleFactionDestruction(const Faction& faction, const Officer& conqueror,
+                                  std::optional<int> conquerorFactionId);
+    /// Two hostile armies met on the road; the first marker's army attacks. Game time stands still only
+    /// while the battle is fought, whatever happens in it.
+    void handleFieldBattle(const std::shared_ptr<ArmyMarkerView>& attackerMarker,
+                           const std::shared_ptr<ArmyMarkerView>& defenderMarker);
+    /// Resolves one field battle at `encounter` (map pixels) and sends both armies on their way.
+    void executeFieldBattle(const Officer& officerA, const OfficerState& stateA, const Officer& officerB,
+                            const OfficerState& stateB, const ArmyMarkerView& markerA, const ArmyMarkerView& markerB,
+                            Vec2 encounter);
+    /// The winner of a field battle marches on; an interception with nobody left to stop turns home.
+    void continueAfterFieldBattle(const Officer& officer, const OfficerState& stateBefore, const Army& army,
+                                  const ArmyMarkerView& marker, int defeatedOfficerId, Vec2 startPosition);
+    /// The loser of a field battle falls back to `retreatCityIdx`, its leg counted from `startCityIdx`.
+    void marchAfterFieldBattleToCity(const Officer& officer, const OfficerState& stateBefore, const Army& army,
+                                     int retreatCityIdx, int startCityIdx, Vec2 startPosition);
+    /// The siege effect at a city, with the battle sound when the city is on screen.
+    void playBattleEffect(const City& city);
+    /// Carries out the computer opponent's queued march requests in order (the queue is emptied first);
+    /// finishes when every request has been handled.
+    async::Task<void> processAIMarchRequests();
 
     // ---- Read-only views ----
 
@@ -216,6 +250,58 @@ private:
                                   int cityIdx);
     /// Stores the state with no city, task standby, no target, an empty route and mission none.
     void leaveStranded(const OfficerState& officerState);
+
+    // ---- Sieges, field battles, faction destruction, computer march requests ----
+
+    /// Holds a pause reason on the day clock until released or destroyed, so that every way out of a
+    /// battle gives game time back.
+    class PauseHold {
+    public:
+        PauseHold(std::shared_ptr<GameTimeService> clock, std::string reason);
+        ~PauseHold();
+        PauseHold(const PauseHold&) = delete;
+        PauseHold& operator=(const PauseHold&) = delete;
+        /// Releases the reason now; later calls do nothing.
+        void release();
+
+    private:
+        std::shared_ptr<GameTimeService> m_clock;
+        std::string m_reason;
+        bool m_held = false;
+    };
+    /// Who defends a besieged city: a garrison officer with his state, or a placeholder without one.
+    struct SiegeDefender {
+        Officer officer;
+        std::optional<OfficerState> state;
+    };
+    /// The garrison officer with the highest defending power (the earlier one on a tie), else the city's
+    /// placeholder. `allowEmptyArmy` lets an army of 0 troops defend.
+    SiegeDefender chooseSiegeDefender(const City& city, const CityState& cityState, bool allowEmptyArmy) const;
+    /// The conqueror of a city marches on along `remaining` shortly after, unless his state moved on.
+    void marchOnAfterCapture(const Officer& officer, const OfficerState& storedState, const City& city, int cityIdx,
+                             std::vector<int> remaining);
+    /// Whether an enemy army at war with the faction marches toward `originCityIdx` on the road between it
+    /// and the route's last city.
+    bool detectEnemiesOnPath(const std::vector<int>& route, std::optional<int> factionId, int excludedOfficerId,
+                             std::optional<int> originCityIdx) const;
+    /// The own city a field battle's loser falls back to: where its leg began, else the nearest.
+    std::optional<int> resolveFieldBattleRetreatCityIdx(const OfficerState& loserState,
+                                                        const ArmyMarkerView& loserMarker, Vec2 encounter) const;
+    bool isCityFriendlyToFaction(int cityIdx, std::optional<int> factionId) const;
+    /// Whether a map point is on screen (left and top edges included, right and bottom ones not).
+    bool isPositionInViewport(Vec2 position) const;
+    /// A computer retreat request: the army on the road turns toward the new target.
+    void processRedirectRequest(int targetCityIdx, MarchMission mission, const Officer& officer,
+                                const OfficerState& officerState, PathFindingService& finder);
+    /// The army after a battle: the side's losses spread over its formations, morale moved within 0..200.
+    static Army armyAfterBattle(const Army& army, const BattleResult& result, bool attackerSide,
+                                const std::string& officerName);
+    /// The city after a siege: the defender's losses and the damage taken, each kept in its range.
+    static CityState cityAfterSiege(const CityState& cityState, const BattleResult& result);
+    /// Captured, pending or dead: no march or battle may act for him any more.
+    static bool isOutOfService(const OfficerState& officerState);
+    /// Whether two states put the officer in the same place, service, task and march.
+    static bool sameStanding(const OfficerState& a, const OfficerState& b);
 };
 
 }  // namespace th

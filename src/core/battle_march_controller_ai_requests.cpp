@@ -1,0 +1,178 @@
+// The computer opponent's march requests: its military planner queues them with the faction AI manager,
+// and they are carried out here one after another. A retreat request turns an army on the road toward a
+// new target; every other request is checked and started from its origin city.
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "core/battle_march_controller.hpp"
+#include "models/game_state.hpp"
+#include "services/ai/faction_ai_manager.hpp"
+#include "services/march_service.hpp"
+#include "services/path_finding_service.hpp"
+#include "utils/app_logger.hpp"
+
+namespace th {
+
+async::Task<void> BattleMarchController::processAIMarchRequests() {
+    if (!m_aiManager || m_aiManager->pendingMarches.empty()) co_return;
+    // Requests queued while these are handled wait for the next call.
+    const std::vector<PendingMarch> requests = m_aiManager->pendingMarches;
+    m_aiManager->pendingMarches.clear();
+
+    std::vector<int> origins;
+    for (const PendingMarch& request : requests)
+        if (std::find(origins.begin(), origins.end(), request.fromCityIdx) == origins.end())
+            origins.push_back(request.fromCityIdx);
+    for (int cityIdx : origins) refreshCityMarker(cityIdx);
+
+    const async::AliveToken alive(m_alive);
+    GameState& state = *m_gameState;
+    for (const PendingMarch& request : requests) {
+        try {
+            const Officer* officerPtr = findOfficer(request.officerId);
+            const OfficerState* statePtr = findOfficerState(request.officerId);
+            if (!officerPtr || !statePtr) {
+                logger().w("AI行军请求: 武将不存在 " + std::to_string(request.officerId));
+                continue;
+            }
+            const Officer officer = *officerPtr;
+            const OfficerState before = *statePtr;
+            const auto finder = routeFinder();
+            if (!finder) {
+                logger().w("AI行军请求: 路径查找服务未初始化 (武将 " + officer.name + ")");
+                continue;
+            }
+            if (request.mission == MarchMission::retreat) {
+                processRedirectRequest(request.targetCityIdx, request.mission, officer, before, *finder);
+                continue;
+            }
+            // A request made for an officer who has since left the origin (or the faction) would start a
+            // march from nowhere and put him back into a city his army has left.
+            if (isOutOfService(before) || before.cityIdx != request.fromCityIdx) {
+                logger().w("AI行军请求已过时: 武将 " + officer.name + " 不在出发城池 " +
+                           std::to_string(request.fromCityIdx));
+                continue;
+            }
+
+            const int origin = request.fromCityIdx;
+            const auto findRoute = [finder](int from, int to, int factionId) {
+                return finder->findPath(factionId, from, to);
+            };
+            const MarchRequestResult check =
+                m_marchService->validateAIMarchRequest(findRoute, origin, officer, before, request.targetCityIdx);
+            if (!check.canStart) {
+                logger().i("AI行军请求被拒绝: " + officer.name + " " + check.reason);
+                state.updateOfficerState(before.copyWith({
+                    .taskStatus = before.army ? OfficerTaskStatus::onExpedition : OfficerTaskStatus::standby,
+                    .cityIdx = origin,
+                    .targetCityIdx = clear,
+                    .marchPath = std::vector<int>{},
+                    .mission = MarchMission::none,
+                }));
+                refreshCityMarker(origin);
+                continue;
+            }
+
+            const std::vector<int> remaining(check.route.begin() + 1, check.route.end());
+            const int next = remaining.front();
+            m_marchOrigins.insert_or_assign(officer.id, origin);
+            // Built before the wait: temporaries inside a co_await expression are not safe with every compiler.
+            std::function<void()> onArrived = guarded(
+                "行军到达处理失败",
+                [this, officer, next, origin, remaining] { handleMarchArrival(officer, next, origin, remaining); });
+            const MarchOptions options{.isFinalDestination = remaining.size() == 1};
+            async::Task<MarchStartResult> start = mapWorld().startMarch(officer, before, next, std::move(onArrived), options);
+            const MarchStartResult result = co_await start;
+            if (!alive.alive()) co_return;
+
+            // The day clock ran while the map answered: whatever happened to him meanwhile stands.
+            const OfficerState* nowPtr = findOfficerState(officer.id);
+            if (!nowPtr || !sameStanding(*nowPtr, before)) {
+                logger().w("AI行军请求: 武将 " + officer.name + " 的状态在出发前已变化，不再更新");
+                if (nowPtr && isOutOfService(*nowPtr) && result != MarchStartResult::failed)
+                    mapWorld().removeArmyComponent(officer.id);
+                continue;
+            }
+            const OfficerState current = *nowPtr;
+            const bool hasArmy = current.army.has_value();
+            const OfficerTaskStatus idleTask = hasArmy ? OfficerTaskStatus::onExpedition : OfficerTaskStatus::standby;
+
+            if (result != MarchStartResult::failed) {
+                state.updateOfficerState(current.copyWith({
+                    .taskStatus = OfficerTaskStatus::onExpedition,
+                    .cityIdx = clear,
+                    .targetCityIdx = request.targetCityIdx,
+                    .marchPath = remaining,
+                    .mission = request.mission,
+                }));
+                state.removeOfficerFromCity(origin, officer.id);
+                refreshCityMarker(origin);
+                continue;
+            }
+
+            logger().w("AI行军启动失败，武将留在原地: " + officer.name);
+            const CityState* originState = findCityState(origin);
+            const bool originLost =
+                !originState || (originState->factionId && originState->factionId != current.factionId);
+            if (originLost) {
+                const City* originCity = findCity(origin);
+                const std::optional<int> nearest =
+                    originCity ? findNearestFriendlyCityIdxByPosition(current.factionId, originCity->x, originCity->y)
+                               : std::nullopt;
+                if (!nearest) {
+                    leaveStranded(current);
+                    continue;
+                }
+                state.updateOfficerState(current.copyWith({
+                    .taskStatus = idleTask,
+                    .cityIdx = *nearest,
+                    .targetCityIdx = clear,
+                    .marchPath = std::vector<int>{},
+                    .mission = MarchMission::none,
+                }));
+                if (hasArmy) state.addOfficerToCity(*nearest, officer.id);
+                refreshCityMarker(*nearest);
+                continue;
+            }
+            state.updateOfficerState(current.copyWith({
+                .taskStatus = idleTask,
+                .cityIdx = origin,
+                .targetCityIdx = clear,
+                .marchPath = std::vector<int>{},
+                .mission = MarchMission::none,
+            }));
+            if (hasArmy) {
+                const CityState& listed = state.cityStates.at(origin);
+                if (std::find(listed.officers.begin(), listed.officers.end(), officer.id) == listed.officers.end()) {
+                    CityState copy = listed;
+                    copy.officers.push_back(officer.id);
+                    state.updateCityState(copy);
+                }
+            }
+            refreshCityMarker(origin);
+        } catch (...) {
+            logger().e("处理AI行军请求失败: 武将 " + std::to_string(request.officerId), std::current_exception());
+        }
+    }
+}
+
+void BattleMarchController::processRedirectRequest(int targetCityIdx, MarchMission mission, const Officer& officer,
+                                                   const OfficerState& officerState, PathFindingService& finder) {
+    if (officerState.taskStatus != OfficerTaskStatus::onExpedition || !officerState.targetCityIdx) {
+        logger().w("AI撤退请求被忽略: 武将 " + officer.name + " 不在行军途中");
+        return;
+    }
+    const auto marker = mapWorld().getArmyComponent(officer.id);
+    if (!marker) {
+        logger().w("AI撤退请求被忽略: 武将 " + officer.name + " 没有军队标记");
+        return;
+    }
+    const Vec2 position = marker->position();
+    const OfficerState redirected = officerState.copyWith({.mission = mission});
+    m_gameState->updateOfficerState(redirected);
+    executeMarchFromPosition(marchingFaction(officerState), targetCityIdx, officer, redirected, [] {}, finder,
+                             position);
+}
+
+}  // namespace th

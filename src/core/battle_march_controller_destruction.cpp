@@ -1,0 +1,153 @@
+// The destruction of a faction that lost its last city, and the end of the game it may bring.
+#include <string>
+#include <vector>
+
+#include "core/battle_march_controller.hpp"
+#include "core/game_event_bus.hpp"
+#include "models/game_state.hpp"
+#include "services/game_time_service.hpp"
+#include "services/officer_evaluation_service.hpp"
+#include "services/officer_recruitment_manager.hpp"
+#include "utils/app_logger.hpp"
+
+namespace th {
+
+namespace {
+
+/// Loyalty of an officer taken by the conqueror: 30 plus a draw of 0..20.
+constexpr int capturedLoyaltyBase = 30;
+constexpr int capturedLoyaltySpread = 20;
+/// Loyalty of an officer set free with nowhere to go.
+constexpr int freedLoyalty = 50;
+
+/// The capital of a faction for a recalled diplomat: the city bearing its capital's name, else the
+/// faction's first city, else none.
+std::optional<int> homeCityOf(const GameState& state, std::optional<int> factionId) {
+    if (!factionId) return std::nullopt;
+    if (auto f = state.factions.find(*factionId); f != state.factions.end() && !f->second.capital.empty()) {
+        for (const auto& [idx, city] : state.cities)
+            if (city.nameSimp == f->second.capital) return idx;
+    }
+    for (const auto& [idx, cityState] : state.cityStates)
+        if (cityState.factionId == factionId) return idx;
+    return std::nullopt;
+}
+
+}  // namespace
+
+void BattleMarchController::handleFactionDestruction(const Faction& destroyedFaction, const Officer& conqueror,
+                                                     std::optional<int> conquerorFactionId) {
+    // A copy: the caller's record may be the one this removes from the game state.
+    const Faction faction = destroyedFaction;
+    GameState& state = *m_gameState;
+    const int factionId = faction.id;
+    const int today = m_timeService->getCurrentDay();
+    // One generator for the whole destruction, seeded from the controller's own (unseeded in the game).
+    RandomSource random(static_cast<std::uint32_t>(m_random.engine()()));
+    logger().i("势力灭亡: " + faction.name + " (" + std::to_string(factionId) + ")");
+
+    std::vector<int> relationKeys;
+    for (const auto& [key, relation] : state.factionRelations)
+        if (relation.factionAId == factionId || relation.factionBId == factionId) relationKeys.push_back(key);
+    for (int key : relationKeys) state.factionRelations.erase(key);
+
+    // The markers of marching officers go with them, so that no arrival brings a dispersed army back.
+    std::shared_ptr<MarchMapWorld> world;
+    if (auto game = m_game.lock()) world = game->mapWorld();
+
+    std::vector<int> officerIds;
+    for (const auto& [id, officerState] : state.officerStates)
+        if (officerState.factionId == factionId) officerIds.push_back(id);
+    int escaped = 0;
+    int captured = 0;
+    for (int id : officerIds) {
+        const Officer* record = findOfficer(id);
+        if (!record) continue;
+        const Officer officer = *record;
+        const OfficerState before = state.officerStates.at(id);
+        const bool isLord = faction.name.find(officer.name) != std::string::npos;
+        const double escapeChance = OfficerEvaluationService::calculateEscapeRate(officer, isLord);
+
+        if (world) world->removeArmyComponent(id);
+        m_siegeRetreatOfficerIds.erase(id);
+        cleanupOfficerFromCity(id);
+
+        if (random.nextDouble() >= escapeChance && conquerorFactionId) {
+            const int captor = *conquerorFactionId;
+            state.updateOfficerState(before.copyWith({
+                .factionId = captor,
+                .employmentStatus = OfficerEmploymentStatus::captured,
+                .taskStatus = OfficerTaskStatus::standby,
+                .army = clear,
+                .cityIdx = clear,
+                .targetCityIdx = clear,
+                .marchPath = std::vector<int>{},
+                .loyalty = capturedLoyaltyBase + random.nextInt(0, capturedLoyaltySpread),
+                .originalFactionId = factionId,
+                .capturedDay = today,
+                .lastRecruitAttemptDay = clear,
+                .capturedFromFactionName = faction.name,
+            }));
+            if (auto f = state.factions.find(captor); f != state.factions.end())
+                state.updateFaction(f->second.copyWith({.officerCount = f->second.officerCount + 1}));
+            if (m_eventBus) m_eventBus->fire(OfficerCapturedEvent(id, officer.name, factionId, captor));
+            ++captured;
+            continue;
+        }
+        if (!m_officerArrivals || !m_officerArrivals->scheduleHistoricalAffiliation(officer, faction.name, today)) {
+            state.updateOfficerState(before.copyWith({
+                .factionId = clear,
+                .employmentStatus = OfficerEmploymentStatus::free,
+                .taskStatus = OfficerTaskStatus::standby,
+                .army = clear,
+                .cityIdx = clear,
+                .targetCityIdx = clear,
+                .marchPath = std::vector<int>{},
+                .loyalty = freedLoyalty,
+                .originalFactionId = clear,
+                .capturedDay = clear,
+                .lastRecruitAttemptDay = clear,
+            }));
+        }
+        ++escaped;
+    }
+
+    state.factions.erase(factionId);
+    state.factionAIEnabled.erase(factionId);
+
+    std::vector<std::string> postings;
+    std::vector<int> recalled;
+    for (const auto& [key, posting] : state.diplomatAssignments) {
+        if (posting.fromFactionId != factionId && posting.toFactionId != factionId) continue;
+        postings.push_back(key);
+        if (posting.toFactionId == factionId && posting.fromFactionId != factionId) recalled.push_back(posting.officerId);
+    }
+    for (const std::string& key : postings) state.diplomatAssignments.erase(key);
+    for (int id : recalled) {
+        auto it = state.officerStates.find(id);
+        if (it == state.officerStates.end() || it->second.taskStatus != OfficerTaskStatus::diplomacy) continue;
+        const OfficerState diplomat = it->second;
+        state.updateOfficerState(diplomat.copyWith({
+            .taskStatus = OfficerTaskStatus::standby,
+            .cityIdx = homeCityOf(state, diplomat.factionId),
+            .targetCityIdx = clear,
+            .marchPath = clear,
+        }));
+    }
+
+    std::string conquerorName = conqueror.name;
+    if (conquerorFactionId) {
+        if (auto f = state.factions.find(*conquerorFactionId); f != state.factions.end()) conquerorName = f->second.name;
+    }
+    if (m_eventBus)
+        m_eventBus->fire(FactionDestroyedEvent(factionId, faction.name, conquerorFactionId.value_or(-1), conquerorName,
+                                               escaped, captured));
+
+    if (factionId == state.selectedFactionId) {
+        if (onPlayerFactionDestroyed) onPlayerFactionDestroyed(faction, conqueror);
+        return;
+    }
+    if (state.factions.size() == 1 && state.factions.contains(state.selectedFactionId) && onVictory) onVictory();
+}
+
+}  // namespace th

@@ -1,0 +1,309 @@
+// Sieges: who defends a city, the battle itself under the "battle" pause, and everything its outcome
+// changes: both armies, the city, its owner and capital, the officers who were in it, and the attacker.
+#include <algorithm>
+#include <cstdint>
+
+#include "async/event_loop.hpp"
+#include "core/battle_march_controller.hpp"
+#include "core/game_event_bus.hpp"
+#include "models/game_state.hpp"
+#include "services/ai/faction_ai_manager.hpp"
+#include "services/battle_system.hpp"
+#include "services/game_time_service.hpp"
+#include "services/officer_evaluation_service.hpp"
+#include "utils/app_logger.hpp"
+#include "utils/num.hpp"
+
+namespace th {
+
+namespace {
+
+constexpr int maxCityValue = 999999;
+constexpr int maxMorale = 200;
+/// The conqueror marches on only after this delay, so that the clock runs again before the next leg.
+constexpr std::int64_t marchOnDelayMs = 100;
+
+/// Strength 1..10 of the men who hold a city for nobody: its type, plus up to five for a full city.
+int garrisonStrength(const City& city, const CityState& cityState) {
+    const double fill = city.troopsMax > 0 ? static_cast<double>(cityState.troops) / city.troopsMax * 5.0 : 0.0;
+    return clampInt(static_cast<std::int64_t>(city.cityType) + 1 + truncToInt<std::int64_t>(fill), 1, 10);
+}
+
+/// The officer who stands for a city's own men when no garrison officer fights; never stored.
+Officer placeholderDefender(const City& city, const CityState& cityState) {
+    const int strength = garrisonStrength(city, cityState);
+    Officer o;
+    o.id = -1;
+    o.name = city.nameSimp + (cityState.factionId ? "守军" : "守卫");
+    o.force = strength;
+    o.command = strength;
+    o.intelligence = strength;
+    o.politics = 1;
+    return o;
+}
+
+/// Share of its troops a beaten army lost; an army that had no troops counts as wiped out.
+double lossRatio(int losses, int troopsBefore) {
+    return troopsBefore < 1 ? 1.0 : static_cast<double>(losses) / troopsBefore;
+}
+
+}  // namespace
+
+// ---- Helpers shared by the battles ----
+
+BattleMarchController::PauseHold::PauseHold(std::shared_ptr<GameTimeService> clock, std::string reason)
+    : m_clock(std::move(clock)), m_reason(std::move(reason)) {
+    if (m_clock) {
+        m_clock->addPauseReason(m_reason);
+        m_held = true;
+    }
+}
+
+BattleMarchController::PauseHold::~PauseHold() {
+    try {
+        release();
+    } catch (...) {
+        logger().e("释放暂停原因失败: " + m_reason, std::current_exception());
+    }
+}
+
+void BattleMarchController::PauseHold::release() {
+    if (!m_held) return;
+    m_held = false;
+    m_clock->removePauseReason(m_reason);
+}
+
+Army BattleMarchController::armyAfterBattle(const Army& army, const BattleResult& result, bool attackerSide,
+                                            const std::string& officerName) {
+    const ArmyCasualty& losses = attackerSide ? result.attackerCasualty : result.defenderCasualty;
+    const int moraleChange = attackerSide ? result.attackerMoraleChange : result.defenderMoraleChange;
+    const Army hit = distributeArmyCasualties(army, losses.cavalry, losses.archer, losses.spearman, officerName);
+    return hit.copyWith(
+        {.morale = clampInt(static_cast<std::int64_t>(army.morale) + moraleChange, 0, maxMorale)});
+}
+
+CityState BattleMarchController::cityAfterSiege(const CityState& cityState, const BattleResult& result) {
+    CityState c = cityState;
+    c.troops = clampInt(static_cast<std::int64_t>(c.troops) - result.defenderCasualty.total, 0, maxCityValue);
+    c.productivity = clampInt(static_cast<std::int64_t>(c.productivity) - result.productivityDamage, 0, maxCityValue);
+    c.riseRate = clampInt(static_cast<std::int64_t>(c.riseRate) - result.riseRateDamage, -99, 100);
+    c.disasterRate = clampInt(static_cast<std::int64_t>(c.disasterRate) - result.disasterRateDamage, 0, 200);
+    return c;
+}
+
+bool BattleMarchController::isOutOfService(const OfficerState& officerState) {
+    return officerState.employmentStatus == OfficerEmploymentStatus::captured ||
+           officerState.employmentStatus == OfficerEmploymentStatus::pending ||
+           officerState.employmentStatus == OfficerEmploymentStatus::dead;
+}
+
+bool BattleMarchController::sameStanding(const OfficerState& a, const OfficerState& b) {
+    return a.factionId == b.factionId && a.employmentStatus == b.employmentStatus && a.taskStatus == b.taskStatus &&
+           a.cityIdx == b.cityIdx && a.targetCityIdx == b.targetCityIdx && a.marchPath == b.marchPath &&
+           a.mission == b.mission;
+}
+
+BattleMarchController::SiegeDefender BattleMarchController::chooseSiegeDefender(const City& city,
+                                                                                const CityState& cityState,
+                                                                                bool allowEmptyArmy) const {
+    std::optional<SiegeDefender> best;
+    double bestPower = -1;
+    const SiegeDefence defence{.city = &city, .cityTroops = cityState.troops, .disasterRate = cityState.disasterRate};
+    for (int id : cityState.officers) {
+        const OfficerState* state = findOfficerState(id);
+        const Officer* officer = findOfficer(id);
+        if (!state || !officer || !state->army) continue;
+        if (!allowEmptyArmy && state->army->totalTroops() <= 0) continue;
+        const double power = OfficerEvaluationService::calculateActualSiegePower(*officer, state->army, false, defence);
+        // Only a strictly stronger officer takes over, so the earlier one in the list defends on a tie.
+        if (!best || power > bestPower) {
+            best = SiegeDefender{*officer, *state};
+            bestPower = power;
+        }
+    }
+    if (best) return *best;
+    return SiegeDefender{placeholderDefender(city, cityState), std::nullopt};
+}
+
+// ---- The siege ----
+
+void BattleMarchController::executeSiegeBattle(const Officer& officer, const OfficerState& officerState, int cityIdx,
+                                               const City& city, const CityState& cityState,
+                                               std::optional<int> previousCityIdx,
+                                               std::optional<std::vector<int>> remaining) {
+    if (isOutOfService(officerState) || !officerState.army) {
+        logger().w("攻城取消: 武将 " + officer.name + " 已不在役或没有军队 (城池 " + std::to_string(cityIdx) + ")");
+        return;
+    }
+    const SiegeDefender defender = chooseSiegeDefender(city, cityState, false);
+
+    const int attackerFaction = marchingFaction(officerState);
+    if (m_gameState->factions.contains(attackerFaction) && m_eventBus) m_eventBus->fire(SiegeBattleTriggeredEvent());
+
+    // Held for the whole siege and released however it ends, so that game time never freezes.
+    PauseHold pause(m_timeService, "battle");
+    playBattleEffect(city);
+    const std::optional<Army> defenderArmy = defender.state ? defender.state->army : std::nullopt;
+    const BattleResult result = m_battleSystem->executeSiegeBattle(*officerState.army, officer, city, defenderArmy,
+                                                                   cityState, defender.officer);
+    logger().d(result.battleLog);
+    applyBattleResult(officer, officerState, result, defender.officer, defender.state, previousCityIdx,
+                      std::move(remaining), city, cityIdx, cityState);
+}
+
+void BattleMarchController::applyBattleResult(const Officer& attacker, const OfficerState& attackerStateIn,
+                                              const BattleResult& result, const Officer& defender,
+                                              const std::optional<OfficerState>& defenderStateIn,
+                                              std::optional<int> previousCityIdx,
+                                              std::optional<std::vector<int>> remaining, const City& city,
+                                              int cityIdx, const CityState& cityStateIn) {
+    // Copies of the states before the battle: the caller's may be the records this replaces.
+    const OfficerState attackerState = attackerStateIn;
+    const std::optional<OfficerState> defenderState = defenderStateIn;
+    const CityState cityState = cityStateIn;
+    GameState& state = *m_gameState;
+    if (!attackerState.army) {
+        logger().e("攻城结果无法应用: 攻方武将 " + attacker.name + " 没有军队");
+        return;
+    }
+    const int attackerFaction = marchingFaction(attackerState);
+    const int defenderFaction = defenderState && defenderState->factionId ? *defenderState->factionId
+                                                                          : cityState.factionId.value_or(-1);
+
+    const Army attackerArmyBefore = *attackerState.army;
+    const OfficerState attackerAfter =
+        attackerState.copyWith({.army = armyAfterBattle(attackerArmyBefore, result, true, attacker.name)});
+    state.updateOfficerState(attackerAfter);
+
+    std::optional<Army> defenderArmyAfter;
+    double defenderLossRatio = 0;
+    if (defenderState && defenderState->army) {
+        defenderArmyAfter = armyAfterBattle(*defenderState->army, result, false, defender.name);
+        defenderLossRatio = lossRatio(result.defenderCasualty.total, defenderState->army->totalTroops());
+    }
+
+    if (!result.attackerWon) {
+        if (attackerAfter.army->totalTroops() > 0) {
+            handleBattleDefeat(attacker, attackerAfter, cityIdx, previousCityIdx,
+                               lossRatio(result.attackerCasualty.total, attackerArmyBefore.totalTroops()));
+            notifyIfPlayer(attackerState.factionId, attacker.name + " 攻占 " + city.nameSimp + " 失败",
+                           MessageType::error);
+        } else {
+            // His marker may still stand at the city when the leg was not his last.
+            takeMarkerOff(attacker.id);
+            handleCapturedOrEscapedAfterFieldBattle(attacker, attackerState, cityState.factionId);
+            notifyIfPlayer(attackerState.factionId, attacker.name + " 全军覆没!", MessageType::error);
+        }
+        if (defenderState && defenderArmyAfter) {
+            const OfficerState* current = findOfficerState(defenderState->officerId);
+            const OfficerState base = current ? *current : *defenderState;
+            state.updateOfficerState(base.copyWith({.army = *defenderArmyAfter}));
+            notifyIfPlayer(defenderState->factionId, defender.name + " 成功守住 " + city.nameSimp,
+                           MessageType::success);
+        }
+        const CityState* current = findCityState(cityIdx);
+        state.updateCityState(cityAfterSiege(current ? *current : cityState, result));
+        refreshCityMarker(cityIdx);
+        return;
+    }
+
+    // The city changes hands; its garrison is the one it had before the battle.
+    const std::vector<int> garrison = cityState.officers;
+    CityState taken = cityAfterSiege(cityState, result);
+    taken.factionId = attackerFaction;
+    taken.officers.clear();
+    state.updateCityState(taken);
+
+    if (attackerFaction != defenderFaction && m_eventBus) {
+        if (auto f = state.factions.find(attackerFaction); f != state.factions.end())
+            m_eventBus->fire(CityCapturedEvent(cityIdx, city.nameSimp, defenderFaction, attackerFaction, f->second.name));
+    }
+
+    bool defenderDestroyed = false;
+    if (defenderFaction != -1) {
+        if (auto f = state.factions.find(defenderFaction); f != state.factions.end()) {
+            const Faction loser = f->second;
+            if (state.getCityCountForFaction(defenderFaction) == 0) {
+                handleFactionDestruction(loser, attacker, attackerState.factionId);
+                defenderDestroyed = true;
+            } else if (loser.capital == city.nameSimp) {
+                FactionAIManager::checkAndUpdateCapital(loser, state);
+            }
+        }
+    }
+
+    if (!defenderDestroyed) {
+        for (int id : garrison) {
+            const Officer* officer = findOfficer(id);
+            const OfficerState* current = findOfficerState(id);
+            if (!officer || !current) continue;
+            const Officer o = *officer;
+            const OfficerState s = *current;
+            switch (s.taskStatus) {
+                case OfficerTaskStatus::diplomacy: break;
+                case OfficerTaskStatus::standby: handleStandbyOfficerRelocateToCapital(o, s, cityIdx); break;
+                case OfficerTaskStatus::civilAffairs: handleCivilOfficerRetreatToCapital(o, s, cityIdx); break;
+                default:
+                    if (defenderState && id == defenderState->officerId) {
+                        const OfficerState beaten = defenderArmyAfter ? s.copyWith({.army = *defenderArmyAfter}) : s;
+                        retreatDefeatedOfficerWithAnimation(o, beaten, cityIdx, attackerFaction, defenderLossRatio);
+                    } else {
+                        retreatDefeatedOfficerWithAnimation(o, s, cityIdx, attackerFaction, 0.0);
+                    }
+            }
+        }
+        if (defenderFaction != -1) {
+            for (int id : state.getNonGarrisonOfficersInCity(cityIdx, defenderFaction)) {
+                const Officer* officer = findOfficer(id);
+                const OfficerState* current = findOfficerState(id);
+                if (!officer || !current) continue;
+                const Officer o = *officer;
+                const OfficerState s = *current;
+                if (s.taskStatus == OfficerTaskStatus::civilAffairs)
+                    handleCivilOfficerRetreatToCapital(o, s, cityIdx);
+                else if (s.taskStatus == OfficerTaskStatus::standby)
+                    handleStandbyOfficerRelocateToCapital(o, s, cityIdx);
+            }
+        }
+    }
+
+    const Army placed = attackerAfter.army->copyWith({.x = city.x, .y = city.y});
+    if (!remaining || remaining->size() < 2) {
+        state.updateOfficerState(attackerAfter.copyWith({
+            .taskStatus = OfficerTaskStatus::onExpedition,
+            .army = placed,
+            .cityIdx = cityIdx,
+            .targetCityIdx = clear,
+            .marchPath = std::vector<int>{},
+            .mission = MarchMission::none,
+        }));
+        cleanupOfficerFromCity(attacker.id);
+        state.addOfficerToCity(cityIdx, attacker.id);
+    } else {
+        marchOnAfterCapture(attacker, attackerAfter, city, cityIdx, std::move(*remaining));
+    }
+    refreshCityMarker(cityIdx);
+}
+
+void BattleMarchController::marchOnAfterCapture(const Officer& officer, const OfficerState& storedState,
+                                                const City& city, int cityIdx, std::vector<int> remaining) {
+    async::setTimeout(
+        marchOnDelayMs, guarded("攻城后继续行军失败", [this, officer, storedState, x = city.x, y = city.y, cityIdx,
+                                                       remaining] {
+            const OfficerState* current = findOfficerState(officer.id);
+            // A battle, capture or new order in between decides where he is now.
+            if (!current || isOutOfService(*current) || !current->army || !sameStanding(*current, storedState)) {
+                logger().w("攻城后继续行军取消: 武将 " + officer.name + " 的状态已变化");
+                return;
+            }
+            const OfficerState ready = current->copyWith({
+                .taskStatus = OfficerTaskStatus::onExpedition,
+                .army = current->army->copyWith({.x = x, .y = y}),
+                .cityIdx = cityIdx,
+                .marchPath = remaining,
+            });
+            continueMarching(officer, ready, cityIdx, remaining);
+        }));
+}
+
+}  // namespace th
