@@ -39,6 +39,11 @@ void BattleMarchController::handleMarchArrival(const Officer& officer, int cityI
         logger().e("行军到达: 武将状态不存在 " + std::to_string(officer.id));
         return;
     }
+    // A late arrival of an officer captured or dispersed meanwhile must not rebuild his state.
+    if (isOutOfService(*statePtr)) {
+        logger().w("行军到达: 武将已不在任 " + std::to_string(officer.id));
+        return;
+    }
     // Copies: the operations below replace these records in the game state.
     const City city = *cityPtr;
     const CityState cityState = *cityStatePtr;
@@ -268,6 +273,7 @@ void BattleMarchController::sendOfficerToNearestCity(const Officer& officer, con
 
 void BattleMarchController::directPlaceOfficerInCity(const Officer& officer, const OfficerState& officerState,
                                                      const Army& army, int cityIdx) {
+    if (const OfficerState* now = findOfficerState(officer.id); !now || isOutOfService(*now)) return;
     takeMarkerOff(officer.id);
     cleanupOfficerFromCity(officer.id);
     m_gameState->updateOfficerState(officerState.copyWith({

@@ -174,6 +174,11 @@ void BattleMarchController::retreatDefeatedOfficerWithAnimation(const Officer& o
 
 void BattleMarchController::handleRetreatArrival(const Officer& officer, const OfficerState& officerState, int cityIdx,
                                                  const City& city, std::optional<int> captorFactionIdIfFailed) {
+    // A stale answer must neither re-roll a captive nor place him in a garrison.
+    if (const OfficerState* now = findOfficerState(officer.id); !now || isOutOfService(*now)) {
+        logger().w("撤退到达: 武将已不在任 " + std::to_string(officer.id));
+        return;
+    }
     const CityState* cityStatePtr = findCityState(cityIdx);
     if (!cityStatePtr || (cityStatePtr->factionId && cityStatePtr->factionId == officerState.factionId)) {
         // A city without a state has nobody to fight: the army is placed there.

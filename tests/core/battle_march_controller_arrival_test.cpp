@@ -291,3 +291,18 @@ TEST_F(BattleMarchControllerArrivalTest, AStrayArmyRetreatsToTheNearestOwnCityOr
 }
 
 }  // namespace
+
+TEST_F(BattleMarchControllerArrivalTest, ALateArrivalOfAnOfficerNoLongerInServiceChangesNothing) {
+    for (OfficerEmploymentStatus gone : {OfficerEmploymentStatus::captured, OfficerEmploymentStatus::pending}) {
+        SCOPED_TRACE(static_cast<int>(gone));
+        SetUp();
+        putOnRoad(1, 0, 1, {1}, MarchMission::transfer);
+        const OfficerState away = officerState(1).copyWith({.employmentStatus = gone});
+        setState(away);
+        controller->handleMarchArrival(officer(1), 1, 0, std::vector<int>{1});
+        controller->handleRetreatArrival(officer(1), away, 1, state->cities.at(1));
+        settle();
+        EXPECT_EQ(officerState(1), away);
+        EXPECT_EQ(listingCount(1), 0);
+    }
+}

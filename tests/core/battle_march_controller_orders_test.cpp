@@ -187,7 +187,9 @@ TEST_F(BattleMarchControllerOrdersTest, AFailedStartPutsTheOfficerBackWhereTheMa
         EXPECT_EQ(s.marchPath, std::vector<int>{});
         EXPECT_EQ(s.mission, MarchMission::none);
         EXPECT_EQ(listingCount(c.officerId), c.listed ? 1 : 0);
-        if (c.listed) EXPECT_TRUE(isListed(*c.expectedCity, c.officerId));
+        if (c.listed) {
+            EXPECT_TRUE(isListed(*c.expectedCity, c.officerId));
+        }
         EXPECT_EQ(controller->marchOrigins().at(c.officerId), origin);
     }
 }

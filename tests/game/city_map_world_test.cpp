@@ -316,6 +316,19 @@ TEST_F(CityMapWorldTest, ClearingTheQueueDropsWaitingLegsWithoutStartingThem) {
     EXPECT_EQ(h->world->armyComponent(2), nullptr);
 }
 
+TEST_F(CityMapWorldTest, RemovingAnOfficersArmyAlsoDropsHisWaitingLeg) {
+    open();
+    march(1, 2);
+    ASSERT_EQ(march(2, 1), MarchStartResult::queued);
+    ASSERT_EQ(march(3, 1), MarchStartResult::queued);
+    h->world->removeArmyComponent(2);
+    ASSERT_EQ(h->world->pendingMarches().size(), 1u);
+    h->run(6);
+    EXPECT_EQ(h->world->armyComponent(2), nullptr);
+    EXPECT_EQ(std::count(arrivals.begin(), arrivals.end(), 2), 0);
+    EXPECT_EQ(std::count(arrivals.begin(), arrivals.end(), 3), 1);
+}
+
 TEST_F(CityMapWorldTest, ASecondLegStartedWhileTheFirstLoadsLeavesNoStrayMarker) {
     open();
     // Both requests in one step: the first marker is still loading when the second arrives.

@@ -217,7 +217,9 @@ TEST(BattleSystemTest, SiegeReportPerCase) {
         const BattleResult r = battle.executeSiegeBattle(c.attacker, c.attackerOfficer, city(2, 3000),
                                                          hasArmy ? &defender : nullptr, c.state, officer(90, 90, 90));
         EXPECT_NE(r.battleLog.find(c.expected), std::string::npos) << r.battleLog;
-        if (c.absent) EXPECT_EQ(r.battleLog.find(c.absent), std::string::npos) << r.battleLog;
+        if (c.absent) {
+            EXPECT_EQ(r.battleLog.find(c.absent), std::string::npos) << r.battleLog;
+        }
     }
 }
 

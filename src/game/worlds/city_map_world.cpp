@@ -143,7 +143,11 @@ std::shared_ptr<ArmyComponent> CityMapWorld::armyComponent(int officerId) const 
 
 std::shared_ptr<ArmyMarkerView> CityMapWorld::getArmyComponent(int officerId) const { return armyComponent(officerId); }
 
-void CityMapWorld::removeArmyComponent(int officerId) { discardOfficerMarkers(officerId); }
+void CityMapWorld::removeArmyComponent(int officerId) {
+    discardOfficerMarkers(officerId);
+    // A leg of his still waiting in the queue would start later for an officer whose march is over.
+    std::erase_if(m_pendingMarches, [officerId](const PendingMarch& p) { return p.officer.id == officerId; });
+}
 
 void CityMapWorld::discardOfficerMarkers(int officerId) {
     const std::string key = std::to_string(officerId);
