@@ -374,6 +374,27 @@ TEST_F(CityMapWorldTest, ContinueWithoutAMarkerStartsTheLegFromTheOfficersCity) 
     EXPECT_EQ(std::count(arrivals.begin(), arrivals.end(), 2), 1);
 }
 
+TEST_F(CityMapWorldTest, ContinueWithoutAMarkerForAnArmyOnTheRoadStartsFromTheReachedCityOrReportsFailure) {
+    open();
+    OfficerState onRoad = officerState(1);
+    onRoad.cityIdx = std::nullopt;
+    std::vector<int> failedAt;
+    h->settle(h->world->continueArmyMarch(officer(1), onRoad, 0, 1, [this] { arrivals.push_back(1); }, true,
+                                          [&](int city) { failedAt.push_back(city); }));
+    auto marker = h->world->armyComponent(1);
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->fromCityIdx(), 0);
+    h->run(4);
+    EXPECT_EQ(arrivals, (std::vector<int>{1}));
+    EXPECT_TRUE(failedAt.empty());
+
+    // A leg that cannot start (its start is its target) is reported as a failed path.
+    OfficerState other = officerState(2);
+    other.cityIdx = std::nullopt;
+    h->settle(h->world->continueArmyMarch(officer(2), other, 1, 1, {}, true, [&](int city) { failedAt.push_back(city); }));
+    EXPECT_EQ(failedAt, (std::vector<int>{1}));
+}
+
 TEST_F(CityMapWorldTest, ContinueWithoutARoadLineRemovesTheMarkerAndReportsTheCity) {
     open();
     ASSERT_EQ(march(1, 1, {.isFinalDestination = false}), MarchStartResult::started);

@@ -285,8 +285,16 @@ async::Task<void> CityMapWorld::continueArmyMarch(Officer officer, OfficerState 
     // A marker that was taken off the map can no longer walk; the leg starts afresh instead.
     if (!marker || marker->isRemoved()) {
         logger().e("继续行军: 武将 " + std::to_string(officer.id) + " 没有军队标记，重新出发");
-        co_await startMarch(std::move(officer), std::move(officerState), toCityIdx, std::move(onArrived),
-                            MarchOptions{.isFinalDestination = isFinalDestination, .isFirstSegment = false});
+        // An army on the road has no city in its state: the leg starts from the city it has just reached.
+        std::optional<int> startCity;
+        if (!officerState.cityIdx) startCity = fromCityIdx;
+        const MarchStartResult result =
+            co_await startMarch(std::move(officer), std::move(officerState), toCityIdx, std::move(onArrived),
+                                MarchOptions{.isFinalDestination = isFinalDestination,
+                                             .isFirstSegment = false,
+                                             .startCityIdx = startCity});
+        // A leg that cannot start is a failed path to the caller, who then places the army.
+        if (result == MarchStartResult::failed) pathFailed();
         co_return;
     }
     DetailedPath path = m_pathFinding->getDetailedPath(marchingFaction(officerState), fromCityIdx, toCityIdx);
