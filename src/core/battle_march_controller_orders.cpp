@@ -12,11 +12,6 @@ namespace th {
 
 namespace {
 
-double squaredDistance(Vec2 a, Vec2 b) {
-    const Vec2 d = a - b;
-    return d.x * d.x + d.y * d.y;
-}
-
 double squaredGridDistance(const City& a, const City& b) {
     const double dx = a.x - b.x;
     const double dy = a.y - b.y;
@@ -69,8 +64,8 @@ MarchSelectionResult BattleMarchController::prepareMarchSelection(const Officer&
     if (!fromCity || !toCity) return MarchSelectionResult::refusal("无法找到城池信息");
 
     // A tie goes to the city the leg started from.
-    const bool toIsNearer = squaredDistance(position, gridToWorld(toCity->x, toCity->y)) <
-                            squaredDistance(position, gridToWorld(fromCity->x, fromCity->y));
+    const bool toIsNearer = position.squaredDistanceTo(gridToWorld(toCity->x, toCity->y)) <
+                            position.squaredDistanceTo(gridToWorld(fromCity->x, fromCity->y));
     const City& nearer = toIsNearer ? *toCity : *fromCity;
 
     MarchSelectionResult result;

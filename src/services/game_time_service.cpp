@@ -1,19 +1,24 @@
 #include "services/game_time_service.hpp"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 #include "core/game_event_bus.hpp"
 #include "core/service_registry.hpp"
 #include "utils/app_logger.hpp"
 #include "utils/debug_console.hpp"
+#include "utils/num.hpp"
 
 namespace th {
 
 namespace {
 constexpr int64_t kWatchdogPeriodMs = 5000;
 constexpr int kMaxConsecutiveErrors = 5;
+
+/// Posts an event of type E when a bus is registered at this moment.
+template <class E>
+void postIfBus() {
+    if (auto bus = serviceRegistry().find<GameEventBus>()) bus->fire(E{});
+}
 }  // namespace
 
 GameTimeService::GameTimeService(GameDate startDate)
@@ -26,9 +31,9 @@ GameTimeService::~GameTimeService() {
 }
 
 int64_t GameTimeService::tickIntervalMs() const {
-    double ms = 1500.0 / m_speed;
-    if (!std::isfinite(ms) || ms > 1e12) return static_cast<int64_t>(1e12);
-    return std::llround(ms);
+    // Capped so that a vanishing speed cannot overflow the timer's due time.
+    constexpr int64_t kMaxIntervalMs = 1'000'000'000'000;
+    return std::min(roundToInt<int64_t>(1500.0 / m_speed, kMaxIntervalMs), kMaxIntervalMs);
 }
 
 void GameTimeService::start() {
@@ -148,7 +153,7 @@ void GameTimeService::advanceDay() {
         }
     }
     if (m_disposed) return;
-    postIfBus("date");
+    postIfBus<GameDateChangedEvent>();
     notifyListenersSafely();
 }
 
@@ -197,18 +202,6 @@ void GameTimeService::notifyListenersSafely() {
     notifyListeners();
 }
 
-void GameTimeService::postIfBus(const char* which) {
-    auto bus = serviceRegistry().find<GameEventBus>();
-    if (!bus) return;
-    std::string w = which;
-    if (w == "paused")
-        bus->fire(GamePausedEvent{});
-    else if (w == "resumed")
-        bus->fire(GameResumedEvent{});
-    else
-        bus->fire(GameDateChangedEvent{});
-}
-
 std::vector<std::pair<std::string, int>>::iterator GameTimeService::findReason(const std::string& reason) {
     return std::find_if(m_pauseReasons.begin(), m_pauseReasons.end(), [&](auto& e) { return e.first == reason; });
 }
@@ -225,7 +218,7 @@ void GameTimeService::addPauseReason(const std::string& reason) {
         m_tickTimer.cancel();
         m_tickTimer = {};
         notifyListenersSafely();
-        postIfBus("paused");
+        postIfBus<GamePausedEvent>();
     }
 }
 
@@ -238,7 +231,7 @@ void GameTimeService::removePauseReason(const std::string& reason) {
     if (!isPaused() && !m_tickTimer.isActive()) {
         notifyListenersSafely();
         scheduleNextTick();
-        postIfBus("resumed");
+        postIfBus<GameResumedEvent>();
     }
 }
 
@@ -249,7 +242,7 @@ void GameTimeService::clearPauseReason(const std::string& reason) {
     if (!isPaused() && !m_tickTimer.isActive()) {
         notifyListeners();
         scheduleNextTick();
-        postIfBus("resumed");
+        postIfBus<GameResumedEvent>();
     }
 }
 
@@ -258,7 +251,7 @@ void GameTimeService::clearAllPauseReasons() {
     m_pauseReasons.clear();
     notifyListenersSafely();
     if (!m_tickTimer.isActive()) scheduleNextTick();
-    postIfBus("resumed");
+    postIfBus<GameResumedEvent>();
 }
 
 }  // namespace th

@@ -65,7 +65,6 @@ private:
     void onWatchdog();
     void recoverTimer();
     void notifyListenersSafely();
-    void postIfBus(const char* which);
     std::vector<std::pair<std::string, int>>::iterator findReason(const std::string& reason);
 
     GameDate m_startDate;

@@ -19,6 +19,11 @@ struct Vec2 {
     double length() const { return std::sqrt(x * x + y * y); }
     /// Euclidean distance to another point.
     double distanceTo(Vec2 o) const { return (o - *this).length(); }
+    /// Squared distance, for comparing distances without a square root.
+    constexpr double squaredDistanceTo(Vec2 o) const {
+        const Vec2 d = o - *this;
+        return d.x * d.x + d.y * d.y;
+    }
 };
 
 }  // namespace th

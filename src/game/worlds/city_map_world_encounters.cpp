@@ -64,8 +64,7 @@ void CityMapWorld::checkFieldBattleEncounters() {
         for (std::size_t j = i + 1; j < entrants.size(); ++j) {
             const Entrant& b = entrants[j];
             if (a.factionId == b.factionId || !isAtWar(a.factionId, b.factionId)) continue;
-            const Vec2 d = a.position - b.position;
-            const double w2 = d.x * d.x + d.y * d.y;
+            const double w2 = a.position.squaredDistanceTo(b.position);
             if (!m_fieldBattleCooldowns.empty()) {
                 if (auto it = m_fieldBattleCooldowns.find(packPair(a.officerId, b.officerId));
                     it != m_fieldBattleCooldowns.end()) {

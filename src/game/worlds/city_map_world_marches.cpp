@@ -13,18 +13,13 @@ namespace th {
 
 namespace {
 
-double squaredDistance(Vec2 a, Vec2 b) {
-    const Vec2 d = a - b;
-    return d.x * d.x + d.y * d.y;
-}
-
 // A leg that resumes at `display` starts at the path point nearest to it, never nearer the start city
 // than where the army stands; that first point becomes the army's own position.
 std::vector<Vec2> trimPath(const std::vector<Vec2>& points, Vec2 display, const City* startCity) {
     std::size_t h = 0;
     double best = std::numeric_limits<double>::infinity();
     for (std::size_t i = 0; i < points.size(); ++i) {
-        const double d = squaredDistance(points[i], display);
+        const double d = points[i].squaredDistanceTo(display);
         if (d < best) {
             best = d;
             h = i;
@@ -32,10 +27,10 @@ std::vector<Vec2> trimPath(const std::vector<Vec2>& points, Vec2 display, const 
     }
     if (startCity) {
         const Vec2 s = gridToWorld(startCity->x, startCity->y);
-        const double r = squaredDistance(display, s);
+        const double r = display.squaredDistanceTo(s);
         std::size_t first = h;
         for (std::size_t i = 0; i < points.size(); ++i) {
-            if (squaredDistance(points[i], s) >= r) {
+            if (points[i].squaredDistanceTo(s) >= r) {
                 first = i;
                 break;
             }
