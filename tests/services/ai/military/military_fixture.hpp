@@ -83,6 +83,23 @@ struct MilitaryFixture : ::testing::Test {
         state->cityStates.insert_or_assign(cityIdx, cs);
     }
 
+    /// A further city of the owner (none: empty), linked both ways to the given cities.
+    void addCity(int idx, std::optional<int> owner, const std::vector<int>& links, int cityType = 1) {
+        City c;
+        c.idx = idx;
+        c.nameSimp = "城" + std::to_string(idx);
+        c.nameTrad = c.nameSimp;
+        c.cityType = cityType;
+        c.productionMax = 1000;
+        c.troopsMax = 10000;
+        c.links = links;
+        state->cities.insert_or_assign(idx, c);
+        for (int link : links) state->cities.at(link).links.push_back(idx);
+        CityState cs{.cityIdx = idx, .troops = 1000, .productivity = 1000, .disasterRate = 100};
+        cs.factionId = owner;
+        state->cityStates.insert_or_assign(idx, cs);
+    }
+
     Faction faction(int id) const { return state->factions.at(id); }
 
     /// An officer record with every ability at `ability`.
