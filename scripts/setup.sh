@@ -10,6 +10,7 @@ PACKAGES=(
   qt6-base-dev qt6-multimedia-dev libqt6svg6 qt6-qpa-plugins
   libgl-dev libxkbcommon-dev
   fonts-noto-cjk fonts-noto-color-emoji
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
 )
 
 missing=()
