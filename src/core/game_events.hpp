@@ -151,8 +151,15 @@ struct PeaceRequestEvent : GameEvent {
     std::string requesterName;
     std::string targetName;
     std::function<void(bool)> onResponse;  // true accepts
-    PeaceRequestEvent(int r, std::string rn, std::string tn, std::function<void(bool)> cb)
-        : requesterFactionId(r), requesterName(std::move(rn)), targetName(std::move(tn)), onResponse(std::move(cb)) {}
+    int targetFactionId = -1;  // the addressed faction; -1 when the poster did not say
+    PeaceRequestEvent(int r, std::string rn, std::string tn, std::function<void(bool)> cb, int t = -1)
+        : requesterFactionId(r), requesterName(std::move(rn)), targetName(std::move(tn)), onResponse(std::move(cb)),
+          targetFactionId(t) {}
+    /// The side of the peace that is not the player's faction: when the player's own faction proposes
+    /// (the computer playing it), the addressed faction, else the proposer.
+    int otherPartyId(int playerFactionId) const {
+        return requesterFactionId == playerFactionId && targetFactionId >= 0 ? targetFactionId : requesterFactionId;
+    }
     TH_GAME_EVENT(PeaceRequestEvent)
 };
 
