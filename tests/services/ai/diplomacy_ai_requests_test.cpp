@@ -463,3 +463,81 @@ TEST_F(RequestsTest, JointWarAnswerAfterTheEnemyIsDestroyed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RequestsTest, JointWarBetweenComputerFactions) {
+    struct Case {
+        const char* name;
+        int relRequesterPartner;
+        int relPartnerEnemy;
+        int partnerTroops;  // the enemy holds 3000
+        bool secondWar;     // the requester is also at war with 4 (+30 instead of the defensive +15)
+        bool asked;
+        bool accepted;
+    };
+    // Requester 2 (funds 1000, 1000 troops: +20 +20) at war with 3. Partner 1 has funds 5000 and no road to 3.
+    // Willingness: relation / 2 + |hate| / 3, -20 when under 3000 troops, +15 above 1.2 times the enemy's.
+    const std::vector<Case> cases = {
+        {"relation 20 qualifies", 20, -60, 3000, false, true, false},    // 10 + 20 = 30: refused
+        {"relation 19 does not", 19, -60, 3000, false, false, false},
+        {"partner neutral to the enemy does not", 40, 0, 3000, false, false, false},
+        {"willing above 30", 22, -60, 3000, false, true, true},          // 11 + 20 = 31
+        {"a strong partner", 20, -60, 4000, false, true, true},          // 30 + 15
+        {"a weak partner", 60, -60, 2999, false, true, false},           // 30 + 20 - 20
+    };
+    for (const Case& c : cases) {
+        AiWorld w;
+        w.faction(1, 5000, c.partnerTroops).faction(2, 1000, 1000, AIPersonality::defensive).faction(3, 5000, 3000);
+        w.faction(4).faction(9).city(0, 1).city(1, 2).city(2, 3).city(3, 4).player(9, false);
+        w.relation(2, 3, -100, true, 0).relation(1, 2, c.relRequesterPartner).relation(1, 3, c.relPartnerEnemy);
+        start(std::move(w));
+        async::Task<void> step = ai->considerRequestJointWar(f(2), defensiveRow(), 50);
+        loop.runUntilIdle();
+        EXPECT_TRUE(step.isDone()) << c.name;
+        EXPECT_TRUE(jointWars().empty()) << c.name;
+        const bool cooldown = ai->jointWarRequestCooldowns.contains("joint_war_2->1->3");
+        EXPECT_EQ(state->isAtWar(1, 3), c.accepted) << c.name;
+        EXPECT_EQ(cooldown, c.asked && !c.accepted) << c.name;
+        const int expected = c.relRequesterPartner + (c.accepted ? 15 : c.asked ? -10 : 0);
+        EXPECT_EQ(state->getFactionRelationValue(1, 2), expected) << c.name;
+        if (c.asked && !c.accepted) EXPECT_EQ(reasons(1, 2).back(), "协战请求被拒绝") << c.name;
+        if (c.accepted) EXPECT_EQ(reasons(1, 2).back(), "协战成功") << c.name;
+    }
+}
+
+TEST_F(RequestsTest, JointWarDesirabilityTerms) {
+    struct Case {
+        const char* name;
+        int funds, troops, enemyTroops, wars;
+        AIPersonality personality;
+        double expected;
+    };
+    const std::vector<Case> cases = {
+        {"only the troop ratio", 2000, 5000, 14850, 1, AIPersonality::aggressive, (2.97 - 1.3) * 30},
+        {"exactly 50", 1999, 5000, 5000, 2, AIPersonality::balanced, 50},
+        {"small, poor and defensive", 1999, 4999, 0, 1, AIPersonality::defensive, 55},
+    };
+    for (const Case& c : cases) {
+        AiWorld w;
+        w.faction(1, c.funds, c.troops, c.personality).faction(2, 5000, c.enemyTroops).faction(3).city(0, 1);
+        w.city(1, 2).city(2, 3).relation(1, 2, -100, true, 0);
+        if (c.wars == 2) w.relation(1, 3, -100, true, 0);
+        start(std::move(w));
+        EXPECT_NEAR(ai->evaluateJointWarDesirability(f(1), f(2), AIPersonalityConfig::forPersonality(c.personality)),
+                    c.expected, 1e-9)
+            << c.name;
+    }
+    // 50 asks nobody even with a willing partner at hand.
+    AiWorld w;
+    w.faction(1, 1999, 5000).faction(2, 5000, 5000).faction(3).faction(4, 5000, 9000).faction(9);
+    w.city(0, 1).city(1, 2).city(2, 3).city(3, 4).player(9, false);
+    w.relation(1, 2, -100, true, 0).relation(1, 3, -100, true, 0).relation(1, 4, 80).relation(4, 2, -90);
+    start(std::move(w));
+    ai->considerRequestJointWar(f(1), balancedRow(), 50);
+    loop.runUntilIdle();
+    EXPECT_TRUE(ai->jointWarRequestCooldowns.empty());
+    EXPECT_FALSE(state->isAtWar(4, 2));
+}
+
+}  // namespace
