@@ -167,6 +167,24 @@ public:
     void deployResidualForces(const Faction& faction, const SituationSnapshot& snapshot, const DefenseMap& defenseMap,
                               std::set<int>& committedOfficerIds, const std::set<int>& abandonedCities);
 
+    // ---- Helpers of the phases (public for their tests) ----
+
+    /// Whether some city of the faction links to a city of another faction.
+    bool isAdjacentToAnyOtherFaction(int factionId) const;
+    /// Peacetime expansion into one adjacent empty city; true when a march was ordered.
+    bool deployToAdjacentEmptyCity(const Faction& faction);
+    /// Empty cities next to the faction with their worth, in city-state order.
+    std::vector<std::pair<int, double>> findReachableEmptyCities(const Faction& faction) const;
+    /// Whether the city borders a faction more than 1.5 times as strong.
+    bool wouldContactStrongerFaction(int factionId, const City& city) const;
+    bool armAndDeployStandbyOfficer(const Faction& faction, const std::vector<std::pair<int, double>>& candidates);
+    /// With empty reserves, dismisses the capital's weakest garrison army into them.
+    void consolidateCapitalTroops(const Faction& faction);
+    /// Moves a capital off a battlefield or pass to the most productive proper city.
+    bool relocateFromBadCapital(const Faction& faction, const std::vector<int>& ownCities, int capitalIdx, int day);
+    /// Threat-weighted distance from the city to the threatened border; lower is better.
+    double calculateLogisticsScore(int cityIdx, const tsl::ordered_map<int, double>& threatWeights, int factionId) const;
+
 private:
     const Officer* officerRecord(int officerId) const;
     const OfficerState* officerState(int officerId) const;
@@ -178,6 +196,10 @@ private:
     Faction currentFaction(const Faction& given) const;
     /// Whether the writers may queue this officer at all.
     bool mayOrder(int officerId, const OfficerState& officerState) const;
+    /// Disbands the army into the faction's current reserves; the officer waits in `cityIdx` on standby.
+    void disbandArmy(const Faction& faction, int officerId, int cityIdx);
+    /// Sum of the defence powers in the city of the listed officers with records.
+    double defensePowerOfList(const std::vector<int>& officerIds, int cityIdx) const;
     /// Defence power of an army in the city, with the city's bonus, disaster rate and troops.
     double defensePowerIn(const Officer& officer, const std::optional<Army>& army, int cityIdx) const;
 

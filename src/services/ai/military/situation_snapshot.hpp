@@ -25,6 +25,12 @@ struct CityThreatInfo {
     }
     /// 1 when the city has an enemy route or had no garrison, else 0.
     int minimumGarrison() const { return enemyAttackRoutes > 0 || garrisonCount == 0 ? 1 : 0; }
+    /// No garrison, or its strongest army cannot hold against the strongest threat.
+    bool needsReinforcement() const { return garrisonCount == 0 || maxGarrisonDefensePower < 0.82 * maxEnemyAttackPower; }
+    /// A lone threatened garrison that is small, or middling and nearly matched.
+    bool needsRelief() const;
+    /// 0..1, how badly the lone garrison needs relief (0 when it does not).
+    double reliefUrgency() const;
 };
 
 /// How strongly one enemy city is held.

@@ -1,0 +1,231 @@
+// The first two steps of a turn: refilling the capital's armies from the reserves, and a faction's
+// peacetime behaviour (one empty city taken per turn when isolated, otherwise every army home and
+// disbanded).
+#include "services/ai/military/military_ai.hpp"
+
+#include "models/game_state.hpp"
+#include "utils/app_logger.hpp"
+
+#include <algorithm>
+
+namespace th {
+
+namespace {
+
+bool isFull(const Army& a) {
+    return std::min({a.mainForce, a.vanguard, a.leftWing, a.rightWing, a.leftReserve, a.rightReserve}) >= 1000;
+}
+
+}  // namespace
+
+async::Task<void> MilitaryAI::processArmySupply(Faction faction) {
+    const std::optional<int> capital = findCapitalCityIdx(faction);
+    if (!capital || !cityRecord(*capital)) return async::ready();
+
+    std::vector<OfficerState> candidates;
+    for (const OfficerState& st : m_gameState->getMarchingOfficersForFaction(faction.id)) {
+        if (st.cityIdx != capital || st.targetCityIdx) continue;
+        if (!st.army) {
+            // A broken record must not end this faction's turns for good: it is passed over.
+            logger().w("军队补给: 武将 " + std::to_string(st.officerId) + " 出征于都城却没有军队，已跳过");
+            continue;
+        }
+        if (!isFull(*st.army)) candidates.push_back(st);
+    }
+    std::stable_sort(candidates.begin(), candidates.end(), [this](const OfficerState& a, const OfficerState& b) {
+        return m_supplyService.calculateLossRate(*a.army) > m_supplyService.calculateLossRate(*b.army);
+    });
+
+    // The live record: the turn's copy may predate other turns' changes to the reserves.
+    Faction running = currentFaction(faction);
+    for (const OfficerState& st : candidates) {
+        if (static_cast<long long>(running.reserveCavalry) + running.reserveArcher + running.reserveSpearman < 1) break;
+        const SupplyResult result = m_supplyService.supplyArmy(*st.army, running);
+        if (result.cavalrySupplied + result.archerSupplied + result.spearmanSupplied < 1) continue;
+        running = result.faction;
+        m_gameState->updateOfficerState(st.copyWith({.army = result.army}));
+        m_gameState->updateFaction(running);
+    }
+    return async::ready();
+}
+
+bool MilitaryAI::demobilizeAllInPeacetime(const Faction& faction) {
+    if (m_gameState->isAtWarWithAnyFaction(faction.id)) return false;
+    const std::optional<int> capitalIdx = findCapitalCityIdx(faction);
+    if (!capitalIdx) return false;
+    const int capital = *capitalIdx;
+    if (!isAdjacentToAnyOtherFaction(faction.id) && deployToAdjacentEmptyCity(faction)) return true;
+
+    std::vector<int> ids;
+    for (const auto& [officerId, st] : m_gameState->officerStates)
+        if (st.factionId == faction.id && st.army) ids.push_back(officerId);
+    for (int officerId : ids) {
+        const OfficerState* live = officerState(officerId);
+        const Officer* officer = officerRecord(officerId);
+        if (!live || !officer || !live->army || m_pendingMarches.hasOrderFor(officerId)) continue;
+        const OfficerState st = *live;
+        if (st.taskStatus != OfficerTaskStatus::onExpedition) continue;
+        if (st.targetCityIdx || !st.cityIdx) {
+            if (!st.targetCityIdx || *st.targetCityIdx == capital || st.mission == MarchMission::retreat) continue;
+            const std::optional<int> owner = ownerOf(*st.targetCityIdx);
+            if (!owner || *owner == faction.id) continue;  // into an empty or own city: the march goes on
+            if (st.employmentStatus != OfficerEmploymentStatus::employed) continue;
+            const int from = st.marchPath && !st.marchPath->empty() ? st.marchPath->front() : *st.targetCityIdx;
+            m_pendingMarches.append({officerId, from, capital, MarchMission::retreat});
+        } else if (*st.cityIdx == capital) {
+            disbandArmy(faction, officerId, capital);
+        } else if (cityRecord(*st.cityIdx) && cityRecord(capital) && canFindMarchRoute(*st.cityIdx, capital, faction.id)) {
+            const Officer officerCopy = *officer;
+            orderReturnToCapital(faction, officerId, officerCopy, st, *st.cityIdx, capital);
+        }
+    }
+    return true;
+}
+
+void MilitaryAI::disbandArmy(const Faction& faction, int officerId, int cityIdx) {
+    const OfficerState* st = officerState(officerId);
+    if (!st || !st->army) return;
+    const TroopTally usage = calculateTroopUsage(*st->army);
+    const Faction current = currentFaction(faction);
+    const OfficerState waiting =
+        st->copyWith({.taskStatus = OfficerTaskStatus::standby, .army = clear, .cityIdx = cityIdx});
+    m_gameState->updateOfficerState(waiting);
+    m_gameState->updateFaction(
+        current.copyWith({.reserveCavalry = static_cast<int>(current.reserveCavalry + usage.cavalry),
+                          .reserveArcher = static_cast<int>(current.reserveArcher + usage.archer),
+                          .reserveSpearman = static_cast<int>(current.reserveSpearman + usage.spearman)}));
+    m_gameState->removeOfficerFromCity(cityIdx, officerId);
+    touchedCityIdxs.insert(cityIdx);
+}
+
+bool MilitaryAI::isAdjacentToAnyOtherFaction(int factionId) const {
+    for (int idx : m_gameState->getCityIndicesForFaction(factionId)) {
+        const City* city = cityRecord(idx);
+        if (!city) continue;
+        for (int link : city->links) {
+            const std::optional<int> owner = ownerOf(link);
+            if (owner && *owner != factionId) return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::pair<int, double>> MilitaryAI::findReachableEmptyCities(const Faction& faction) const {
+    std::vector<std::pair<int, double>> out;
+    for (const auto& [idx, cs] : m_gameState->cityStates) {
+        if (cs.factionId) continue;
+        const City* city = cityRecord(idx);
+        if (!city) continue;
+        const bool nextToUs = std::any_of(city->links.begin(), city->links.end(),
+                                          [&](int link) { return ownerOf(link) == faction.id; });
+        if (nextToUs) out.emplace_back(idx, evaluateEmptyCityValue(*city));
+    }
+    return out;
+}
+
+bool MilitaryAI::wouldContactStrongerFaction(int factionId, const City& city) const {
+    if (!m_gameState->factions.contains(factionId)) return false;
+    const double strength = static_cast<double>(calcFactionTotalTroops(factionId));
+    for (int link : city.links) {
+        const std::optional<int> owner = ownerOf(link);
+        if (!owner || *owner == factionId || !m_gameState->factions.contains(*owner)) continue;
+        if (static_cast<double>(calcFactionTotalTroops(*owner)) > strength * 1.5) return true;
+    }
+    return false;
+}
+
+namespace {
+
+/// Whether an officer of the faction is already on his way to the city.
+bool ownArmyHeadingFor(const GameState& state, int factionId, int cityIdx) {
+    for (const auto& [id, st] : state.officerStates)
+        if (st.factionId == factionId && st.taskStatus == OfficerTaskStatus::onExpedition && st.targetCityIdx == cityIdx)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+bool MilitaryAI::deployToAdjacentEmptyCity(const Faction& faction) {
+    std::vector<std::pair<int, double>> candidates = findReachableEmptyCities(faction);
+    if (candidates.empty()) return false;
+    std::stable_sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+
+    for (const auto& [target, score] : candidates) {
+        const City* city = cityRecord(target);
+        // Any faction's queued order keeps a second army out of the same empty city.
+        if (!city || m_pendingMarches.hasOrderTargeting(target) || ownArmyHeadingFor(*m_gameState, faction.id, target) ||
+            wouldContactStrongerFaction(faction.id, *city))
+            continue;
+        std::optional<int> mover;
+        int moverCity = 0;
+        double best = -1;
+        for (int link : city->links) {
+            const CityState* cs = cityState(link);
+            if (!cs || cs->factionId != faction.id) continue;
+            for (int officerId : cs->officers) {
+                const OfficerState* st = officerState(officerId);
+                const Officer* officer = officerRecord(officerId);
+                if (!st || !officer || !st->army || !isIdleOnExpeditionOfficer(officerId) ||
+                    m_pendingMarches.hasOrderFor(officerId) || st->army->totalTroops() < 1500)
+                    continue;
+                const double score = calculateCombatScore(*officer);
+                if (score > best) {
+                    best = score;
+                    mover = officerId;
+                    moverCity = link;
+                }
+            }
+        }
+        if (!mover) continue;
+        const Officer officerCopy = *officerRecord(*mover);
+        const OfficerState stateCopy = *officerState(*mover);
+        orderRelocateToCity(faction, *mover, officerCopy, stateCopy, moverCity, target);
+        return true;
+    }
+    return armAndDeployStandbyOfficer(faction, candidates);
+}
+
+bool MilitaryAI::armAndDeployStandbyOfficer(const Faction& faction, const std::vector<std::pair<int, double>>& candidates) {
+    const std::optional<int> capital = findCapitalCityIdx(faction);
+    if (!capital) return false;
+    const Faction current = currentFaction(faction);
+    if (static_cast<long long>(current.reserveCavalry) + current.reserveArcher + current.reserveSpearman < 1500)
+        return false;
+
+    std::optional<int> target;
+    for (const auto& [idx, score] : candidates) {
+        const City* city = cityRecord(idx);
+        if (m_pendingMarches.hasOrderTargeting(idx) || ownArmyHeadingFor(*m_gameState, faction.id, idx) || !city ||
+            wouldContactStrongerFaction(faction.id, *city) || !canFindMarchRoute(*capital, idx, faction.id))
+            continue;
+        target = idx;
+        break;
+    }
+    if (!target) return false;
+
+    // Only employed officers: a captive waiting on standby would only make the arming fail.
+    std::optional<int> chosen;
+    double best = -1;
+    for (const auto& [officerId, st] : m_gameState->officerStates) {
+        if (st.factionId != faction.id || st.taskStatus != OfficerTaskStatus::standby || st.army ||
+            st.employmentStatus != OfficerEmploymentStatus::employed || m_pendingMarches.hasOrderFor(officerId))
+            continue;
+        const Officer* officer = officerRecord(officerId);
+        if (!officer) continue;
+        const double score = calculateCombatScore(*officer);
+        if (score > best) {
+            best = score;
+            chosen = officerId;
+        }
+    }
+    if (!chosen) return false;
+    const std::optional<Faction> armed = deployOfficer(current, *chosen);
+    if (!armed) return false;
+    const Officer officerCopy = *officerRecord(*chosen);
+    const OfficerState stateCopy = *officerState(*chosen);
+    orderDeployFromCapital(*armed, *chosen, officerCopy, stateCopy, *target);
+    return true;
+}
+
+}  // namespace th
