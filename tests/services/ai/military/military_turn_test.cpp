@@ -16,12 +16,12 @@ TEST_F(MilitaryTurnTest, PeacetimeGateEndsTheTurnOnlyAtPeaceWithACapital) {
     EXPECT_FALSE(ai->demobilizeAllInPeacetime(homeless));
 }
 
-TEST_F(MilitaryTurnTest, PeacefulFactionWithACapitalQueuesNothing) {
+TEST_F(MilitaryTurnTest, PeacefulFactionWithACapitalOnlyDemobilises) {
     setWar(1, 2, false);
     garrison(10, 1, 1);
+    state->cityStates.at(3).officers.clear();  // D undefended: a war turn would attack it
     runTurn(1);
-    EXPECT_TRUE(queue.empty());
-    EXPECT_TRUE(ai->touchedCityIdxs.empty());
+    EXPECT_EQ(queue.orders(), (std::vector<PendingMarch>{{10, 1, 0, MarchMission::resupply}}));
 }
 
 // A faction at war with a free border army and an idle capital army: the border army's plan takes the
