@@ -69,3 +69,15 @@ TEST_F(MilitaryTurnTest, PlannerGoneWhileATurnWaitsEndsTheTurnQuietly) {
     EXPECT_NO_THROW(turn.result());
     EXPECT_TRUE(queue.empty());
 }
+
+TEST_F(MilitaryTurnTest, CapitalOnAPassMovesOnTheFirstTurnAndTheTurnGoesOnFromTheNewOne) {
+    state->cities.at(0).cityType = 4;
+    state->cityStates.at(2).productivity = 3000;
+    standby(15, 1, 0);
+    runTurn(1);
+    EXPECT_EQ(faction(1).capital, "C");
+    EXPECT_EQ(stateOf(15).cityIdx, 2);  // the standby officers moved along
+    // B, empty on the front, is held by an officer armed at the new capital.
+    ASSERT_FALSE(queue.empty());
+    EXPECT_EQ(queue[0], (PendingMarch{15, 2, 1, MarchMission::transfer}));
+}
