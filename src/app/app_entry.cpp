@@ -1,0 +1,151 @@
+#include "app/app_entry.hpp"
+
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/app_platform.hpp"
+#include "app/fonts.hpp"
+#include "app/frame_clock.hpp"
+#include "app/icons.hpp"
+#include "app/platform/screen_info.hpp"
+#include "app/platform/window_control.hpp"
+#include "app/root_view.hpp"
+#include "core/service_registry.hpp"
+#include "game/qt_event_loop.hpp"
+#include "i18n/locale_settings.hpp"
+#include "pack/asset_bundle.hpp"
+#include "pack/data_service.hpp"
+#include "screens/first_screen.hpp"
+#include "services/preferences_store.hpp"
+#include "services/youth_protection_service.hpp"
+#include "utils/app_logger.hpp"
+#include "widgets/quick_message_overlay.hpp"
+
+namespace th {
+
+namespace {
+
+struct Running {
+    std::unique_ptr<QtEventLoop> loop;
+    QPointer<RootView> root;
+    async::Task<void> youthInit;
+};
+
+Running& running() {
+    static Running r;
+    return r;
+}
+
+std::optional<std::string> checkAssetPack(const std::filesystem::path& dataDir) {
+    std::error_code ec;
+    if (dataDir.empty() || !std::filesystem::is_directory(dataDir, ec))
+        return "The game data folder is missing: " + dataDir.string();
+    for (const char* rel : AppEntry::requiredPackFiles) {
+        const auto file = dataDir / rel;
+        std::ifstream in(file);
+        if (!in) return "The asset pack is incomplete: cannot read " + file.string();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+const char* const AppEntry::requiredPackFiles[4] = {
+    "assets/packs/veltrim/pack_v1/data/cities.json",
+    "assets/packs/veltrim/pack_v1/data/officers.json",
+    "assets/packs/veltrim/pack_v1/data/roads.json",
+    "assets/packs/veltrim/pack_v1/data/scenarios.json",
+};
+
+QPoint AppEntry::centredPosition(const ScreenInfo& screens, QSize size) {
+    const QPoint cursor = screens.cursorPosition();
+    DisplayInfo display = screens.primaryDisplay();
+    for (const DisplayInfo& d : screens.displays()) {
+        if (d.frame.contains(cursor)) {
+            display = d;
+            break;
+        }
+    }
+    const QRect area = display.visible.isEmpty() ? display.frame : display.visible;
+    return area.topLeft() + QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2);
+}
+
+void AppEntry::prepareWindow(WindowControl& window, const ScreenInfo* screens) {
+    window.readyToShow();
+    window.setTitleBarHidden(true);
+    if (window.isFullScreen()) window.setFullScreen(false);
+    if (window.isMaximized()) window.unmaximize();
+    if (window.isMinimized()) window.restore();
+    const QSize size(1280, 800);
+    window.setSize(size);
+    if (screens) window.setPosition(centredPosition(*screens, size));
+    window.setMinimumSize(QSize(800, 600), 1.0);
+    window.setBackgroundColor(0x00000000);
+    window.setTitle(QStringLiteral("Tarnhollow"));
+    // Showing is started and not awaited: it interleaves with the rest of the start-up.
+    WindowControl* w = &window;
+    async::post([w] {
+        w->show();
+        w->focus();
+        w->setFullScreen(false);
+    });
+}
+
+void AppEntry::restoreLocale() {
+    const auto stored = PreferencesStore::obtain()->getString("app_locale");
+    if (!stored) return;
+    // The comparison is exact: "zh-tw" or "EN" select zh-CN; the stored value stays as it is.
+    LocaleSettings::setLocale(localeFromTag(*stored).value_or(AppLocale::zhCn));
+}
+
+std::optional<std::string> AppEntry::start(const HostServices& services) {
+    if (running().root) return "The game is already running";
+    if (auto problem = checkAssetPack(services.dataDir)) return problem;
+
+    AppPlatform::install(services.windowControl, services.screenInfo, services.audioPlayback);
+    AppPlatform::setDataDir(services.dataDir);
+    AppPlatform::setProductVersion(services.productVersion);
+    DataService::setAssetBundle(std::make_shared<FolderAssetBundle>(services.dataDir));
+    if (!async::EventLoop::current()) running().loop = std::make_unique<QtEventLoop>();
+
+    Icons::ensureLoaded(QString::fromStdString(services.dataDir));
+    if (services.windowControl) prepareWindow(*services.windowControl, services.screenInfo);
+    if (!logger().isInitialized()) logger().init();
+    restoreLocale();
+    Fonts::applyToApplication();
+
+    auto youth = std::make_shared<YouthProtectionService>();
+    running().youthInit = youth->init();
+    running().youthInit.onDone([youth] {
+        if (running().youthInit.error()) return;
+        if (!serviceRegistry().isRegistered<YouthProtectionService>()) serviceRegistry().registerSingleton(youth);
+    });
+
+    if (services.window) {
+        auto* root = new RootView(services.windowControl, [] { return makeFirstScreen(); }, services.window);
+        auto* layout = services.window->layout();
+        if (!layout) {
+            layout = new QVBoxLayout(services.window);
+            layout->setContentsMargins(0, 0, 0, 0);
+        }
+        layout->addWidget(root);
+        running().root = root;
+    }
+    return std::nullopt;
+}
+
+void AppEntry::shutdown() {
+    QuickMessageOverlay::clear();
+    if (running().root) delete running().root.data();
+    running().root = nullptr;
+    FrameClock::instance().reset();
+    running().youthInit = {};
+    running().loop.reset();
+}
+
+RootView* AppEntry::rootView() { return running().root; }
+
+}  // namespace th

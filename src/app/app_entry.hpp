@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/platform/host_services.hpp"
+
+namespace th {
+
+class RootView;
+class QtEventLoop;
+class WindowControl;
+class ScreenInfo;
+
+/// The game's start-up in the host's window and its tear-down.
+class AppEntry {
+public:
+    /// Runs the start-up: checks the asset pack, prepares and shows the window, starts the logger,
+    /// restores the saved language, registers the youth-protection service and builds the root view.
+    /// Returns an error message when the game cannot start (nothing is shown then).
+    static std::optional<std::string> start(const HostServices& services);
+    /// Tears the root view and the event loop down; safe to call twice.
+    static void shutdown();
+    /// The running root view (null before start and after shutdown).
+    static RootView* rootView();
+
+    /// The asset-pack files the game cannot start without, relative to the data folder.
+    static const char* const requiredPackFiles[4];
+    /// The top-left corner that centres a window of `size` on the display under the pointer (the primary
+    /// display when none holds it), within its visible area (its whole area when it reports none).
+    static QPoint centredPosition(const ScreenInfo& screens, QSize size);
+    /// Prepares the window: normal state, 1280 x 800 centred, minimum 800 x 600, title; then shows it
+    /// without waiting.
+    static void prepareWindow(WindowControl& window, const ScreenInfo* screens);
+    /// Makes the locale stored under "app_locale" current (zh-CN for an unknown tag; nothing when absent).
+    static void restoreLocale();
+};
+
+}  // namespace th

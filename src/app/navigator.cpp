@@ -1,0 +1,267 @@
+#include "app/navigator.hpp"
+
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include <algorithm>
+
+namespace th {
+
+/// The widget of one route: a page fills it; a dialog's content sits centred on a scrim.
+class Navigator::RouteFrame : public QWidget {
+public:
+    RouteFrame(Navigator* nav, QWidget* content, bool dialog, DialogOptions options)
+        : QWidget(nav), m_nav(nav), m_content(content), m_dialog(dialog), m_options(options) {
+        setObjectName(dialog ? "routeDialogFrame" : "routePageFrame");
+        content->setParent(this);
+        content->show();
+        setFocusPolicy(Qt::StrongFocus);
+        if (dialog) setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+    void layoutContent() {
+        if (!m_content) return;
+        if (!m_dialog) {
+            m_content->setGeometry(rect());
+            return;
+        }
+        const int margin = 16;
+        const QSize avail = size() - QSize(2 * margin, 2 * margin);
+        QSize hint = m_content->sizeHint().expandedTo(m_content->minimumSizeHint());
+        int w = std::min(hint.width(), std::max(0, avail.width()));
+        int h = m_content->hasHeightForWidth() ? m_content->heightForWidth(w) : hint.height();
+        h = std::min(h, std::max(0, avail.height()));
+        m_content->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { layoutContent(); }
+    bool event(QEvent* e) override {
+        // A dialog's content asks for another size (its texts changed): lay it out again.
+        if (e->type() == QEvent::LayoutRequest) layoutContent();
+        return QWidget::event(e);
+    }
+    void paintEvent(QPaintEvent*) override {
+        if (!m_dialog) return;
+        QPainter p(this);
+        p.fillRect(rect(), m_options.barrierColor);
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        // Pages and scrims swallow the press so nothing below reacts; a dismissible scrim closes its dialog.
+        e->accept();
+        if (m_dialog && m_options.barrierDismissible && m_content && !m_content->geometry().contains(e->pos()))
+            m_nav->removeRouteOf(m_content);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
+    void wheelEvent(QWheelEvent* e) override { e->accept(); }
+
+private:
+    Navigator* m_nav;
+    QPointer<QWidget> m_content;
+    bool m_dialog;
+    DialogOptions m_options;
+};
+
+Navigator::Navigator(QWidget* parent) : QWidget(parent) {
+    setObjectName("navigator");
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+Navigator::~Navigator() {
+    // Awaiting code learns that its route is gone; it checks its own liveness before going on.
+    auto routes = std::move(m_routes);
+    for (auto& r : routes) {
+        if (r->fade) r->fade->stop();
+        r->done.complete(std::nullopt);
+    }
+}
+
+Navigator* Navigator::of(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (auto* nav = qobject_cast<Navigator*>(const_cast<QWidget*>(w))) return nav;
+    return nullptr;
+}
+
+async::Task<Navigator::Result> Navigator::push(QWidget* page, RouteOptions options) {
+    auto route = std::make_unique<Route>();
+    route->content = page;
+    route->pageOptions = options;
+    route->frame = new RouteFrame(this, page, false, {});
+    return addRoute(std::move(route));
+}
+
+async::Task<Navigator::Result> Navigator::replace(QWidget* page, RouteOptions options) {
+    if (!m_routes.empty()) closeRoute(m_routes.size() - 1, std::nullopt, false);
+    return push(page, options);
+}
+
+async::Task<Navigator::Result> Navigator::showDialog(QWidget* content, DialogOptions options) {
+    auto route = std::make_unique<Route>();
+    route->content = content;
+    route->dialog = true;
+    route->dialogOptions = options;
+    route->frame = new RouteFrame(this, content, true, options);
+    return addRoute(std::move(route));
+}
+
+async::Task<Navigator::Result> Navigator::addRoute(std::unique_ptr<Route> route) {
+    Route& r = *route;
+    auto task = r.done.task();
+    r.frame->setGeometry(rect());
+    r.frame->layoutContent();
+    r.frame->show();
+    r.frame->raise();
+    const bool fade = r.dialog ? r.dialogOptions.fade : r.pageOptions.fade;
+    const int fadeMs = r.dialog ? r.dialogOptions.fadeMs : r.pageOptions.fadeMs;
+    m_routes.push_back(std::move(route));
+    if (fade && fadeMs > 0) {
+        auto* effect = new QGraphicsOpacityEffect(r.frame);
+        effect->setOpacity(0.0);
+        r.frame->setGraphicsEffect(effect);
+        r.fade = std::make_unique<Animation>();
+        QPointer<RouteFrame> frame = r.frame;
+        r.fade->start(
+            fadeMs, Curve::easeOut,
+            [frame](double v) {
+                if (!frame) return;
+                if (auto* e = qobject_cast<QGraphicsOpacityEffect*>(frame->graphicsEffect())) e->setOpacity(v);
+            },
+            [this, frame] {
+                // The effect renders offscreen; a settled route paints directly again.
+                if (frame) frame->setGraphicsEffect(nullptr);
+                updateVisibility();
+            });
+    }
+    updateVisibility();
+    raiseOverlays();
+    r.frame->setFocus(Qt::OtherFocusReason);
+    emit routesChanged();
+    return task;
+}
+
+bool Navigator::pop(Result result) {
+    if (!canPop()) return false;
+    closeRoute(m_routes.size() - 1, std::move(result), true);
+    return true;
+}
+
+void Navigator::popUntilFirst() {
+    while (m_routes.size() > 1) closeRoute(m_routes.size() - 1, std::nullopt, false);
+}
+
+bool Navigator::removeRouteOf(const QWidget* widget, Result result) {
+    const int i = indexOf(widget);
+    if (i < 0) return false;
+    // The first route stays: the navigator never runs empty by a removal.
+    if (i == 0 && m_routes.size() == 1) return false;
+    closeRoute(static_cast<std::size_t>(i), std::move(result), i == depth() - 1);
+    return true;
+}
+
+void Navigator::closeRoute(std::size_t index, Result result, bool animate) {
+    std::unique_ptr<Route> route = std::move(m_routes[index]);
+    m_routes.erase(m_routes.begin() + static_cast<std::ptrdiff_t>(index));
+    if (route->fade) route->fade->stop();
+    QPointer<RouteFrame> frame = route->frame;
+    const bool fade = animate && (route->dialog ? route->dialogOptions.fade : route->pageOptions.fade);
+    const int fadeMs = route->dialog ? route->dialogOptions.fadeMs : route->pageOptions.fadeMs;
+    updateVisibility();
+    if (frame) {
+        frame->setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (fade && fadeMs > 0) {
+            auto* effect = new QGraphicsOpacityEffect(frame);
+            effect->setOpacity(1.0);
+            frame->setGraphicsEffect(effect);
+            // The animation lives with the frame it fades and deletes.
+            auto* anim = new Animation();
+            QObject::connect(frame, &QObject::destroyed, [anim] { delete anim; });
+            anim->start(
+                fadeMs, Curve::easeOut,
+                [frame](double v) {
+                    if (frame)
+                        if (auto* e = qobject_cast<QGraphicsOpacityEffect*>(frame->graphicsEffect()))
+                            e->setOpacity(1.0 - v);
+                },
+                [frame] {
+                    if (frame) frame->deleteLater();
+                });
+        } else {
+            frame->hide();
+            frame->deleteLater();
+        }
+    }
+    if (!m_routes.empty()) {
+        if (auto& top = m_routes.back(); top->frame) top->frame->setFocus(Qt::OtherFocusReason);
+    }
+    route->done.complete(std::move(result));
+    emit routesChanged();
+}
+
+void Navigator::updateVisibility() {
+    // Routes under a settled page cannot be seen: hide them so they cost nothing to paint.
+    bool covered = false;
+    for (auto it = m_routes.rbegin(); it != m_routes.rend(); ++it) {
+        Route& r = **it;
+        if (!r.frame) continue;
+        r.frame->setVisible(!covered);
+        if (!r.dialog && !(r.fade && r.fade->isRunning())) covered = true;
+    }
+}
+
+void Navigator::raiseOverlays() {
+    m_overlays.erase(std::remove_if(m_overlays.begin(), m_overlays.end(), [](auto& w) { return !w; }),
+                     m_overlays.end());
+    for (auto& w : m_overlays) w->raise();
+}
+
+void Navigator::insertOverlay(QWidget* widget) {
+    widget->setParent(this);
+    m_overlays.emplace_back(widget);
+    widget->show();
+    widget->raise();
+}
+
+QWidget* Navigator::contentAt(int index) const {
+    if (index < 0 || index >= depth()) return nullptr;
+    return m_routes[static_cast<std::size_t>(index)]->content;
+}
+
+QWidget* Navigator::topContent() const { return m_routes.empty() ? nullptr : m_routes.back()->content.data(); }
+
+bool Navigator::isDialog(int index) const {
+    return index >= 0 && index < depth() && m_routes[static_cast<std::size_t>(index)]->dialog;
+}
+
+bool Navigator::isTopRoute(const QWidget* widget) const {
+    const int i = indexOf(widget);
+    return i >= 0 && i == depth() - 1;
+}
+
+int Navigator::indexOf(const QWidget* widget) const {
+    for (const QWidget* w = widget; w && w != this; w = w->parentWidget()) {
+        for (std::size_t i = 0; i < m_routes.size(); ++i)
+            if (m_routes[i]->frame == w || m_routes[i]->content == w) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void Navigator::resizeEvent(QResizeEvent*) {
+    for (auto& r : m_routes)
+        if (r->frame) r->frame->setGeometry(rect());
+}
+
+void Navigator::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Escape || m_routes.empty()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // Back: a dialog closes as a tap on its scrim would; a page goes back when one is below it.
+    Route& top = *m_routes.back();
+    if (top.dialog ? top.dialogOptions.barrierDismissible : canPop()) pop();
+    event->accept();
+}
+
+}  // namespace th

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QColor>
+#include <QPointer>
+#include <QWidget>
+
+#include <any>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/frame_clock.hpp"
+#include "async/task.hpp"
+
+namespace th {
+
+/// How a page route enters and leaves.
+struct RouteOptions {
+    bool fade = true;       ///< fade in on push, out on pop
+    int fadeMs = 200;
+};
+
+/// How a dialog route behaves.
+struct DialogOptions {
+    bool barrierDismissible = true;              ///< a tap on the scrim (or Escape) closes it without an answer
+    QColor barrierColor = QColor(0, 0, 0, 138);  ///< the scrim over the routes below
+    bool fade = true;
+    int fadeMs = 150;
+};
+
+/// The route stack under the title bar. Pages fill the navigator; dialogs are in-window overlays above
+/// the route below them (a scrim with the content centred). Every route's future completes with the
+/// value it was popped with, or none. Toast-like overlay entries stay above every route.
+class Navigator : public QWidget {
+    Q_OBJECT
+public:
+    using Result = std::optional<std::any>;
+
+    explicit Navigator(QWidget* parent = nullptr);
+    ~Navigator() override;
+
+    /// The nearest navigator that holds `widget` (or is it); null when it is in none.
+    static Navigator* of(const QWidget* widget);
+
+    /// Pushes a page; the task completes when the page's route is popped or removed.
+    async::Task<Result> push(QWidget* page, RouteOptions options = {});
+    template <class T>
+    async::Task<std::optional<T>> pushFor(QWidget* page, RouteOptions options = {});
+    /// Replaces the top route with a page; the replaced route completes with none.
+    async::Task<Result> replace(QWidget* page, RouteOptions options = {});
+    /// Opens a dialog above the current routes.
+    async::Task<Result> showDialog(QWidget* content, DialogOptions options = {});
+    template <class T>
+    async::Task<std::optional<T>> showDialogFor(QWidget* content, DialogOptions options = {});
+
+    /// True when more than one route is on the stack.
+    bool canPop() const { return m_routes.size() > 1; }
+    /// Pops the top route with `result`; false (and nothing happens) when it is the only one.
+    bool pop(Result result = std::nullopt);
+    /// Pops every route above the first one.
+    void popUntilFirst();
+    /// Closes the route whose content is or holds `widget`, wherever it is in the stack; false when none does.
+    bool removeRouteOf(const QWidget* widget, Result result = std::nullopt);
+
+    int depth() const { return static_cast<int>(m_routes.size()); }
+    /// The content widget of route `index` (0 is the first route).
+    QWidget* contentAt(int index) const;
+    QWidget* topContent() const;
+    bool isDialog(int index) const;
+    /// True when `widget` is the navigator itself or lies in one of its routes (not in a closed one).
+    bool holds(const QWidget* widget) const { return widget == this || indexOf(widget) >= 0; }
+    /// True when the route holding `widget` is the top route.
+    bool isTopRoute(const QWidget* widget) const;
+
+    /// Puts `widget` above every route for as long as it lives (toasts); it positions itself.
+    void insertOverlay(QWidget* widget);
+
+signals:
+    /// The stack changed (push, pop, replace, removal).
+    void routesChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    class RouteFrame;
+    struct Route {
+        QPointer<RouteFrame> frame;
+        QPointer<QWidget> content;
+        bool dialog = false;
+        DialogOptions dialogOptions;
+        RouteOptions pageOptions;
+        async::Completer<Result> done;
+        std::unique_ptr<Animation> fade;
+    };
+
+    async::Task<Result> addRoute(std::unique_ptr<Route> route);
+    void closeRoute(std::size_t index, Result result, bool animate);
+    void updateVisibility();
+    void raiseOverlays();
+    int indexOf(const QWidget* widget) const;
+
+    std::vector<std::unique_ptr<Route>> m_routes;
+    std::vector<QPointer<QWidget>> m_overlays;
+};
+
+template <class T>
+async::Task<std::optional<T>> Navigator::pushFor(QWidget* page, RouteOptions options) {
+    auto pending = push(page, options);
+    Result r = co_await pending;
+    if (!r || !r->has_value()) co_return std::nullopt;
+    if (const T* v = std::any_cast<T>(&*r)) co_return *v;
+    co_return std::nullopt;
+}
+
+template <class T>
+async::Task<std::optional<T>> Navigator::showDialogFor(QWidget* content, DialogOptions options) {
+    auto pending = showDialog(content, options);
+    Result r = co_await pending;
+    if (!r || !r->has_value()) co_return std::nullopt;
+    if (const T* v = std::any_cast<T>(&*r)) co_return *v;
+    co_return std::nullopt;
+}
+
+}  // namespace th

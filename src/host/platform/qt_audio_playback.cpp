@@ -1,0 +1,56 @@
+#include "host/platform/qt_audio_playback.hpp"
+
+#include <QAudioOutput>
+#include <QMediaPlayer>
+#include <QUrl>
+
+#include <stdexcept>
+
+namespace th {
+
+namespace {
+
+class QtAudioPlayer final : public AudioPlayer {
+public:
+    explicit QtAudioPlayer(std::filesystem::path assetsRoot) : m_assetsRoot(std::move(assetsRoot)) {
+        m_player.setAudioOutput(&m_output);
+        QObject::connect(&m_player, &QMediaPlayer::mediaStatusChanged, &m_player, [this](QMediaPlayer::MediaStatus s) {
+            if (s == QMediaPlayer::EndOfMedia && m_mode == ReleaseMode::release) m_player.setSource(QUrl());
+        });
+    }
+
+    void setVolume(double volume) override { m_output.setVolume(static_cast<float>(volume)); }
+    void setReleaseMode(ReleaseMode mode) override {
+        m_mode = mode;
+        m_player.setLoops(mode == ReleaseMode::loop ? QMediaPlayer::Infinite : 1);
+    }
+    void play(const std::string& assetPath) override {
+        const auto file = m_assetsRoot / assetPath;
+        if (!std::filesystem::exists(file)) throw std::runtime_error("audio file missing: " + file.string());
+        m_player.setSource(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+        m_player.play();
+    }
+    void stop() override { m_player.stop(); }
+    void pause() override { m_player.pause(); }
+    void resume() override {
+        if (!m_player.source().isEmpty()) m_player.play();
+    }
+    void dispose() override {
+        m_player.stop();
+        m_player.setSource(QUrl());
+    }
+
+private:
+    std::filesystem::path m_assetsRoot;
+    QAudioOutput m_output;  // declared first: the player refers to it until it is gone
+    QMediaPlayer m_player;
+    ReleaseMode m_mode = ReleaseMode::release;
+};
+
+}  // namespace
+
+QtAudioPlayback::QtAudioPlayback(std::filesystem::path assetsRoot) : m_assetsRoot(std::move(assetsRoot)) {}
+
+std::unique_ptr<AudioPlayer> QtAudioPlayback::createPlayer() { return std::make_unique<QtAudioPlayer>(m_assetsRoot); }
+
+}  // namespace th

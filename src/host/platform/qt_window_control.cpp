@@ -1,0 +1,155 @@
+#include "host/platform/qt_window_control.hpp"
+
+#include <QCloseEvent>
+#include <QEvent>
+#include <QWindow>
+#include <algorithm>
+
+namespace th {
+
+QtWindowControl::QtWindowControl(QWidget* window) : m_window(window), m_lastState(window->windowState()) {
+    window->installEventFilter(this);
+}
+
+QtWindowControl::~QtWindowControl() {
+    if (m_window) m_window->removeEventFilter(this);
+}
+
+void QtWindowControl::readyToShow() {
+    if (m_window) m_window->setAttribute(Qt::WA_DontShowOnScreen, false);
+}
+
+void QtWindowControl::setTitleBarHidden(bool hidden) {
+    if (!m_window) return;
+    const bool wasVisible = m_window->isVisible();
+    m_window->setWindowFlag(Qt::FramelessWindowHint, hidden);
+    // Changing the flags of a shown window hides it; put it back.
+    if (wasVisible) m_window->show();
+}
+
+bool QtWindowControl::isFullScreen() const { return m_window && m_window->isFullScreen(); }
+void QtWindowControl::setFullScreen(bool on) {
+    if (!m_window || on == isFullScreen()) return;
+    m_window->setWindowState(on ? (m_window->windowState() | Qt::WindowFullScreen)
+                                : (m_window->windowState() & ~Qt::WindowFullScreen));
+}
+bool QtWindowControl::isMaximized() const { return m_window && m_window->isMaximized(); }
+void QtWindowControl::maximize() {
+    if (m_window) m_window->setWindowState((m_window->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+}
+void QtWindowControl::unmaximize() {
+    if (m_window) m_window->setWindowState(m_window->windowState() & ~Qt::WindowMaximized);
+}
+bool QtWindowControl::isMinimized() const { return m_window && m_window->isMinimized(); }
+void QtWindowControl::minimize() {
+    if (m_window) m_window->setWindowState(m_window->windowState() | Qt::WindowMinimized);
+}
+void QtWindowControl::restore() {
+    if (m_window) m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+}
+bool QtWindowControl::isVisible() const { return m_window && m_window->isVisible(); }
+QSize QtWindowControl::size() const { return m_window ? m_window->size() : QSize(); }
+void QtWindowControl::setSize(QSize size) {
+    if (m_window) m_window->resize(size);
+}
+QPoint QtWindowControl::position() const { return m_window ? m_window->pos() : QPoint(); }
+void QtWindowControl::setPosition(QPoint topLeft) {
+    if (m_window) m_window->move(topLeft);
+}
+QSize QtWindowControl::minimumSize() const { return m_window ? m_window->minimumSize() : QSize(); }
+void QtWindowControl::setMinimumSize(QSize size, double /*devicePixelRatio*/) {
+    // Qt sizes are logical already; the ratio matters only to platforms that work in device pixels.
+    if (m_window) m_window->setMinimumSize(size);
+}
+void QtWindowControl::setBackgroundColor(unsigned argb) {
+    if (!m_window) return;
+    QPalette p = m_window->palette();
+    p.setColor(QPalette::Window, QColor::fromRgba(argb));
+    m_window->setPalette(p);
+    m_window->setAutoFillBackground(qAlpha(argb) != 0);
+}
+QString QtWindowControl::title() const { return m_window ? m_window->windowTitle() : QString(); }
+void QtWindowControl::setTitle(const QString& title) {
+    if (m_window) m_window->setWindowTitle(title);
+}
+void QtWindowControl::show() {
+    if (!m_window) return;
+    if (m_window->isMinimized()) restore();
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+void QtWindowControl::hide() {
+    if (m_window) m_window->hide();
+}
+void QtWindowControl::focus() {
+    if (!m_window) return;
+    m_window->activateWindow();
+    m_window->setFocus(Qt::ActiveWindowFocusReason);
+}
+bool QtWindowControl::startDragging() {
+    return m_window && m_window->windowHandle() && m_window->windowHandle()->startSystemMove();
+}
+void QtWindowControl::close() {
+    if (m_window) m_window->close();
+}
+void QtWindowControl::destroy() {
+    if (!m_window) return;
+    m_destroying = true;
+    m_window->close();
+}
+void QtWindowControl::setPreventClose(bool prevent) { m_preventClose = prevent; }
+bool QtWindowControl::isPreventClose() const { return m_preventClose; }
+
+void QtWindowControl::addListener(WindowListener* listener) {
+    if (std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
+        m_listeners.push_back(listener);
+}
+void QtWindowControl::removeListener(WindowListener* listener) {
+    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+}
+
+template <class Fn>
+void QtWindowControl::notify(Fn fn) {
+    // A listener may remove itself (or another) while it runs.
+    const auto listeners = m_listeners;
+    for (WindowListener* l : listeners)
+        if (std::find(m_listeners.begin(), m_listeners.end(), l) != m_listeners.end()) fn(l);
+}
+
+bool QtWindowControl::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_window) return false;
+    switch (event->type()) {
+        case QEvent::WindowStateChange: {
+            const Qt::WindowStates now = m_window->windowState();
+            const Qt::WindowStates before = m_lastState;
+            m_lastState = now;
+            if ((now ^ before) & Qt::WindowMaximized) {
+                if (now & Qt::WindowMaximized)
+                    notify([](WindowListener* l) { l->onWindowMaximize(); });
+                else
+                    notify([](WindowListener* l) { l->onWindowUnmaximize(); });
+            }
+            if ((now ^ before) & Qt::WindowFullScreen) {
+                if (now & Qt::WindowFullScreen)
+                    notify([](WindowListener* l) { l->onWindowEnterFullScreen(); });
+                else
+                    notify([](WindowListener* l) { l->onWindowLeaveFullScreen(); });
+            }
+            break;
+        }
+        case QEvent::WindowActivate: notify([](WindowListener* l) { l->onWindowFocus(); }); break;
+        case QEvent::WindowDeactivate: notify([](WindowListener* l) { l->onWindowBlur(); }); break;
+        case QEvent::Close:
+            if (m_preventClose && !m_destroying) {
+                event->ignore();
+                notify([](WindowListener* l) { l->onWindowClose(); });
+                return true;
+            }
+            break;
+        default: break;
+    }
+    return false;
+}
+
+}  // namespace th
