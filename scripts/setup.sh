@@ -9,7 +9,7 @@ PACKAGES=(
   nlohmann-json3-dev libtsl-ordered-map-dev libspdlog-dev libfmt-dev
   qt6-base-dev qt6-multimedia-dev libqt6svg6 qt6-qpa-plugins
   libgl-dev libxkbcommon-dev
-  fonts-noto-cjk fonts-noto-color-emoji
+  fonts-noto-cjk fonts-noto-color-emoji fonts-material-design-icons-iconfont
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
 )
 

@@ -33,6 +33,7 @@ public:
     ToastWidget(QString message, QString icon, QColor background)
         : m_message(std::move(message)), m_icon(std::move(icon)), m_background(background) {
         setObjectName("quickMessageToast");
+        setProperty("message", m_message);
         setAttribute(Qt::WA_NoSystemBackground);
     }
 

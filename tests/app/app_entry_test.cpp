@@ -1,0 +1,158 @@
+// Start-up: window preparation, centring, the saved language, the guarded start and the real program.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include <filesystem>
+
+#include "app/app_entry.hpp"
+#include "app/navigator.hpp"
+#include "app/platform/screen_info.hpp"
+#include "app/root_view.hpp"
+#include "app/support/widget_app.hpp"
+#include "core/service_registry.hpp"
+#include "services/preferences_store.hpp"
+#include "services/youth_protection_service.hpp"
+
+using namespace th;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FakeScreens : ScreenInfo {
+    std::vector<DisplayInfo> list;
+    QPoint cursor;
+    std::vector<DisplayInfo> displays() const override { return list; }
+    DisplayInfo primaryDisplay() const override { return list.front(); }
+    QPoint cursorPosition() const override { return cursor; }
+};
+
+fs::path tempDir(const std::string& name) {
+    auto dir = fs::temp_directory_path() / ("th_app_entry_" + name + "_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+TEST(AppEntryTest, CentresOnTheDisplayUnderThePointer) {
+    FakeScreens screens;
+    screens.list = {{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040)},
+                    {QRect(1920, 0, 2560, 1440), QRect()}};
+    struct Case {
+        QPoint cursor;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {QPoint(100, 100), QPoint(320, 120)},     // visible area of the first display
+        {QPoint(2000, 50), QPoint(2560, 320)},    // no visible area reported: the whole display
+        {QPoint(-500, -500), QPoint(320, 120)},   // on no display: the primary one
+    };
+    for (const auto& c : cases) {
+        screens.cursor = c.cursor;
+        EXPECT_EQ(AppEntry::centredPosition(screens, QSize(1280, 800)), c.expected);
+    }
+}
+
+TEST(AppEntryTest, RestoresTheSavedLanguageByExactTag) {
+    const auto dir = tempDir("prefs");
+    auto store = std::make_shared<JsonFilePreferencesStore>(dir / "prefs.json");
+    PreferencesStore::install(store);
+    struct Case {
+        std::optional<std::string> stored;
+        AppLocale expected;
+    };
+    const Case cases[] = {{std::nullopt, AppLocale::zhCn}, {"ja", AppLocale::ja},   {"zh-TW", AppLocale::zhTw},
+                          {"zh-tw", AppLocale::zhCn},       {"EN", AppLocale::zhCn}, {"", AppLocale::zhCn},
+                          {"en", AppLocale::en}};
+    for (const auto& c : cases) {
+        LocaleSettings::setLocale(AppLocale::zhCn);
+        if (c.stored)
+            store->setString("app_locale", *c.stored);
+        else
+            store->remove("app_locale");
+        AppEntry::restoreLocale();
+        EXPECT_EQ(LocaleSettings::currentLocale(), c.expected) << c.stored.value_or("<none>");
+    }
+    EXPECT_EQ(store->getString("app_locale"), "en");
+    LocaleSettings::setLocale(AppLocale::zhCn);
+    PreferencesStore::install(nullptr);
+    fs::remove_all(dir);
+}
+
+TEST(AppEntryTest, AMaximisedWindowComesUpNormalCentredAndNotSmallerThan800x600) {
+    test::WindowHarness h;
+    h.window->showMaximized();
+    h.settle();
+    FakeScreens screens;
+    screens.list = {{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1080)}};
+    AppEntry::prepareWindow(*h.windowControl, &screens);
+    h.settle();
+    EXPECT_FALSE(h.window->isMaximized());
+    EXPECT_TRUE(h.window->isVisible());
+    EXPECT_EQ(h.window->size(), QSize(1280, 800));
+    EXPECT_EQ(h.window->pos(), QPoint(320, 140));
+    EXPECT_EQ(h.window->windowTitle(), "Tarnhollow");
+    h.window->resize(300, 200);
+    EXPECT_EQ(h.window->size(), QSize(800, 600));
+}
+
+TEST(AppEntryTest, AMissingAssetPackStopsTheStartWithAClearMessage) {
+    test::WindowHarness h;
+    HostServices services{.window = h.window.get(), .windowControl = h.windowControl.get()};
+    services.dataDir = (tempDir("nodata") / "data").string();
+    auto problem = AppEntry::start(services);
+    ASSERT_TRUE(problem);
+    EXPECT_NE(problem->find("data"), std::string::npos);
+    EXPECT_EQ(AppEntry::rootView(), nullptr);
+    fs::create_directories(services.dataDir);
+    problem = AppEntry::start(services);
+    ASSERT_TRUE(problem);
+    EXPECT_NE(problem->find("cities.json"), std::string::npos);
+}
+
+TEST(AppEntryTest, StartsInTheWindowWithTheFirstRouteAndTheYouthService) {
+    test::WindowHarness h;
+    const auto prefs = tempDir("start");
+    PreferencesStore::install(std::make_shared<JsonFilePreferencesStore>(prefs / "prefs.json"));
+    serviceRegistry().unregister<YouthProtectionService>();
+    HostServices services{.window = h.window.get(), .windowControl = h.windowControl.get()};
+    services.dataDir = fs::path(TH_GAME_DIR) / "data";
+    ASSERT_EQ(AppEntry::start(services), std::nullopt);
+    h.settle();
+    ASSERT_NE(AppEntry::rootView(), nullptr);
+    EXPECT_EQ(AppEntry::rootView()->navigator()->depth(), 1);
+    EXPECT_TRUE(h.window->isVisible());
+    EXPECT_TRUE(serviceRegistry().isRegistered<YouthProtectionService>());
+    AppEntry::shutdown();
+    EXPECT_EQ(AppEntry::rootView(), nullptr);
+    PreferencesStore::install(nullptr);
+    fs::remove_all(prefs);
+}
+
+/// The real program, as shipped: it opens, paints its first frame and ends; without data/ it says so.
+TEST(AppEntryTest, TheProgramStartsAndRefusesToRunWithoutItsData) {
+    const fs::path program = fs::path(TH_GAME_DIR) / "Tarnhollow";
+    ASSERT_TRUE(fs::exists(program));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("TH_EXIT_AFTER_FIRST_FRAME", "1");
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(tempDir("xdg").string()));
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.start(QString::fromStdString(program.string()), {});
+    ASSERT_TRUE(run.waitForFinished(20000));
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    EXPECT_TRUE(run.readAllStandardOutput().contains("first frame after"));
+
+    const auto lonely = tempDir("lonely");
+    fs::copy_file(program, lonely / "Tarnhollow");
+    QProcess bare;
+    bare.setProcessEnvironment(env);
+    bare.start(QString::fromStdString((lonely / "Tarnhollow").string()), {});
+    ASSERT_TRUE(bare.waitForFinished(20000));
+    EXPECT_EQ(bare.exitCode(), 1);
+    EXPECT_TRUE(bare.readAllStandardError().contains("\"data\" was not found"));
+    fs::remove_all(lonely);
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+// The route stack: pages and in-window dialogs through real mouse and key events, results as tasks.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/navigator.hpp"
+#include "app/support/widget_app.hpp"
+
+using namespace th;
+
+namespace {
+
+/// A dialog body of a fixed size with a button that closes it with a value.
+QWidget* makeDialogBody(const QString& name, std::function<void(QWidget*)> onButton = {}) {
+    auto* body = new QWidget;
+    body->setObjectName(name);
+    body->setFixedSize(300, 160);
+    body->setAutoFillBackground(true);
+    QPalette p = body->palette();
+    p.setColor(QPalette::Window, QColor(0x3D, 0x24, 0x15));
+    body->setPalette(p);
+    auto* layout = new QVBoxLayout(body);
+    auto* label = new QLabel(name, body);
+    label->setStyleSheet("color: #F0D9B5");
+    layout->addWidget(label);
+    auto* button = new QPushButton("OK", body);
+    button->setObjectName(name + "Ok");
+    layout->addWidget(button);
+    if (onButton) QObject::connect(button, &QPushButton::clicked, body, [body, onButton] { onButton(body); });
+    return body;
+}
+
+class NavigatorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        nav = new Navigator(h.window.get());
+        nav->resize(h.window->size());
+        h.window->show();
+        nav->push(page("first"), RouteOptions{.fade = false});
+    }
+    static QWidget* page(const QString& name) {
+        auto* w = new QWidget;
+        w->setObjectName(name);
+        return w;
+    }
+
+    test::WindowHarness h;
+    Navigator* nav = nullptr;
+};
+
+TEST_F(NavigatorTest, PushPopDeliversTheResultAndFadesWithTheFrameClock) {
+    auto* second = page("second");
+    auto result = nav->pushFor<int>(second);
+    EXPECT_EQ(nav->depth(), 2);
+    EXPECT_TRUE(FrameClock::instance().running());  // the fade runs on the frame clock
+    h.advance(250);
+    EXPECT_FALSE(FrameClock::instance().running());
+    EXPECT_FALSE(nav->contentAt(0)->parentWidget()->isVisible()) << "a settled page hides the one below";
+
+    EXPECT_TRUE(nav->pop(std::any(42)));
+    h.settle();
+    ASSERT_TRUE(result.isDone());
+    EXPECT_EQ(result.result(), std::optional<int>(42));
+    EXPECT_TRUE(nav->contentAt(0)->parentWidget()->isVisible());
+    EXPECT_FALSE(nav->pop()) << "the first route never pops";
+    EXPECT_EQ(nav->depth(), 1);
+}
+
+TEST_F(NavigatorTest, ReplaceAndPopUntilFirstCompleteTheRemovedRoutesWithNone) {
+    auto a = nav->push(page("a"), RouteOptions{.fade = false});
+    auto b = nav->replace(page("b"), RouteOptions{.fade = false});
+    h.settle();
+    ASSERT_TRUE(a.isDone());
+    EXPECT_FALSE(a.result().has_value());
+    EXPECT_EQ(nav->topContent()->objectName(), "b");
+    nav->push(page("c"), RouteOptions{.fade = false});
+    nav->popUntilFirst();
+    h.settle();
+    EXPECT_TRUE(b.isDone());
+    EXPECT_EQ(nav->depth(), 1);
+    EXPECT_EQ(nav->topContent()->objectName(), "first");
+}
+
+TEST_F(NavigatorTest, DialogButtonScrimAndEscape) {
+    // A button inside the dialog closes it with a value.
+    auto answer = nav->showDialogFor<QString>(makeDialogBody("confirm", [this](QWidget* body) {
+        nav->removeRouteOf(body, std::any(QString("yes")));
+    }));
+    h.advance(200);
+    auto* ok = h.window->findChild<QPushButton*>("confirmOk");
+    ASSERT_NE(ok, nullptr);
+    test::saveScreenshot(h.window.get(), "navigator_dialog");
+    QTest::mouseClick(ok, Qt::LeftButton);
+    h.advance(200);
+    ASSERT_TRUE(answer.isDone());
+    EXPECT_EQ(answer.result(), std::optional<QString>("yes"));
+
+    // A tap on the scrim closes a dismissible dialog without an answer; a tap inside does not.
+    auto dismissed = nav->showDialog(makeDialogBody("dismissible"));
+    h.advance(200);
+    QWidget* frame = nav->topContent()->parentWidget();
+    QTest::mouseClick(frame, Qt::LeftButton, {}, nav->topContent()->geometry().center());
+    h.settle();
+    EXPECT_FALSE(dismissed.isDone());
+    QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(5, 5));
+    h.advance(200);
+    ASSERT_TRUE(dismissed.isDone());
+    EXPECT_FALSE(dismissed.result().has_value());
+
+    // A barrier that does not dismiss ignores both the scrim and Escape.
+    auto held = nav->showDialog(makeDialogBody("held"), DialogOptions{.barrierDismissible = false});
+    h.advance(200);
+    QTest::mouseClick(nav->topContent()->parentWidget(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::keyClick(nav->topContent()->parentWidget(), Qt::Key_Escape);
+    h.settle();
+    EXPECT_FALSE(held.isDone());
+    nav->pop();
+    h.advance(200);
+    EXPECT_TRUE(held.isDone());
+
+    // Escape goes back one page.
+    auto pageDone = nav->push(page("back"), RouteOptions{.fade = false});
+    QTest::keyClick(nav->topContent()->parentWidget(), Qt::Key_Escape);
+    h.settle();
+    EXPECT_TRUE(pageDone.isDone());
+    EXPECT_EQ(nav->depth(), 1);
+}
+
+TEST_F(NavigatorTest, ADialogThatIsNotOnTopCanBeClosed) {
+    auto* lowerBody = makeDialogBody("lower");
+    auto lower = nav->showDialog(lowerBody);
+    auto upper = nav->showDialog(makeDialogBody("upper"));
+    h.advance(200);
+    EXPECT_EQ(nav->depth(), 3);
+    EXPECT_FALSE(nav->isTopRoute(lowerBody));
+    EXPECT_TRUE(nav->removeRouteOf(lowerBody, std::any(7)));
+    h.advance(200);
+    ASSERT_TRUE(lower.isDone());
+    EXPECT_EQ(std::any_cast<int>(*lower.result()), 7);
+    EXPECT_FALSE(upper.isDone());
+    EXPECT_EQ(nav->topContent()->objectName(), "upper");
+    EXPECT_EQ(nav->depth(), 2);
+}
+
+TEST_F(NavigatorTest, DestroyingTheNavigatorCompletesPendingRoutes) {
+    auto pending = nav->showDialog(makeDialogBody("orphan"));
+    delete nav;
+    h.settle();
+    ASSERT_TRUE(pending.isDone());
+    EXPECT_FALSE(pending.result().has_value());
+}
+
+}  // namespace

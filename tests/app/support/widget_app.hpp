@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QApplication>
+#include <QImage>
+#include <QString>
+#include <QTest>
+#include <QWidget>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/app_platform.hpp"
+#include "app/frame_clock.hpp"
+#include "app/icons.hpp"
+#include "async/manual_loop.hpp"
+#include "host/platform/qt_screen_info.hpp"
+#include "host/platform/qt_window_control.hpp"
+#include "i18n/locale_settings.hpp"
+#include "widgets/quick_message_overlay.hpp"
+
+namespace th::test {
+
+/// The one QApplication of a widget test executable; made on first use and never destroyed, so that no
+/// static of Qt outlives it at exit.
+inline void ensureWidgetApp() {
+    if (QCoreApplication::instance()) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "widget_tests";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+    Icons::ensureLoaded();
+}
+
+/// Writes a picture of `widget` to <build>/screenshots/<name>_<w>x<h>.png for review; returns the image.
+inline QImage saveScreenshot(QWidget* widget, const std::string& name) {
+    const QImage image = widget->grab().toImage();
+    const std::filesystem::path dir = TH_SCREENSHOT_DIR;
+    std::filesystem::create_directories(dir);
+    const auto file = dir / (name + "_" + std::to_string(widget->width()) + "x" + std::to_string(widget->height()) +
+                             ".png");
+    image.save(QString::fromStdString(file.string()));
+    return image;
+}
+
+/// A top-level frameless window with the host's real window control and screen information, on a
+/// manual loop whose virtual time the test advances (animations, toasts and timers follow it).
+class WindowHarness {
+public:
+    WindowHarness() {
+        ensureWidgetApp();
+        FrameClock::instance().reset();
+        QuickMessageOverlay::clear();
+        loop = std::make_unique<async::ManualLoop>();
+        window = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint);
+        window->resize(1280, 800);
+        windowControl = std::make_unique<QtWindowControl>(window.get());
+        AppPlatform::install(windowControl.get(), &screens, nullptr);
+    }
+    ~WindowHarness() {
+        QuickMessageOverlay::clear();
+        FrameClock::instance().reset();
+        window.reset();
+        windowControl.reset();
+        AppPlatform::install(nullptr, nullptr, nullptr);
+        LocaleSettings::setLocale(AppLocale::zhCn);
+    }
+
+    /// Moves virtual time on and lets Qt deliver what it queued (deferred deletes, repaints).
+    void advance(int64_t ms) {
+        loop->advance(ms);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    void settle() { advance(0); }
+
+    std::unique_ptr<async::ManualLoop> loop;
+    std::unique_ptr<QWidget> window;
+    QtScreenInfo screens;
+    std::unique_ptr<QtWindowControl> windowControl;
+};
+
+}  // namespace th::test

@@ -1,0 +1,132 @@
+// The title bar on a real frameless window: buttons, hover, double-click, focus and full screen.
+#include <gtest/gtest.h>
+
+#include <QLayout>
+
+#include "app/navigator.hpp"
+#include "app/root_view.hpp"
+#include "app/support/widget_app.hpp"
+#include "widgets/custom_title_bar.hpp"
+
+using namespace th;
+
+namespace {
+
+class CustomTitleBarTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = new RootView(h.windowControl.get(), [] { return new QWidget; }, h.window.get());
+        root->resize(h.window->size());
+        h.window->show();
+        h.settle();
+        bar = root->titleBar();
+    }
+    WinButton* button(const char* name) { return bar->findChild<WinButton*>(name); }
+
+    test::WindowHarness h;
+    RootView* root = nullptr;
+    CustomTitleBar* bar = nullptr;
+};
+
+TEST_F(CustomTitleBarTest, MaximiseRestoreAndTheIconFollowTheWindow) {
+    ASSERT_EQ(bar->height(), CustomTitleBar::barHeight);
+    QTest::mouseClick(button("titleBarMaximize"), Qt::LeftButton);
+    h.settle();
+    EXPECT_TRUE(h.window->isMaximized());
+    EXPECT_TRUE(bar->isMaximizedState());
+    EXPECT_EQ(button("titleBarMaximize")->icon(), "filter_none");
+    // A double click on the title restores it.
+    QTest::mouseDClick(bar, Qt::LeftButton, {}, QPoint(100, 16));
+    h.settle();
+    EXPECT_FALSE(h.window->isMaximized());
+    EXPECT_EQ(button("titleBarMaximize")->icon(), "crop_square");
+    // Maximised by the system (not through the bar): the bar follows the window event.
+    h.window->showMaximized();
+    h.settle();
+    EXPECT_TRUE(bar->isMaximizedState());
+}
+
+TEST_F(CustomTitleBarTest, MinimiseAndCloseReachTheWindow) {
+    QTest::mouseClick(button("titleBarMinimize"), Qt::LeftButton);
+    EXPECT_TRUE(h.window->windowState() & Qt::WindowMinimized);
+    h.window->setWindowState(Qt::WindowNoState);
+    h.window->show();
+    QTest::mouseClick(button("titleBarClose"), Qt::LeftButton);
+    EXPECT_FALSE(h.window->isVisible());
+}
+
+TEST_F(CustomTitleBarTest, ClosePreventionHandsTheRequestToTheListener) {
+    struct CloseCounter : WindowListener {
+        int closes = 0;
+        void onWindowClose() override { ++closes; }
+    } counter;
+    h.windowControl->addListener(&counter);
+    h.windowControl->setPreventClose(true);
+    QTest::mouseClick(button("titleBarClose"), Qt::LeftButton);
+    EXPECT_TRUE(h.window->isVisible());
+    EXPECT_EQ(counter.closes, 1);
+    h.windowControl->destroy();
+    EXPECT_FALSE(h.window->isVisible());
+    h.windowControl->removeListener(&counter);
+}
+
+TEST_F(CustomTitleBarTest, HoverFadesTheCloseButtonToRed) {
+    WinButton* close = button("titleBarClose");
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QCoreApplication::sendEvent(close, &enter);
+    EXPECT_TRUE(close->isHovered());
+    h.advance(70);
+    const QColor mid = close->currentBackground();
+    EXPECT_GT(mid.alpha(), 0);
+    EXPECT_LT(mid.alpha(), 255);
+    h.advance(120);
+    EXPECT_EQ(close->currentBackground().rgba(), 0xFFE81123u);
+    test::saveScreenshot(bar, "title_bar_close_hover");
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(close, &leave);
+    h.advance(200);
+    EXPECT_EQ(close->currentBackground().alpha(), 0);
+}
+
+TEST_F(CustomTitleBarTest, DimsWithoutFocusAndVanishesInFullScreen) {
+    bar->onWindowBlur();
+    EXPECT_DOUBLE_EQ(bar->contentOpacity(), 0.6);
+    bar->onWindowFocus();
+    EXPECT_DOUBLE_EQ(bar->contentOpacity(), 1.0);
+
+    const int navTop = root->navigator()->geometry().top();
+    h.window->showFullScreen();
+    h.settle();
+    root->layout()->activate();
+    EXPECT_TRUE(bar->isFullScreenState());
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(root->navigator()->geometry().top(), navTop - CustomTitleBar::barHeight);
+    h.window->showNormal();
+    h.settle();
+    root->layout()->activate();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(root->navigator()->geometry().top(), navTop);
+}
+
+TEST_F(CustomTitleBarTest, DraggingTheTitleMovesTheWindow) {
+    h.window->move(100, 100);
+    const QPoint start = h.window->pos();
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(200, 16));
+    QMouseEvent move(QEvent::MouseMove, QPointF(260, 46), bar->mapToGlobal(QPointF(260, 46)), Qt::LeftButton,
+                     Qt::LeftButton, {});
+    QCoreApplication::sendEvent(bar, &move);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(260, 46));
+    EXPECT_EQ(h.window->pos(), start + QPoint(60, 30));
+}
+
+TEST_F(CustomTitleBarTest, StaysUsableWhileADialogIsOpen) {
+    auto* body = new QWidget;
+    body->setFixedSize(300, 200);
+    root->navigator()->showDialog(body, DialogOptions{.barrierDismissible = false});
+    h.advance(200);
+    QTest::mouseClick(button("titleBarMaximize"), Qt::LeftButton);
+    h.settle();
+    EXPECT_TRUE(h.window->isMaximized());
+}
+
+}  // namespace
