@@ -89,10 +89,10 @@ TEST_F(QuickMessageOverlayTest, UnmountedContextsAndClear) {
     QuickMessageOverlay::show(second, "waits 1");
     QuickMessageOverlay::show(second, "waits 2");
     nav->pop();
-    h.settle();
-    // From an unmounted context nothing is shown or queued.
+    // Popped but not yet deleted: from this unmounted context nothing is shown or queued.
     QuickMessageOverlay::show(second, "dropped");
     EXPECT_EQ(QuickMessageOverlay::queuedCount(), 2u);
+    h.settle();
     // The expiry finds its context gone: the waiting two stay stranded.
     h.advance(1500);
     EXPECT_FALSE(QuickMessageOverlay::isShowing());

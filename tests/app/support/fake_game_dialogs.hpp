@@ -1,0 +1,129 @@
+#pragma once
+
+#include <any>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/game_dialogs.hpp"
+
+namespace th::test {
+
+/// Game dialogs that open nothing: every call is recorded by name, and the answer is the next one the
+/// test queued for that name (none when nothing was queued). Asynchronous answers complete at once.
+class FakeGameDialogs : public GameDialogs {
+public:
+    std::vector<std::string> calls;
+    std::map<std::string, std::deque<std::any>> answers;
+    /// The last request of the structured dialogs, for assertions on what the screen passed.
+    std::optional<MarchConfirmationRequest> lastMarchConfirmation;
+    std::optional<SettingsDialogRequest> lastSettings;
+    std::optional<FactionMenuRequest> lastFactionMenu;
+    std::optional<CityDetailRequest> lastCityDetail;
+    std::optional<CityActionMenuRequest> lastCityActionMenu;
+
+    void answer(const std::string& name, std::any value) { answers[name].push_back(std::move(value)); }
+    int count(const std::string& name) const {
+        int n = 0;
+        for (const auto& c : calls) n += c == name;
+        return n;
+    }
+
+    void showOfficerMenu(QWidget*, OfficerMenuCallbacks, const Faction&, std::shared_ptr<GameState>, const Officer&,
+                         const OfficerState&, std::shared_ptr<GameTimeService>) override {
+        calls.push_back("officerMenu");
+    }
+    void showOfficerDetails(QWidget*, const Officer&, const OfficerState&,
+                            std::shared_ptr<GameTimeService>) override {
+        calls.push_back("officerDetails");
+    }
+    async::Task<void> showCityDetail(QWidget*, CityDetailRequest request) override {
+        calls.push_back("cityDetail");
+        lastCityDetail = std::move(request);
+        return async::ready();
+    }
+    async::Task<std::optional<MarchConfirmAction>> showMarchConfirmation(QWidget*,
+                                                                        MarchConfirmationRequest request) override {
+        lastMarchConfirmation = std::move(request);
+        return reply<MarchConfirmAction>("marchConfirmation");
+    }
+    async::Task<void> showCityActionMenu(QWidget*, CityActionMenuRequest request) override {
+        calls.push_back("cityActionMenu");
+        lastCityActionMenu = std::move(request);
+        return async::ready();
+    }
+    async::Task<void> showCityCivilAppointment(QWidget*, const City&, const CityState&, int,
+                                               std::shared_ptr<GameState>,
+                                               std::function<void(const Officer&)> onSelect) override {
+        calls.push_back("cityCivilAppointment");
+        if (auto officer = take<Officer>("cityCivilAppointment"); officer && onSelect) onSelect(*officer);
+        return async::ready();
+    }
+    void showVictory(QWidget*, std::function<void()>, const std::string&) override { calls.push_back("victory"); }
+    void showGameOver(QWidget*, const Officer&, std::function<void()>, const std::string&) override {
+        calls.push_back("gameOver");
+    }
+    async::Task<std::optional<bool>> showExitConfirm(QWidget*) override { return reply<bool>("exitConfirm"); }
+    async::Task<std::optional<WindowCloseAction>> showWindowCloseConfirm(QWidget*) override {
+        return reply<WindowCloseAction>("windowCloseConfirm");
+    }
+    async::Task<void> showWarNotification(QWidget*, const std::string&, const std::string&, bool,
+                                          std::function<void()> onClose, const std::string&) override {
+        calls.push_back("warNotification");
+        if (onClose) onClose();
+        return async::ready();
+    }
+    async::Task<std::optional<bool>> showWarRequest(QWidget*, const std::string&, std::function<bool()>) override {
+        return reply<bool>("warRequest");
+    }
+    async::Task<std::optional<bool>> showPeaceRequest(QWidget*, const std::string&, const std::string&,
+                                                      std::function<bool()>, const std::string&) override {
+        return reply<bool>("peaceRequest");
+    }
+    async::Task<void> showOfficerRecruitment(QWidget*, const OfficerRecruitmentEvent&) override {
+        calls.push_back("officerRecruitment");
+        return async::ready();
+    }
+    async::Task<void> showSettings(QWidget*, SettingsDialogRequest request) override {
+        calls.push_back("settings");
+        lastSettings = std::move(request);
+        return async::ready();
+    }
+    async::Task<std::optional<GameSaveMetadata>> showSaveList(QWidget*, std::vector<GameSaveMetadata>) override {
+        return reply<GameSaveMetadata>("saveList");
+    }
+    async::Task<std::optional<bool>> showLoadGameConfirm(QWidget*) override { return reply<bool>("loadGameConfirm"); }
+    void showInfo(QWidget*, const std::string&, const std::string&) override { calls.push_back("info"); }
+    QPointer<QWidget> showLoading(QWidget*, const std::string&) override {
+        calls.push_back("loading");
+        return nullptr;
+    }
+    async::Task<std::optional<bool>> showRetireConfirm(QWidget*, const std::string&, const std::string&,
+                                                       const std::string&, const std::string&) override {
+        return reply<bool>("retireConfirm");
+    }
+    async::Task<void> showFactionMenu(QWidget*, FactionMenuRequest request) override {
+        calls.push_back("factionMenu");
+        lastFactionMenu = std::move(request);
+        return async::ready();
+    }
+
+private:
+    template <class T>
+    std::optional<T> take(const std::string& name) {
+        auto it = answers.find(name);
+        if (it == answers.end() || it->second.empty()) return std::nullopt;
+        std::any a = std::move(it->second.front());
+        it->second.pop_front();
+        if (const T* v = std::any_cast<T>(&a)) return *v;
+        return std::nullopt;
+    }
+    template <class T>
+    async::Task<std::optional<T>> reply(const std::string& name) {
+        calls.push_back(name);
+        return async::ready(take<T>(name));
+    }
+};
+
+}  // namespace th::test
