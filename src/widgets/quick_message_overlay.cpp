@@ -52,7 +52,6 @@ public:
         const int x = (area->width() - boxW) / 2;
         const int y = area->height() - kBottomGap - boxH;
         setGeometry(x - kShadowMargin, y - kShadowMargin, boxW + 2 * kShadowMargin, boxH + 2 * kShadowMargin);
-        setMask(QRegion(kShadowMargin, kShadowMargin, boxW, boxH));
         update();
     }
 
@@ -70,6 +69,12 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin);
         p.setPen(Qt::NoPen);
+        // A soft shadow (black 30 %, 2 down, 8 blur) from a few widening translucent layers.
+        for (int i = 8; i >= 1; --i) {
+            p.setBrush(QColor(0, 0, 0, static_cast<int>(0.3 * 255 / 8.0 * (9 - i) / 4.5)));
+            p.drawRoundedRect(box.translated(0, 2).adjusted(-i / 2.0, -i / 2.0, i / 2.0, i / 2.0), 8 + i / 2.0,
+                              8 + i / 2.0);
+        }
         p.setBrush(m_background);
         p.drawRoundedRect(box, 8, 8);
         const int iconW = m_icon.isEmpty() ? 0 : kIconSize + kIconGap;
@@ -85,7 +90,7 @@ protected:
                               m_textRect.height());
         p.drawText(textRect, Qt::AlignCenter | Qt::TextWordWrap, m_message);
     }
-    // The toast takes the pointer so a tap on it does not reach the view beneath.
+    // The toast takes the pointer (its shadow's thin rim too) so a tap on it does not reach the view beneath.
     void mousePressEvent(QMouseEvent* e) override { e->accept(); }
     void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
 

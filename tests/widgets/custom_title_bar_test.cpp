@@ -119,6 +119,26 @@ TEST_F(CustomTitleBarTest, DraggingTheTitleMovesTheWindow) {
     EXPECT_EQ(h.window->pos(), start + QPoint(60, 30));
 }
 
+TEST_F(CustomTitleBarTest, TheFramelessWindowResizesFromItsBorder) {
+    h.window->resize(1280, 800);
+    struct Case {
+        QPoint pos;
+        Qt::Edges edges;
+    };
+    const Case cases[] = {
+        {QPoint(2, 400), Qt::LeftEdge},
+        {QPoint(1277, 400), Qt::RightEdge},
+        {QPoint(640, 1), Qt::TopEdge},
+        {QPoint(1279, 799), Qt::RightEdge | Qt::BottomEdge},
+        {QPoint(640, 400), Qt::Edges()},
+        {QPoint(6, 6), Qt::Edges()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(h.windowControl->resizeEdgesAt(c.pos), c.edges) << c.pos.x() << "," << c.pos.y();
+    h.window->showMaximized();
+    h.settle();
+    EXPECT_EQ(h.windowControl->resizeEdgesAt(QPoint(2, 400)), Qt::Edges()) << "a maximised window has no border";
+}
+
 TEST_F(CustomTitleBarTest, StaysUsableWhileADialogIsOpen) {
     auto* body = new QWidget;
     body->setFixedSize(300, 200);

@@ -1,6 +1,8 @@
 #include "host/platform/qt_window_control.hpp"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QMouseEvent>
 #include <QEvent>
 #include <QWindow>
 #include <algorithm>
@@ -9,10 +11,24 @@ namespace th {
 
 QtWindowControl::QtWindowControl(QWidget* window) : m_window(window), m_lastState(window->windowState()) {
     window->installEventFilter(this);
+    // Presses on the border land on the game's views, not on the window: watch them all.
+    if (qApp) qApp->installEventFilter(this);
 }
 
 QtWindowControl::~QtWindowControl() {
+    if (qApp) qApp->removeEventFilter(this);
     if (m_window) m_window->removeEventFilter(this);
+}
+
+Qt::Edges QtWindowControl::resizeEdgesAt(QPoint pos) const {
+    constexpr int border = 6;
+    Qt::Edges edges;
+    if (!m_window || m_window->isMaximized() || m_window->isFullScreen()) return edges;
+    if (pos.x() < border) edges |= Qt::LeftEdge;
+    if (pos.x() >= m_window->width() - border) edges |= Qt::RightEdge;
+    if (pos.y() < border) edges |= Qt::TopEdge;
+    if (pos.y() >= m_window->height() - border) edges |= Qt::BottomEdge;
+    return edges;
 }
 
 void QtWindowControl::readyToShow() {
@@ -118,6 +134,14 @@ void QtWindowControl::notify(Fn fn) {
 }
 
 bool QtWindowControl::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && m_window) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        auto* press = static_cast<QMouseEvent*>(event);
+        if (widget && widget->window() == m_window && press->button() == Qt::LeftButton) {
+            const Qt::Edges edges = resizeEdgesAt(m_window->mapFromGlobal(press->globalPosition().toPoint()));
+            if (edges && m_window->windowHandle() && m_window->windowHandle()->startSystemResize(edges)) return true;
+        }
+    }
     if (watched != m_window) return false;
     switch (event->type()) {
         case QEvent::WindowStateChange: {

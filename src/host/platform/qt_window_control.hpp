@@ -51,6 +51,10 @@ public:
 
     QWidget* window() const { return m_window; }
 
+    /// The window edges within reach of a press at `pos` (window coordinates): the frameless window is
+    /// resized from a 6-pixel border while it is neither maximised nor full screen.
+    Qt::Edges resizeEdgesAt(QPoint pos) const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
