@@ -163,17 +163,33 @@ void BattleMarchController::leaveStranded(const OfficerState& officerState) {
     }));
 }
 
+void BattleMarchController::startLeg(const Officer& officer, const OfficerState& officerState, int targetCityIdx,
+                                    std::function<void()> onArrived, MarchOptions options, const std::string& what,
+                                    std::function<void()> onFailed) {
+    options.onQueuedStartFailed = guarded(what, onFailed);
+    auto start = mapWorld().startMarch(officer, officerState, targetCityIdx, std::move(onArrived), std::move(options));
+    whenStarted(std::move(start), what, [onFailed = std::move(onFailed)](MarchStartResult r) {
+        if (r == MarchStartResult::failed) onFailed();
+    });
+}
+
 void BattleMarchController::recoverFailedMarchStart(int officerId, int originCityIdx,
                                                     std::optional<int> expectedTargetCityIdx) {
-    GameState& state = *m_gameState;
     const OfficerState* current = findOfficerState(officerId);
-    // Only the march that failed is undone: a state that moved on meanwhile belongs to someone else now.
-    if (!current || current->taskStatus != OfficerTaskStatus::onExpedition || current->cityIdx ||
-        current->targetCityIdx != expectedTargetCityIdx) {
+    // Only the march that failed is undone: a state that moved on meanwhile belongs to someone else now,
+    // and an officer out of service (his faction destroyed, captured) has no army to bring back.
+    if (!current || isOutOfService(*current) || current->taskStatus != OfficerTaskStatus::onExpedition ||
+        current->cityIdx || current->targetCityIdx != expectedTargetCityIdx) {
         logger().w("行军启动失败，武将状态已变化，不再恢复: 武将 " + std::to_string(officerId));
         return;
     }
-    const OfficerState officerState = *current;
+    placeAfterFailedStart(*current, originCityIdx);
+}
+
+void BattleMarchController::placeAfterFailedStart(const OfficerState& current, int originCityIdx) {
+    GameState& state = *m_gameState;
+    const OfficerState officerState = current;  // a copy: the game state's record is replaced below
+    const int officerId = officerState.officerId;
     const bool hasArmy = officerState.army.has_value();
     const OfficerTaskStatus task = hasArmy ? OfficerTaskStatus::onExpedition : OfficerTaskStatus::standby;
     logger().w("行军启动失败，武将返回: 武将 " + std::to_string(officerId) + " 出发城池 " +

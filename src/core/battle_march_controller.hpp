@@ -212,10 +212,19 @@ private:
     /// Runs `onResult` with a march start's answer when it arrives (never inside the caller's step).
     void whenStarted(async::Task<MarchStartResult> start, std::string what,
                      std::function<void(MarchStartResult)> onResult);
-    /// The march the officer was sent on could not start on the map: unless his state changed meanwhile,
-    /// he goes back into `originCityIdx` when it is still his faction's (or has no owner), else to his
-    /// faction's nearest city, else stands on standby without a city.
+    /// Starts a leg on the map. `onFailed` runs when the leg cannot start: when the answer is `failed`, or
+    /// later when a queued leg fails at its turn; it never runs inside the caller's step.
+    void startLeg(const Officer& officer, const OfficerState& officerState, int targetCityIdx,
+                  std::function<void()> onArrived, MarchOptions options, const std::string& what,
+                  std::function<void()> onFailed);
+    /// The march the officer was sent on could not start on the map: unless he is out of service or his
+    /// state moved on meanwhile (it no longer shows that march on the road), he is placed back
+    /// (placeAfterFailedStart).
     void recoverFailedMarchStart(int officerId, int originCityIdx, std::optional<int> expectedTargetCityIdx);
+    /// An officer whose march could not start goes back into `originCityIdx` when it is still his
+    /// faction's (or has no owner), else to his faction's city nearest to it, else stands on standby
+    /// without a city; his army rejoins the garrison list of the city he is placed in.
+    void placeAfterFailedStart(const OfficerState& current, int originCityIdx);
 
     std::shared_ptr<FactionAIManager> m_aiManager;
     std::shared_ptr<BattleSystem> m_battleSystem;
@@ -280,6 +289,8 @@ private:
     /// The conqueror of a city marches on along `remaining` shortly after, unless his state moved on.
     void marchOnAfterCapture(const Officer& officer, const OfficerState& storedState, const City& city, int cityIdx,
                              std::vector<int> remaining);
+    /// A captive freed by the destruction of his captor rejoins his own faction, on standby at its capital.
+    void liberate(const OfficerState& captive, int factionId);
     /// Whether an enemy army at war with the faction marches toward `originCityIdx` on the road between it
     /// and the route's last city.
     bool detectEnemiesOnPath(const std::vector<int>& route, std::optional<int> factionId, int excludedOfficerId,
@@ -298,7 +309,7 @@ private:
                                 const std::string& officerName);
     /// The city after a siege: the defender's losses and the damage taken, each kept in its range.
     static CityState cityAfterSiege(const CityState& cityState, const BattleResult& result);
-    /// Captured, pending or dead: no march or battle may act for him any more.
+    /// Free, captured, pending or dead: no march or battle may act for him any more.
     static bool isOutOfService(const OfficerState& officerState);
     /// Whether two states put the officer in the same place, service, task and march.
     static bool sameStanding(const OfficerState& a, const OfficerState& b);

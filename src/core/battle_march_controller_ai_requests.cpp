@@ -81,8 +81,14 @@ async::Task<void> BattleMarchController::processAIMarchRequests() {
             std::function<void()> onArrived = guarded(
                 "行军到达处理失败",
                 [this, officer, next, origin, remaining] { handleMarchArrival(officer, next, origin, remaining); });
-            const MarchOptions options{.isFinalDestination = remaining.size() == 1};
-            async::Task<MarchStartResult> start = mapWorld().startMarch(officer, before, next, std::move(onArrived), options);
+            // A leg the map queues and that fails at its turn puts him back as an immediate failure does.
+            MarchOptions options{.isFinalDestination = remaining.size() == 1};
+            options.onQueuedStartFailed =
+                guarded("AI行军排队启动失败处理失败", [this, officerId = officer.id, origin, target = request.targetCityIdx] {
+                    recoverFailedMarchStart(officerId, origin, target);
+                });
+            async::Task<MarchStartResult> start =
+                mapWorld().startMarch(officer, before, next, std::move(onArrived), std::move(options));
             const MarchStartResult result = co_await start;
             if (!alive.alive()) co_return;
 
@@ -94,62 +100,19 @@ async::Task<void> BattleMarchController::processAIMarchRequests() {
                     mapWorld().removeArmyComponent(officer.id);
                 continue;
             }
-            const OfficerState current = *nowPtr;
-            const bool hasArmy = current.army.has_value();
-            const OfficerTaskStatus idleTask = hasArmy ? OfficerTaskStatus::onExpedition : OfficerTaskStatus::standby;
-
-            if (result != MarchStartResult::failed) {
-                state.updateOfficerState(current.copyWith({
-                    .taskStatus = OfficerTaskStatus::onExpedition,
-                    .cityIdx = clear,
-                    .targetCityIdx = request.targetCityIdx,
-                    .marchPath = remaining,
-                    .mission = request.mission,
-                }));
-                state.removeOfficerFromCity(origin, officer.id);
-                refreshCityMarker(origin);
+            if (result == MarchStartResult::failed) {
+                logger().w("AI行军启动失败，武将留在原地: " + officer.name);
+                placeAfterFailedStart(*nowPtr, origin);
                 continue;
             }
-
-            logger().w("AI行军启动失败，武将留在原地: " + officer.name);
-            const CityState* originState = findCityState(origin);
-            const bool originLost =
-                !originState || (originState->factionId && originState->factionId != current.factionId);
-            if (originLost) {
-                const City* originCity = findCity(origin);
-                const std::optional<int> nearest =
-                    originCity ? findNearestFriendlyCityIdxByPosition(current.factionId, originCity->x, originCity->y)
-                               : std::nullopt;
-                if (!nearest) {
-                    leaveStranded(current);
-                    continue;
-                }
-                state.updateOfficerState(current.copyWith({
-                    .taskStatus = idleTask,
-                    .cityIdx = *nearest,
-                    .targetCityIdx = clear,
-                    .marchPath = std::vector<int>{},
-                    .mission = MarchMission::none,
-                }));
-                if (hasArmy) state.addOfficerToCity(*nearest, officer.id);
-                refreshCityMarker(*nearest);
-                continue;
-            }
-            state.updateOfficerState(current.copyWith({
-                .taskStatus = idleTask,
-                .cityIdx = origin,
-                .targetCityIdx = clear,
-                .marchPath = std::vector<int>{},
-                .mission = MarchMission::none,
+            state.updateOfficerState(nowPtr->copyWith({
+                .taskStatus = OfficerTaskStatus::onExpedition,
+                .cityIdx = clear,
+                .targetCityIdx = request.targetCityIdx,
+                .marchPath = remaining,
+                .mission = request.mission,
             }));
-            if (hasArmy) {
-                const CityState& listed = state.cityStates.at(origin);
-                if (std::find(listed.officers.begin(), listed.officers.end(), officer.id) == listed.officers.end()) {
-                    CityState copy = listed;
-                    copy.officers.push_back(officer.id);
-                    state.updateCityState(copy);
-                }
-            }
+            state.removeOfficerFromCity(origin, officer.id);
             refreshCityMarker(origin);
         } catch (...) {
             logger().e("处理AI行军请求失败: 武将 " + std::to_string(request.officerId), std::current_exception());

@@ -113,19 +113,18 @@ void BattleMarchController::returnFromIntercept(const Officer& officer, const Of
         .marchPath = std::vector<int>{},
         .mission = MarchMission::none,
     });
-    auto start = mapWorld().startMarch(officer, homeward, originCityIdx,
-                                       guarded("拦截返回到达处理失败",
-                                               [this, officer, homeward, originCityIdx] {
-                                                   if (const City* origin = findCity(originCityIdx)) {
-                                                       const City copy = *origin;
-                                                       handleRetreatArrival(officer, homeward, originCityIdx, copy);
-                                                   }
-                                               }),
-                                       MarchOptions{.isFirstSegment = false, .isRetreat = true, .startCityIdx = cityIdx});
-    whenStarted(std::move(start), "拦截返回启动结果处理失败",
-                [this, officerId = officer.id, cityIdx, originCityIdx](MarchStartResult r) {
-                    if (r == MarchStartResult::failed) recoverFailedMarchStart(officerId, cityIdx, originCityIdx);
-                });
+    startLeg(officer, homeward, originCityIdx,
+             guarded("拦截返回到达处理失败",
+                     [this, officer, homeward, originCityIdx] {
+                         if (const City* origin = findCity(originCityIdx)) {
+                             const City copy = *origin;
+                             handleRetreatArrival(officer, homeward, originCityIdx, copy);
+                         }
+                     }),
+             MarchOptions{.isFirstSegment = false, .isRetreat = true, .startCityIdx = cityIdx}, "拦截返回启动结果处理失败",
+             [this, officerId = officer.id, cityIdx, originCityIdx] {
+                 recoverFailedMarchStart(officerId, cityIdx, originCityIdx);
+             });
     m_gameState->updateOfficerState(homeward.copyWith({.cityIdx = clear}));
     notifyIfPlayer(officerState.factionId,
                    officer.name + " 拦截任务完成，未遭遇敌军，返回 " + findCity(originCityIdx)->nameSimp,
@@ -157,18 +156,23 @@ void BattleMarchController::continueMarching(const Officer& officer, const Offic
     const bool isFinal = rest.size() == 1;
     if (!world.getArmyComponent(officer.id)) {
         // Without a marker the leg starts afresh from this city, and a refused start is repaired here.
-        auto start = world.startMarch(officer, marching, next, std::move(onArrived),
-                                      MarchOptions{.isFinalDestination = isFinal,
-                                                   .isFirstSegment = false,
-                                                   .startCityIdx = currentCityIdx});
-        whenStarted(std::move(start), "继续行军启动结果处理失败",
-                    [this, officerId = officer.id, currentCityIdx, target = marching.targetCityIdx](MarchStartResult r) {
-                        if (r == MarchStartResult::failed) recoverFailedMarchStart(officerId, currentCityIdx, target);
-                    });
+        startLeg(officer, marching, next, std::move(onArrived),
+                 MarchOptions{.isFinalDestination = isFinal, .isFirstSegment = false, .startCityIdx = currentCityIdx},
+                 "继续行军启动结果处理失败",
+                 [this, officerId = officer.id, currentCityIdx, target = marching.targetCityIdx] {
+                     recoverFailedMarchStart(officerId, currentCityIdx, target);
+                 });
         return;
     }
     auto onPathFailed = [this, officer, marching, alive = async::AliveToken(m_alive)](int failedCityIdx) {
-        if (alive.alive()) handleContinuePathFailure(officer, marching, failedCityIdx);
+        if (!alive.alive()) return;
+        // Only the march that lost its road is ended here; a state that moved on is left alone.
+        const OfficerState* current = findOfficerState(officer.id);
+        if (!current || isOutOfService(*current) || !sameStanding(*current, marching)) {
+            logger().w("继续行军路径失败，武将状态已变化: " + std::to_string(officer.id));
+            return;
+        }
+        handleContinuePathFailure(officer, marching, failedCityIdx);
     };
     async::detach(world.continueArmyMarch(officer, marching, currentCityIdx, next, std::move(onArrived), isFinal,
                                           std::move(onPathFailed)));
@@ -197,6 +201,8 @@ void BattleMarchController::handleContinuePathFailure(const Officer& officer, co
 
 void BattleMarchController::arriveAtFriendlyCity(const Officer& officer, const OfficerState& officerState, int cityIdx,
                                                  const City& city) {
+    // The march ends here: a marker still standing at a city on the way (a stop at the capital) goes too.
+    mapWorld().removeArmyComponent(officer.id);
     cleanupOfficerFromCity(officer.id);
     const CityState* cityState = findCityState(cityIdx);
     if (cityState && cityState->factionId && cityState->factionId != officerState.factionId) {
@@ -248,21 +254,22 @@ void BattleMarchController::sendOfficerToNearestCity(const Officer& officer, con
                 .mission = MarchMission::retreat,
             });
             const int targetIdx = *target;
-            auto start = mapWorld().startMarch(officer, retreating, targetIdx,
-                                               guarded("撤退到达处理失败",
-                                                       [this, officer, retreating, targetIdx] {
-                                                           const City copy = *findCity(targetIdx);
-                                                           handleRetreatArrival(officer, retreating, targetIdx, copy);
-                                                       }),
-                                               MarchOptions{.isFirstSegment = false,
-                                                            .isRetreat = true,
-                                                            .startCityIdx = *nearest});
-            m_gameState->updateOfficerState(retreating.copyWith({.cityIdx = clear}));
-            whenStarted(std::move(start), "撤退启动结果处理失败",
-                        [this, officer, officerState, army, targetIdx](MarchStartResult r) {
-                            if (r == MarchStartResult::failed)
-                                directPlaceOfficerInCity(officer, officerState, army, targetIdx);
-                        });
+            const OfficerState onRoad = retreating.copyWith({.cityIdx = clear});
+            startLeg(officer, retreating, targetIdx,
+                     guarded("撤退到达处理失败",
+                             [this, officer, retreating, targetIdx] {
+                                 const City copy = *findCity(targetIdx);
+                                 handleRetreatArrival(officer, retreating, targetIdx, copy);
+                             }),
+                     MarchOptions{.isFirstSegment = false, .isRetreat = true, .startCityIdx = *nearest},
+                     "撤退启动结果处理失败",
+                     [this, officer, officerState, army, targetIdx, onRoad] {
+                         // Only the retreat that failed is finished here; a state that moved on is left alone.
+                         const OfficerState* current = findOfficerState(officer.id);
+                         if (!current || !sameStanding(*current, onRoad)) return;
+                         directPlaceOfficerInCity(officer, officerState, army, targetIdx);
+                     });
+            m_gameState->updateOfficerState(onRoad);
             return;
         }
         logger().w("找不到撤退路线: 武将 " + std::to_string(officer.id) + " " + std::to_string(*nearest) + " -> " +

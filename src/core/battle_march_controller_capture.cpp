@@ -3,6 +3,7 @@
 
 #include "core/battle_march_controller.hpp"
 #include "core/game_event_bus.hpp"
+#include "i18n/locale_text.hpp"
 #include "models/game_state.hpp"
 #include "services/game_time_service.hpp"
 #include "services/officer_evaluation_service.hpp"
@@ -52,7 +53,8 @@ void BattleMarchController::handleCapturedOrEscapedAfterFieldBattle(const Office
         return;
     }
 
-    const std::string formerName = hasFormer ? former->second.name : "未知势力";
+    // The name is stored with his return, in the fixed simplified-Chinese form the rules write.
+    const std::string formerName = hasFormer ? former->second.name : std::string(unknownFactionName(AppLocale::zhCn));
     m_officerArrivals->scheduleEscapedOfficerReturn(officer, formerFactionId, formerName, today);
     leaveFormerFaction();
     logger().i("武将战败逃脱: " + officer.name);

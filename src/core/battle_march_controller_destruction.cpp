@@ -35,6 +35,26 @@ std::optional<int> homeCityOf(const GameState& state, std::optional<int> faction
 
 }  // namespace
 
+void BattleMarchController::liberate(const OfficerState& captive, int factionId) {
+    GameState& state = *m_gameState;
+    state.updateOfficerState(captive.copyWith({
+        .factionId = factionId,
+        .employmentStatus = OfficerEmploymentStatus::employed,
+        .taskStatus = OfficerTaskStatus::standby,
+        .army = clear,
+        .cityIdx = homeCityOf(state, factionId),
+        .targetCityIdx = clear,
+        .marchPath = std::vector<int>{},
+        .originalFactionId = clear,
+        .capturedDay = clear,
+        .lastRecruitAttemptDay = clear,
+        .capturedFromFactionName = clear,
+    }));
+    if (auto f = state.factions.find(factionId); f != state.factions.end())
+        state.updateFaction(f->second.copyWith({.officerCount = f->second.officerCount + 1}));
+    logger().i("武将获救: " + std::to_string(captive.officerId) + " 回归势力 " + std::to_string(factionId));
+}
+
 void BattleMarchController::handleFactionDestruction(const Faction& destroyedFaction, const Officer& conqueror,
                                                      std::optional<int> conquerorFactionId) {
     // A copy: the caller's record may be the one this removes from the game state.
@@ -72,6 +92,13 @@ void BattleMarchController::handleFactionDestruction(const Faction& destroyedFac
         m_siegeRetreatOfficerIds.erase(id);
         cleanupOfficerFromCity(id);
 
+        // A prisoner of the destroyed faction whom his own faction has just freed goes home, employed:
+        // neither escaped nor captured.
+        if (before.employmentStatus == OfficerEmploymentStatus::captured && conquerorFactionId &&
+            before.originalFactionId == conquerorFactionId) {
+            liberate(before, *conquerorFactionId);
+            continue;
+        }
         if (random.nextDouble() >= escapeChance && conquerorFactionId) {
             const int captor = *conquerorFactionId;
             state.updateOfficerState(before.copyWith({

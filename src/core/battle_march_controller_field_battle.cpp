@@ -172,19 +172,19 @@ void BattleMarchController::continueAfterFieldBattle(const Officer& officer, con
             .marchPath = std::vector<int>{},
             .mission = MarchMission::none,
         });
-        auto start = mapWorld().startMarch(officer, homeward, homeIdx,
-                                           guarded("拦截返回到达处理失败",
-                                                   [this, officer, homeward, homeIdx, homeCity] {
-                                                       handleRetreatArrival(officer, homeward, homeIdx, homeCity);
-                                                   }),
-                                           MarchOptions{.isFirstSegment = false,
-                                                        .isRetreat = true,
-                                                        .startCityIdx = startIdx,
-                                                        .startDisplayPosition = startPosition});
-        whenStarted(std::move(start), "拦截返回启动结果处理失败",
-                    [this, officerId = officer.id, startIdx, homeIdx](MarchStartResult r) {
-                        if (r == MarchStartResult::failed) recoverFailedMarchStart(officerId, startIdx, homeIdx);
-                    });
+        startLeg(officer, homeward, homeIdx,
+                 guarded("拦截返回到达处理失败",
+                         [this, officer, homeward, homeIdx, homeCity] {
+                             handleRetreatArrival(officer, homeward, homeIdx, homeCity);
+                         }),
+                 MarchOptions{.isFirstSegment = false,
+                              .isRetreat = true,
+                              .startCityIdx = startIdx,
+                              .startDisplayPosition = startPosition},
+                 "拦截返回启动结果处理失败",
+                 [this, officerId = officer.id, startIdx, homeIdx] {
+                     recoverFailedMarchStart(officerId, startIdx, homeIdx);
+                 });
         m_gameState->updateOfficerState(homeward.copyWith({.cityIdx = clear}));
         return;
     }
@@ -208,18 +208,15 @@ void BattleMarchController::continueAfterFieldBattle(const Officer& officer, con
         .cityIdx = clear,
     });
     m_gameState->updateOfficerState(marching);
-    auto start = mapWorld().startMarch(
-        officer, marching, next,
-        guarded("行军到达处理失败",
-                [this, officer, next, startIdx, path] { handleMarchArrival(officer, next, startIdx, path); }),
-        MarchOptions{.isFinalDestination = path.size() == 1,
-                     .isFirstSegment = false,
-                     .startCityIdx = startIdx,
-                     .startDisplayPosition = startPosition});
-    whenStarted(std::move(start), "野战后行军启动结果处理失败",
-                [this, officerId = officer.id, startIdx, target](MarchStartResult r) {
-                    if (r == MarchStartResult::failed) recoverFailedMarchStart(officerId, startIdx, target);
-                });
+    startLeg(officer, marching, next,
+             guarded("行军到达处理失败",
+                     [this, officer, next, startIdx, path] { handleMarchArrival(officer, next, startIdx, path); }),
+             MarchOptions{.isFinalDestination = path.size() == 1,
+                          .isFirstSegment = false,
+                          .startCityIdx = startIdx,
+                          .startDisplayPosition = startPosition},
+             "野战后行军启动结果处理失败",
+             [this, officerId = officer.id, startIdx, target] { recoverFailedMarchStart(officerId, startIdx, target); });
 }
 
 void BattleMarchController::marchAfterFieldBattleToCity(const Officer& officer, const OfficerState& stateBefore,
@@ -244,24 +241,22 @@ void BattleMarchController::marchAfterFieldBattleToCity(const Officer& officer, 
     auto arrive = [this, officer, retreating, retreatCityIdx, target] {
         handleRetreatArrival(officer, retreating, retreatCityIdx, target);
     };
-    auto start = mapWorld().startMarch(officer, retreating, retreatCityIdx, guarded("战后撤退到达处理失败", arrive),
-                                       MarchOptions{.isFinalDestination = true,
-                                                    .isFirstSegment = false,
-                                                    .isRetreat = true,
-                                                    .startCityIdx = startCityIdx,
-                                                    .startDisplayPosition = startPosition});
-    whenStarted(std::move(start), "战后撤退启动结果处理失败",
-                [this, officer, retreating, arrive](MarchStartResult r) {
-                    if (r != MarchStartResult::failed) return;
-                    const OfficerState* current = findOfficerState(officer.id);
-                    // Only the retreat that failed is finished here; a state that moved on is left alone.
-                    if (!current || !sameStanding(*current, retreating)) {
-                        logger().w("战后撤退启动失败，武将状态已变化: " + officer.name);
-                        return;
-                    }
-                    logger().w("战后撤退启动失败，直接进入目标城池: " + officer.name);
-                    arrive();
-                });
+    startLeg(officer, retreating, retreatCityIdx, guarded("战后撤退到达处理失败", arrive),
+             MarchOptions{.isFinalDestination = true,
+                          .isFirstSegment = false,
+                          .isRetreat = true,
+                          .startCityIdx = startCityIdx,
+                          .startDisplayPosition = startPosition},
+             "战后撤退启动结果处理失败", [this, officer, retreating, arrive] {
+                 const OfficerState* current = findOfficerState(officer.id);
+                 // Only the retreat that failed is finished here; a state that moved on is left alone.
+                 if (!current || !sameStanding(*current, retreating)) {
+                     logger().w("战后撤退启动失败，武将状态已变化: " + officer.name);
+                     return;
+                 }
+                 logger().w("战后撤退启动失败，直接进入目标城池: " + officer.name);
+                 arrive();
+             });
 }
 
 bool BattleMarchController::detectEnemiesOnPath(const std::vector<int>& route, std::optional<int> factionId,

@@ -124,14 +124,13 @@ void BattleMarchController::executeMarch(int targetCityIdx, MarchMission mission
     m_marchOrigins.insert_or_assign(officer.id, origin);
 
     // The map takes the start city from the state as it was before the order.
-    auto start = mapWorld().startMarch(
-        officer, officerState, next,
-        guarded("行军到达处理失败",
-                [this, officer, next, origin, remaining] { handleMarchArrival(officer, next, origin, remaining); }),
-        MarchOptions{.isFinalDestination = remaining.size() == 1});
-    whenStarted(std::move(start), "行军启动结果处理失败", [this, officerId = officer.id, origin, targetCityIdx](MarchStartResult r) {
-        if (r == MarchStartResult::failed) recoverFailedMarchStart(officerId, origin, targetCityIdx);
-    });
+    startLeg(officer, officerState, next,
+             guarded("行军到达处理失败",
+                     [this, officer, next, origin, remaining] { handleMarchArrival(officer, next, origin, remaining); }),
+             MarchOptions{.isFinalDestination = remaining.size() == 1}, "行军启动结果处理失败",
+             [this, officerId = officer.id, origin, targetCityIdx] {
+                 recoverFailedMarchStart(officerId, origin, targetCityIdx);
+             });
 
     OfficerState marching;
     marching.officerId = officerState.officerId;
@@ -221,20 +220,19 @@ void BattleMarchController::startMarchToCity(const Officer& officer, const Offic
     });
     m_gameState->updateOfficerState(marching);
 
-    auto start = mapWorld().startMarch(
-        officer, marching, nextCityIdx,
-        guarded("行军到达处理失败",
-                [this, officer, nextCityIdx, startCityIdx, remaining] {
-                    handleMarchArrival(officer, nextCityIdx, startCityIdx, remaining);
-                }),
-        MarchOptions{.isFinalDestination = remaining.size() == 1,
-                     .isFirstSegment = false,
-                     .startCityIdx = startCityIdx,
-                     .startDisplayPosition = position});
-    whenStarted(std::move(start), "行军启动结果处理失败",
-                [this, officerId = officer.id, startCityIdx, finalTarget](MarchStartResult r) {
-                    if (r == MarchStartResult::failed) recoverFailedMarchStart(officerId, startCityIdx, finalTarget);
-                });
+    startLeg(officer, marching, nextCityIdx,
+             guarded("行军到达处理失败",
+                     [this, officer, nextCityIdx, startCityIdx, remaining] {
+                         handleMarchArrival(officer, nextCityIdx, startCityIdx, remaining);
+                     }),
+             MarchOptions{.isFinalDestination = remaining.size() == 1,
+                          .isFirstSegment = false,
+                          .startCityIdx = startCityIdx,
+                          .startDisplayPosition = position},
+             "行军启动结果处理失败",
+             [this, officerId = officer.id, startCityIdx, finalTarget] {
+                 recoverFailedMarchStart(officerId, startCityIdx, finalTarget);
+             });
     notifyIfPlayer(officerState.factionId, officer.name + " 改变行军路径", MessageType::info);
 }
 

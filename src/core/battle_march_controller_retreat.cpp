@@ -83,21 +83,18 @@ void BattleMarchController::handleBattleDefeat(const Officer& officer, const Off
     retreating.mission = MarchMission::retreat;
     m_siegeRetreatOfficerIds.insert(officer.id);
 
-    auto start = mapWorld().startMarch(officer, retreating, targetIdx,
-                                       guarded("撤退到达处理失败",
-                                               [this, officer, officerState, targetIdx, targetCity, captor] {
-                                                   m_siegeRetreatOfficerIds.erase(officer.id);
-                                                   handleRetreatArrival(officer, officerState, targetIdx, targetCity,
-                                                                        captor);
-                                               }),
-                                       MarchOptions{.isRetreat = true});
-    whenStarted(std::move(start), "撤退启动结果处理失败",
-                [this, officer, officerState, targetIdx, targetCity, captor](MarchStartResult r) {
-                    if (r != MarchStartResult::failed) return;
-                    // A later defeat of the same officer has replaced this retreat.
-                    if (m_siegeRetreatOfficerIds.erase(officer.id) == 0) return;
-                    handleRetreatArrival(officer, officerState, targetIdx, targetCity, captor);
-                });
+    startLeg(officer, retreating, targetIdx,
+             guarded("撤退到达处理失败",
+                     [this, officer, officerState, targetIdx, targetCity, captor] {
+                         m_siegeRetreatOfficerIds.erase(officer.id);
+                         handleRetreatArrival(officer, officerState, targetIdx, targetCity, captor);
+                     }),
+             MarchOptions{.isRetreat = true}, "撤退启动结果处理失败",
+             [this, officer, officerState, targetIdx, targetCity, captor] {
+                 // A later defeat of the same officer has replaced this retreat.
+                 if (m_siegeRetreatOfficerIds.erase(officer.id) == 0) return;
+                 handleRetreatArrival(officer, officerState, targetIdx, targetCity, captor);
+             });
     m_gameState->updateOfficerState(retreating.copyWith({.cityIdx = clear}));
 }
 
@@ -155,21 +152,24 @@ void BattleMarchController::retreatDefeatedOfficerWithAnimation(const Officer& o
         .marchPath = std::vector<int>{},
         .mission = MarchMission::none,
     });
-    auto arrive = [this, officer, arrived, targetIdx, targetCity, captorFactionId] {
-        handleRetreatArrival(officer, arrived, targetIdx, targetCity, captorFactionId);
-    };
-    auto start = mapWorld().startMarch(officer, forMap, targetIdx, guarded("撤退到达处理失败", arrive),
-                                       MarchOptions{.isRetreat = true});
-    whenStarted(std::move(start), "撤退启动结果处理失败", [arrive](MarchStartResult r) {
-        if (r == MarchStartResult::failed) arrive();
-    });
-    m_gameState->updateOfficerState(officerState.copyWith({
+    const OfficerState onRoad = officerState.copyWith({
         .taskStatus = OfficerTaskStatus::onExpedition,
         .cityIdx = clear,
         .targetCityIdx = targetIdx,
         .marchPath = std::vector<int>{},
         .mission = MarchMission::retreat,
-    }));
+    });
+    auto arrive = [this, officer, arrived, targetIdx, targetCity, captorFactionId] {
+        handleRetreatArrival(officer, arrived, targetIdx, targetCity, captorFactionId);
+    };
+    startLeg(officer, forMap, targetIdx, guarded("撤退到达处理失败", arrive), MarchOptions{.isRetreat = true},
+             "撤退启动结果处理失败", [this, officerId = officer.id, onRoad, arrive] {
+                 // Only the retreat that failed ends at its target at once; a state that moved on is left alone.
+                 const OfficerState* current = findOfficerState(officerId);
+                 if (!current || !sameStanding(*current, onRoad)) return;
+                 arrive();
+             });
+    m_gameState->updateOfficerState(onRoad);
 }
 
 void BattleMarchController::handleRetreatArrival(const Officer& officer, const OfficerState& officerState, int cityIdx,

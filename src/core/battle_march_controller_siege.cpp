@@ -42,8 +42,9 @@ Officer placeholderDefender(const City& city, const CityState& cityState) {
     return o;
 }
 
-/// Share of its troops a beaten army lost; an army that had no troops counts as wiped out.
-double lossRatio(int losses, int troopsBefore) {
+/// Share of its troops a beaten army lost, as its retreat reads it (0.7 or more sends it to the capital);
+/// an army that had no troops counts as wiped out.
+double retreatLossRatio(int losses, int troopsBefore) {
     return troopsBefore < 1 ? 1.0 : static_cast<double>(losses) / troopsBefore;
 }
 
@@ -92,7 +93,9 @@ CityState BattleMarchController::cityAfterSiege(const CityState& cityState, cons
 }
 
 bool BattleMarchController::isOutOfService(const OfficerState& officerState) {
-    return officerState.employmentStatus == OfficerEmploymentStatus::captured ||
+    // A free officer serves nobody: his faction may be gone, and no march of his may bring him back.
+    return officerState.employmentStatus == OfficerEmploymentStatus::free ||
+           officerState.employmentStatus == OfficerEmploymentStatus::captured ||
            officerState.employmentStatus == OfficerEmploymentStatus::pending ||
            officerState.employmentStatus == OfficerEmploymentStatus::dead;
 }
@@ -179,13 +182,13 @@ void BattleMarchController::applyBattleResult(const Officer& attacker, const Off
     double defenderLossRatio = 0;
     if (defenderState && defenderState->army) {
         defenderArmyAfter = armyAfterBattle(*defenderState->army, result, false, defender.name);
-        defenderLossRatio = lossRatio(result.defenderCasualty.total, defenderState->army->totalTroops());
+        defenderLossRatio = retreatLossRatio(result.defenderCasualty.total, defenderState->army->totalTroops());
     }
 
     if (!result.attackerWon) {
         if (attackerAfter.army->totalTroops() > 0) {
             handleBattleDefeat(attacker, attackerAfter, cityIdx, previousCityIdx,
-                               lossRatio(result.attackerCasualty.total, attackerArmyBefore.totalTroops()));
+                               retreatLossRatio(result.attackerCasualty.total, attackerArmyBefore.totalTroops()));
             notifyIfPlayer(attackerState.factionId, attacker.name + " 攻占 " + city.nameSimp + " 失败",
                            MessageType::error);
         } else {

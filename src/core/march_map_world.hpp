@@ -56,6 +56,10 @@ struct MarchOptions {
     bool isRetreat = false;          ///< routes through own cities only; no field battles
     std::optional<int> startCityIdx;          ///< else the officer state's city
     std::optional<Vec2> startDisplayPosition;  ///< where the army stands now, in map pixels
+    /// Called when a leg that was answered `queued` cannot start once its turn comes (its route or army is
+    /// gone): the caller places the army as after an immediate failure. Not called for a leg dropped because
+    /// the officer's army left the map or a newer leg of his replaced it.
+    std::function<void()> onQueuedStartFailed;
 };
 
 /// The map world's march operations that the battle and march controller uses.
@@ -64,7 +68,8 @@ public:
     virtual ~MarchMapWorld() = default;
 
     /// Starts one road leg toward targetCityIdx. The answer always arrives after the caller's current
-    /// step; `failed` means no march runs and onArrived is never called.
+    /// step; `failed` means no march runs and onArrived is never called. A newer leg of the same officer
+    /// replaces his marker and any leg of his still waiting in the queue.
     virtual async::Task<MarchStartResult> startMarch(Officer officer, OfficerState officerState, int targetCityIdx,
                                                      std::function<void()> onArrived, MarchOptions options = {}) = 0;
     /// Gives the officer's standing marker its next leg; onPathFailed(fromCityIdx) when no road line exists.

@@ -21,13 +21,20 @@ CityMapGame::CityMapGame(std::shared_ptr<GameState> gameState, std::shared_ptr<G
 }
 
 CityMapGame::~CityMapGame() {
-    // The world may outlive the game in a caller's hands; it must not keep running against it.
-    if (m_world) m_world->removeFromParent();
+    *m_alive = false;
+    // The world may outlive the game in a caller's hands (or in its own unfinished load); it must not keep
+    // running against it, nor load its markers against it.
+    if (m_world) {
+        m_world->removeFromParent();
+        m_world->detachGame();
+    }
 }
 
 async::Task<void> CityMapGame::load() {
     if (m_loadStarted) co_return;
     m_loadStarted = true;
+    // The game may be destroyed while its world loads (a screen closed on its load time-out).
+    const async::AliveToken alive(m_alive);
     // The callbacks read the fields at call time, so the host may assign them after load starts.
     m_world = std::make_shared<CityMapWorld>(
         m_gameState,
@@ -39,6 +46,7 @@ async::Task<void> CityMapGame::load() {
             if (onFieldBattleEncounter) onFieldBattleEncounter(a, b);
         });
     co_await root().add(m_world);
+    if (!alive.alive()) co_return;
     setZoom(kStartZoom);
     centerOnCapital();
     if (onGameReady) onGameReady();

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "async/event_loop.hpp"
+#include "async/scope.hpp"
 #include "core/march_map_world.hpp"
 #include "game/engine/map_game.hpp"
 #include "game/worlds/city_map_world.hpp"
@@ -78,6 +79,8 @@ private:
     async::WallTime m_lastRenderTime;
     int m_cameraVersion = 0;
     bool m_loadStarted = false;
+    // Cleared on destruction; the load checks it after its wait.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 }  // namespace th

@@ -1,6 +1,7 @@
 #include "models/game_notification.hpp"
 
 #include "i18n/locale_settings.hpp"
+#include "i18n/locale_text.hpp"
 
 namespace th {
 
@@ -11,15 +12,7 @@ struct Texts {
     std::string zhCn, zhTw, ja, en;
 };
 
-std::string pick(const Texts& t) {
-    switch (LocaleSettings::currentLocale()) {
-        case AppLocale::zhCn: return t.zhCn;
-        case AppLocale::zhTw: return t.zhTw;
-        case AppLocale::ja: return t.ja;
-        case AppLocale::en: break;
-    }
-    return t.en;
-}
+std::string pick(const Texts& t) { return byLocale(t.zhCn, t.zhTw, t.ja, t.en); }
 
 /// A notification stamped now; the id ends with the same instant in epoch milliseconds.
 GameNotification stamped(NotificationType type, const std::string& idPrefix, std::string title, std::string message,

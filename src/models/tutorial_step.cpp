@@ -1,6 +1,7 @@
 #include "models/tutorial_step.hpp"
 
 #include "i18n/locale_settings.hpp"
+#include "i18n/locale_text.hpp"
 
 #include <array>
 
@@ -127,13 +128,7 @@ constexpr bool rowsInStepOrder() {
 static_assert(rowsInStepOrder(), "getConfig indexes the table by step");
 
 std::string_view textFor(const StepRow& row) {
-    switch (LocaleSettings::currentLocale()) {
-        case AppLocale::zhCn: return row.zhCn;
-        case AppLocale::zhTw: return row.zhTw;
-        case AppLocale::ja: return row.ja;
-        case AppLocale::en: break;
-    }
-    return row.en;
+    return pickForLocale<std::string_view>(LocaleSettings::currentLocale(), row.zhCn, row.zhTw, row.ja, row.en);
 }
 
 TutorialStepConfig configOf(const StepRow& row) {

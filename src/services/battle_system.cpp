@@ -71,8 +71,8 @@ ArmyCasualty spreadLoss(int64_t loss, const TroopTally& t) {
     return c;
 }
 
-/// Share of its troops a side lost; 0 for a side that had none.
-double lossRatio(int lost, int64_t troops) { return troops < 1 ? 0.0 : lost / static_cast<double>(troops); }
+/// Share of its troops a side lost, as the morale change reads it; 0 for a side that had none.
+double moraleLossShare(int lost, int64_t troops) { return troops < 1 ? 0.0 : lost / static_cast<double>(troops); }
 
 std::string fixed(double v, int decimals) {
     std::array<char, 64> buf{};
@@ -213,12 +213,12 @@ BattleResult BattleSystem::executeSiegeBattle(const Army& attackerArmy, const Of
         }
     }
 
-    const double attackerLossRatio = lossRatio(result.attackerCasualty.total, ta);
+    const double attackerLossShare = moraleLossShare(result.attackerCasualty.total, ta);
     result.attackerMoraleChange =
-        calculateBattleMoraleChange(&attackerArmy, attackerOfficer, true, attackerWon, attackerLossRatio);
-    const double defenderLossRatio = lossRatio(result.defenderCasualty.total, d);
+        calculateBattleMoraleChange(&attackerArmy, attackerOfficer, true, attackerWon, attackerLossShare);
+    const double defenderLossShare = moraleLossShare(result.defenderCasualty.total, d);
     result.defenderMoraleChange =
-        calculateBattleMoraleChange(defenderArmy, defenderOfficer, true, !attackerWon, defenderLossRatio);
+        calculateBattleMoraleChange(defenderArmy, defenderOfficer, true, !attackerWon, defenderLossShare);
 
     const CityDamage damage = calculateCityDamage(attackerWon, city, result.defenderCasualty.total, d, hasOfficers);
     result.riseRateDamage = damage.riseRate;
@@ -277,16 +277,17 @@ BattleResult BattleSystem::executeFieldBattle(const Army& attackerArmy, const Of
 
     BattleResult result;
     result.attackerWon = attackerWon;
-    // The winner's casualty works with the ratio, the loser's with its inverse.
-    result.attackerCasualty = calculateCasualty(attackerArmy, td, attackerWon, attackerWon ? ratio : 1.0 / ratio);
-    result.defenderCasualty = calculateCasualty(defenderArmy, ta, !attackerWon, attackerWon ? 1.0 / ratio : ratio);
+    // Each side's casualty reads x as its own advantage (own power / enemy power), whoever won: a winner
+    // loses less the more it outclassed the enemy, a loser more the worse it was beaten.
+    result.attackerCasualty = calculateCasualty(attackerArmy, td, attackerWon, ratio);
+    result.defenderCasualty = calculateCasualty(defenderArmy, ta, !attackerWon, 1.0 / ratio);
 
-    const double attackerLossRatio = lossRatio(result.attackerCasualty.total, ta);
+    const double attackerLossShare = moraleLossShare(result.attackerCasualty.total, ta);
     result.attackerMoraleChange =
-        calculateBattleMoraleChange(&attackerArmy, attackerOfficer, false, attackerWon, attackerLossRatio);
-    const double defenderLossRatio = lossRatio(result.defenderCasualty.total, td);
+        calculateBattleMoraleChange(&attackerArmy, attackerOfficer, false, attackerWon, attackerLossShare);
+    const double defenderLossShare = moraleLossShare(result.defenderCasualty.total, td);
     result.defenderMoraleChange =
-        calculateBattleMoraleChange(&defenderArmy, defenderOfficer, false, !attackerWon, defenderLossRatio);
+        calculateBattleMoraleChange(&defenderArmy, defenderOfficer, false, !attackerWon, defenderLossShare);
 
     std::string log;
     appendLine(log, "=== 野战开始 ===");
@@ -386,15 +387,15 @@ ArmyCasualty BattleSystem::calculateCasualty(const Army& army, int64_t enemyTroo
 }
 
 int BattleSystem::calculateBattleMoraleChange(const Army* army, const Officer& officer, bool isSiege, bool won,
-                                              double lossRatio) {
+                                              double lossShare) {
     double a;
     if (won) {
         const double d = std::sqrt(officer.command / 100.0);
         const double r = m_random.nextDouble();
-        a = (d > 0.7 && r < 0.5) ? 0.0 : (-2.0 * lossRatio - r) * (1.0 - 0.5 * d);
+        a = (d > 0.7 && r < 0.5) ? 0.0 : (-2.0 * lossShare - r) * (1.0 - 0.5 * d);
     } else {
         const double morale = army ? army->morale : 0;
-        a = -15.0 - 10.0 * lossRatio - 0.5 * morale;
+        a = -15.0 - 10.0 * lossShare - 0.5 * morale;
     }
     if (isSiege && won) a *= 1.1;
     if (army && !won && army->morale / 100.0 < 0.5) a *= 0.5 - army->morale / 100.0 + 1.0;

@@ -52,7 +52,7 @@ private:
                                              std::int64_t defenderTroops, double x);
     ArmyCasualty calculateCasualty(const Army& army, std::int64_t enemyTroops, bool won, double x);
     int calculateBattleMoraleChange(const Army* army, const Officer& officer, bool isSiege, bool won,
-                                    double lossRatio);
+                                    double lossShare);
 
     struct CityDamage {
         int riseRate = 0;

@@ -3,7 +3,8 @@
 #include "core/game_event_bus.hpp"
 #include "core/game_events.hpp"
 #include "core/service_registry.hpp"
-#include "i18n/locale_settings.hpp"
+#include "core/post_event.hpp"
+#include "i18n/locale_text.hpp"
 #include "models/faction_relation_level.hpp"
 #include "models/faction_treasury.hpp"
 #include "models/game_state.hpp"
@@ -23,24 +24,12 @@ constexpr const char* reasonDrift = "外交疏远";
 constexpr const char* reasonRivalry = "争霸竞争";
 constexpr const char* rivalrySuffix = "+争霸";
 
-/// One of four texts by the current locale; any locale but the three Chinese/Japanese ones reads English.
-std::string byLocale(std::string zhCn, std::string zhTw, std::string ja, std::string en) {
-    switch (LocaleSettings::currentLocale()) {
-        case AppLocale::zhCn: return zhCn;
-        case AppLocale::zhTw: return zhTw;
-        case AppLocale::ja: return ja;
-        default: return en;
-    }
-}
-
 double reserveTotal(const Faction& f) {
     return static_cast<double>(f.reserveCavalry) + static_cast<double>(f.reserveArcher) +
            static_cast<double>(f.reserveSpearman);
 }
 
-void postEvent(auto event) {
-    if (auto bus = serviceRegistry().find<GameEventBus>()) bus->fire(std::move(event));
-}
+void postEvent(auto event) { postIfBusRegistered(std::move(event)); }
 
 }  // namespace
 
@@ -298,7 +287,7 @@ void DiplomacyManager::notifyInsufficientFunds(int senderId, int targetId, int c
     const auto target = state.factions.find(targetId);
     const std::string name = target != state.factions.end()
                                  ? target->second.name
-                                 : byLocale("未知势力", "未知勢力", "不明勢力", "Unknown faction");
+                                 : std::string(unknownFactionName());
     const std::string n = std::to_string(cost);
     postEvent(PlayerMessageEvent(
         byLocale("⚠️ 资金不足：与 " + name + " 的外交关系无法改善，需要 " + n + " 金",

@@ -130,6 +130,21 @@ TEST_F(BattleMarchControllerAIRequestsTest, AStartTheMapQueuesCountsAsStartedAnd
     }
 }
 
+TEST_F(BattleMarchControllerAIRequestsTest, AQueuedStartThatFailsAtItsTurnGoesBackToTheOrigin) {
+    world->nextResults = {MarchStartResult::queued};
+    aiManager->pendingMarches = {{.officerId = 1, .fromCityIdx = 0, .targetCityIdx = 2, .mission = MarchMission::attack}};
+    process();
+    ASSERT_EQ(officerState(1).targetCityIdx, 2);
+    ASSERT_EQ(world->starts.size(), 1u);
+    ASSERT_TRUE(world->starts[0].options.onQueuedStartFailed);
+    world->starts[0].options.onQueuedStartFailed();
+    settle();
+    EXPECT_TRUE(officerState(1).isGarrisoned());
+    EXPECT_EQ(officerState(1).cityIdx, 0);
+    EXPECT_EQ(listingCount(1), 1);
+    EXPECT_TRUE(isListed(0, 1));
+}
+
 TEST_F(BattleMarchControllerAIRequestsTest, WhatHappenedToTheOfficerWhileTheMapAnsweredIsNotOverwritten) {
     // Captured while the map answered: he stays a captive, and his march leaves the map.
     effectWorld->onStart = [this](int) {

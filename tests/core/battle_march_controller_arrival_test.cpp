@@ -78,6 +78,8 @@ TEST_F(BattleMarchControllerArrivalTest, AnArmyBelowFullStrengthStopsAtItsCapita
         settle();
         EXPECT_EQ(officerState(1).isGarrisoned(), c.stops);
         EXPECT_EQ(world->continues.size(), c.stops ? 0u : 1u);
+        // The march ends there, and its marker with it.
+        EXPECT_EQ(world->markers.count(1), c.stops ? 0u : 1u);
         EXPECT_EQ(hasMessage("武将1 途经乙城，兵力未满编，停留补给", MessageType::info), c.stops);
     }
     // A capital that is the final destination is garrisoned whatever the strength.
@@ -293,7 +295,8 @@ TEST_F(BattleMarchControllerArrivalTest, AStrayArmyRetreatsToTheNearestOwnCityOr
 }  // namespace
 
 TEST_F(BattleMarchControllerArrivalTest, ALateArrivalOfAnOfficerNoLongerInServiceChangesNothing) {
-    for (OfficerEmploymentStatus gone : {OfficerEmploymentStatus::captured, OfficerEmploymentStatus::pending}) {
+    for (OfficerEmploymentStatus gone : {OfficerEmploymentStatus::captured, OfficerEmploymentStatus::pending,
+                                         OfficerEmploymentStatus::free}) {
         SCOPED_TRACE(static_cast<int>(gone));
         SetUp();
         putOnRoad(1, 0, 1, {1}, MarchMission::transfer);

@@ -36,13 +36,13 @@ TEST_F(BattleMarchControllerDestructionTest, AFactionLeavesNoTraceAndItsOfficers
         liuBeiHasNoCityLeft();
         addOfficer(9, 2, 4, OfficerTaskStatus::standby);
         state->officers.at(9).name = "刘备";  // the lord: his name is the faction's
-        // Officer 3 of Cao Cao is Liu Bei's captive.
+        // Officer 3, once Sun Quan's, is Liu Bei's captive.
         state->removeOfficerFromCity(0, 3);
         setState(officerState(3).copyWith({.factionId = 2,
                                            .employmentStatus = OfficerEmploymentStatus::captured,
                                            .army = clear,
                                            .cityIdx = clear,
-                                           .originalFactionId = 1,
+                                           .originalFactionId = 3,
                                            .capturedDay = 0}));
         ASSERT_TRUE(state->assignDiplomat(3, 2, 6, 0));
         ASSERT_TRUE(state->assignDiplomat(2, 1, 5, 0));
@@ -96,6 +96,75 @@ TEST_F(BattleMarchControllerDestructionTest, AFactionLeavesNoTraceAndItsOfficers
     }
     EXPECT_GT(capturedSeen, 0);
     EXPECT_GT(escapedSeen, 20) << "the lord escapes every time, the others now and then";
+}
+
+TEST_F(BattleMarchControllerDestructionTest, ACaptiveFreedByHisOwnFactionRejoinsItEmployed) {
+    for (std::uint32_t seed = 1; seed <= 5; ++seed) {
+        SCOPED_TRACE(seed);
+        SetUp();
+        ctl->random() = RandomSource(seed);
+        liuBeiHasNoCityLeft();
+        // Officer 3 of Cao Cao is Liu Bei's captive; Cao Cao takes Liu Bei's last city.
+        state->removeOfficerFromCity(0, 3);
+        setState(officerState(3).copyWith({.factionId = 2,
+                                           .employmentStatus = OfficerEmploymentStatus::captured,
+                                           .taskStatus = OfficerTaskStatus::standby,
+                                           .army = clear,
+                                           .cityIdx = clear,
+                                           .loyalty = 77,
+                                           .originalFactionId = 1,
+                                           .capturedDay = 0,
+                                           .lastRecruitAttemptDay = 0,
+                                           .capturedFromFactionName = std::string("曹操")}));
+        const int officerCountBefore = state->factions.at(1).officerCount;
+
+        destroy(2, 1);
+
+        const OfficerState s = officerState(3);
+        EXPECT_EQ(s.employmentStatus, OfficerEmploymentStatus::employed);
+        EXPECT_EQ(s.factionId, 1);
+        EXPECT_EQ(s.taskStatus, OfficerTaskStatus::standby);
+        EXPECT_EQ(s.cityIdx, 0) << "at his faction's capital";
+        EXPECT_EQ(s.loyalty, 77);
+        EXPECT_EQ(s.originalFactionId, std::nullopt);
+        EXPECT_EQ(s.capturedDay, std::nullopt);
+        EXPECT_EQ(s.lastRecruitAttemptDay, std::nullopt);
+        EXPECT_EQ(s.capturedFromFactionName, std::nullopt);
+        EXPECT_EQ(listingCount(3), 0) << "on standby, not in a garrison";
+        EXPECT_EQ(std::count(captures.begin(), captures.end(), 3), 0);
+        ASSERT_EQ(destroyed.size(), 1u);
+        EXPECT_EQ(destroyed[0].capturedCount + destroyed[0].escapedCount, 2) << "only officers 4 and 5 are counted";
+        EXPECT_EQ(state->factions.at(1).officerCount, officerCountBefore + 1 + destroyed[0].capturedCount);
+    }
+}
+
+// Every answer of the map arrives after the step that asked: the faction may have fallen meanwhile, and a
+// refused start must not bring its officer back with his army into a city.
+TEST_F(BattleMarchControllerDestructionTest, AStartRefusedAfterTheFactionFellBringsNobodyBack) {
+    Army nearCity2 = *officerState(4).army;
+    nearCity2.x = 62;
+    nearCity2.y = 50;
+    const std::vector<std::pair<const char*, std::function<void()>>> orders = {
+        {"march to the nearest own city",
+         [&] { ctl->sendOfficerToNearestCity(officer(4), officerState(4), nearCity2); }},
+        {"retreat from a lost city", [&] { ctl->retreatDefeatedOfficerWithAnimation(officer(4), officerState(4), 3, 1, 0.0); }},
+        {"march order", [&] { ctl->executeMarch(2, MarchMission::attack, officer(4), officerState(4), [] {}); }},
+    };
+    for (const auto& [name, order] : orders) {
+        SCOPED_TRACE(name);
+        SetUp();
+        if (std::string(name) == "march to the nearest own city") putOnRoad(4, 3, 2, {2});
+        world->nextResults = {MarchStartResult::failed};
+        order();
+        ASSERT_EQ(world->starts.size(), 1u);
+        liuBeiHasNoCityLeft();
+        ctl->handleFactionDestruction(state->factions.at(2), officer(1), std::nullopt);
+        const OfficerState freed = officerState(4);
+        ASSERT_EQ(freed.employmentStatus, OfficerEmploymentStatus::free);
+        settle();
+        EXPECT_EQ(officerState(4), freed);
+        EXPECT_EQ(listingCount(4), 0);
+    }
 }
 
 TEST_F(BattleMarchControllerDestructionTest, WithoutConquerorEveryoneEscapesAndTheOfficerNamesTheConqueror) {

@@ -194,6 +194,26 @@ TEST_F(BattleMarchControllerOrdersTest, AFailedStartPutsTheOfficerBackWhereTheMa
     }
 }
 
+// The map answered "queued", and the leg cannot start once its turn comes: the officer must not stay on
+// the road for good without a marker.
+TEST_F(BattleMarchControllerOrdersTest, AQueuedLegThatFailsAtItsTurnPutsTheOfficerBackLikeAFailedStart) {
+    world->nextResults = {MarchStartResult::queued};
+    controller->executeMarch(3, MarchMission::attack, officer(1), officerState(1), countDone());
+    settle();
+    ASSERT_EQ(world->starts.size(), 1u);
+    EXPECT_EQ(officerState(1).targetCityIdx, 3) << "a queued leg counts as under way";
+    const auto lateFailure = world->starts[0].options.onQueuedStartFailed;
+    ASSERT_TRUE(lateFailure);
+    lateFailure();
+    settle();
+    const OfficerState s = officerState(1);
+    EXPECT_TRUE(s.isGarrisoned());
+    EXPECT_EQ(s.cityIdx, 0);
+    EXPECT_EQ(s.mission, MarchMission::none);
+    EXPECT_TRUE(isListed(0, 1));
+    EXPECT_EQ(listingCount(1), 1);
+}
+
 TEST_F(BattleMarchControllerOrdersTest, AFailedStartLeavesAStateThatChangedMeanwhileAlone) {
     world->nextResults = {MarchStartResult::failed};
     controller->executeMarch(3, MarchMission::attack, officer(1), officerState(1), countDone());

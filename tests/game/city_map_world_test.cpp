@@ -352,6 +352,89 @@ TEST_F(CityMapWorldTest, ASecondLegStartedWhileTheFirstLoadsLeavesNoStrayMarker)
     EXPECT_EQ(std::count(arrivals.begin(), arrivals.end(), 2), 0);
 }
 
+TEST_F(CityMapWorldTest, ANewerLegOfAnOfficerReplacesHisOlderLegStillWaitingInTheQueue) {
+    open();
+    march(1, 2);
+    // Officer 2's first leg waits behind officer 1 at city 0; then he is sent on from city 1 instead.
+    ASSERT_EQ(march(2, 2, {}, [this] { arrivals.push_back(-2); }), MarchStartResult::queued);
+    ASSERT_EQ(march(2, 2, {.startCityIdx = 1}), MarchStartResult::started);
+    EXPECT_TRUE(h->world->pendingMarches().empty());
+    h->run(6);
+    EXPECT_EQ(std::count(arrivals.begin(), arrivals.end(), 2), 1) << "the newer leg reported its arrival";
+    EXPECT_EQ(std::count(arrivals.begin(), arrivals.end(), -2), 0);
+    EXPECT_EQ(markersOnScene(2), 0);
+}
+
+TEST_F(CityMapWorldTest, AQueuedLegThatCannotStartAtItsTurnIsReportedToItsCaller) {
+    open();
+    march(1, 2);
+    int failures = 0;
+    auto queue = [&](const OfficerState& s, int target) {
+        MarchOptions options;
+        options.onQueuedStartFailed = [&failures] { ++failures; };
+        return h->settle(h->world->startMarch(officer(s.officerId), s, target, {}, std::move(options)));
+    };
+    // No army: the leg waits like any other and fails once its start point is free.
+    OfficerState unarmed = officerState(2);
+    unarmed.army = std::nullopt;
+    ASSERT_EQ(queue(unarmed, 1), MarchStartResult::queued);
+    // A leg that does start, and one that is dropped with its army's removal, report nothing.
+    ASSERT_EQ(queue(officerState(3), 1), MarchStartResult::queued);
+    OfficerState armed4 = officerState(4);
+    armed4.factionId = 1;
+    armed4.cityIdx = 0;
+    ASSERT_EQ(queue(armed4, 1), MarchStartResult::queued);
+    h->world->removeArmyComponent(4);
+    h->run(2);
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(h->world->armyComponent(2), nullptr);
+    EXPECT_NE(h->world->armyComponent(3), nullptr);
+}
+
+// The caller's arrival callback may give the marker its next leg (the controller does so at every city on
+// the way): the callback object it runs in must outlive the call.
+TEST_F(CityMapWorldTest, AnArrivalCallbackThatContinuesTheMarchRunsToItsEnd) {
+    static bool inCall = false;
+    static bool destroyedInCall = false;
+    struct Sentinel {
+        ~Sentinel() {
+            if (inCall) destroyedInCall = true;
+        }
+    };
+    open();
+    auto sentinel = std::make_shared<Sentinel>();
+    std::function<void()> onArrived = [this, sentinel] {
+        inCall = true;
+        h->world->continueArmyMarch(officer(1), officerState(1), 1, 2, [this] { arrivals.push_back(2); }, true, {});
+        inCall = false;
+        arrivals.push_back(1);
+    };
+    sentinel.reset();
+    ASSERT_EQ(march(1, 1, {.isFinalDestination = false}, std::move(onArrived)), MarchStartResult::started);
+    h->run(6);
+    EXPECT_FALSE(destroyedInCall) << "the running callback was destroyed by the leg it started";
+    EXPECT_EQ(arrivals, (std::vector<int>{1, 2}));
+}
+
+TEST_F(CityMapWorldTest, DestroyingTheGameWhileItLoadsStopsTheLoad) {
+    test::writeRoads(m_root, roads);
+    h = std::make_unique<test::MapWorldHarness>(state, m_root);
+    bool ready = false;
+    h->game().onGameReady = [&ready] { ready = true; };
+    auto load = h->game().load();
+    // The load waits for the road file; the screen closes meanwhile.
+    const std::shared_ptr<CityMapWorld> world = h->game().cityMapWorld();
+    ASSERT_NE(world, nullptr);
+    ASSERT_LT(world->cityComponents().size(), state->cities.size());
+    h->destroyGame();
+    h->loop.runUntilIdle();
+    EXPECT_FALSE(ready);
+    EXPECT_TRUE(world->isRemoved());
+    EXPECT_EQ(world->game(), nullptr) << "the world forgot the game that is gone";
+    for (const auto& marker : world->cityComponents()) EXPECT_EQ(marker->game(), nullptr);
+    EXPECT_LT(world->cityComponents().size(), state->cities.size()) << "no city marker loaded after the game went";
+}
+
 TEST_F(CityMapWorldTest, ContinueWithoutAMarkerStartsTheLegFromTheOfficersCity) {
     open();
     h->settle(h->world->continueArmyMarch(officer(1), officerState(1), 0, 1, [this] { arrivals.push_back(1); }, true,

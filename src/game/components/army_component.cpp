@@ -87,7 +87,9 @@ void ArmyComponent::update(double dt) {
     }
     if (m_pathIndex >= last) {
         m_arrived = true;
-        if (m_onArrived) m_onArrived(*this);
+        // A copy runs: the callback may give this marker its next leg, which replaces m_onArrived while
+        // the call is still under way.
+        if (const ArrivedCallback callback = m_onArrived) callback(*this);
     }
 }
 

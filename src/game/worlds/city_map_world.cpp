@@ -38,11 +38,17 @@ const City* CityMapWorld::findCity(int cityIdx) const {
     return it == m_gameState->cities.end() ? nullptr : &it->second;
 }
 
+bool CityMapWorld::loadAbandoned() const { return isRemoved() || !game(); }
+
 async::Task<void> CityMapWorld::onLoad() {
     auto self = shared_from_this();
     co_await add(std::make_shared<MapBackgroundComponent>());
+    // A world taken off its game (the game is closing) stops loading: its markers would load against it.
+    if (loadAbandoned()) co_return;
     co_await addRoads();
+    if (loadAbandoned()) co_return;
     co_await addCities();
+    if (loadAbandoned()) co_return;
     logger().i("地图世界加载完成: 城池 " + std::to_string(m_cityComponents.size()) + " 座, 道路 " +
                std::to_string(m_roads.size()) + " 条");
 }
@@ -103,6 +109,7 @@ async::Task<void> CityMapWorld::addCities() {
     // A copy: the game may change its table while the markers load one after another.
     const std::vector<City> list = cities();
     for (const City& city : list) {
+        if (loadAbandoned()) co_return;
         std::optional<CityState> state = m_gameState->getCityState(city.idx);
         std::optional<Faction> faction;
         if (state && state->factionId) {
@@ -146,6 +153,10 @@ std::shared_ptr<ArmyMarkerView> CityMapWorld::getArmyComponent(int officerId) co
 void CityMapWorld::removeArmyComponent(int officerId) {
     discardOfficerMarkers(officerId);
     // A leg of his still waiting in the queue would start later for an officer whose march is over.
+    dropQueuedLegs(officerId);
+}
+
+void CityMapWorld::dropQueuedLegs(int officerId) {
     std::erase_if(m_pendingMarches, [officerId](const PendingMarch& p) { return p.officer.id == officerId; });
 }
 

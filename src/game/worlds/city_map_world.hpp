@@ -58,6 +58,8 @@ public:
         std::optional<int> startCityIdx;
         double elapsedSeconds = 0;
         double delaySeconds = 0;
+        /// The caller's report for a leg that fails at its turn.
+        std::function<void()> onStartFailed;
     };
 
     CityMapWorld(std::shared_ptr<GameState> gameState, ArmyTapCallback onArmyTap, CityTapCallback onCityTap,
@@ -114,6 +116,8 @@ protected:
     void update(double dt) override;
 
 private:
+    /// The world left its game while loading: the rest of the load is skipped.
+    bool loadAbandoned() const;
     async::Task<void> addRoads();
     void addRoadsFromCityLinks();
     async::Task<void> addCities();
@@ -122,6 +126,8 @@ private:
     int marchingFaction(const OfficerState& state) const;
     /// Takes every marker of the officer off the scene: the indexed one and one still loading.
     void discardOfficerMarkers(int officerId);
+    /// Drops the officer's legs still waiting in the queue, without starting or reporting them.
+    void dropQueuedLegs(int officerId);
     async::Task<bool> startMarchInternal(Officer officer, OfficerState officerState, int targetCityIdx,
                                          std::function<void()> onArrived, bool isFinalDestination, bool isFirstSegment,
                                          bool isRetreat, std::optional<int> startCityIdx,

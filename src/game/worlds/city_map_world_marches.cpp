@@ -75,6 +75,9 @@ async::Task<MarchStartResult> CityMapWorld::startMarch(Officer officer, OfficerS
         co_return MarchStartResult::failed;
     }
     discardOfficerMarkers(officer.id);
+    // This leg replaces whatever the officer was doing: an older leg of his still waiting would start
+    // later and take this one's marker away.
+    dropQueuedLegs(officer.id);
 
     Vec2 p;
     if (options.startDisplayPosition) {
@@ -98,7 +101,8 @@ async::Task<MarchStartResult> CityMapWorld::startMarch(Officer officer, OfficerS
                            options.isRetreat,
                            options.startCityIdx,
                            0,
-                           calculateDelaySeconds(*blocker)};
+                           calculateDelaySeconds(*blocker),
+                           std::move(options.onQueuedStartFailed)};
         m_pendingMarches.push_back(std::move(entry));
         logger().d("行军排队: 武将 " + std::to_string(officer.id) + " 等待出发点空出");
         co_return MarchStartResult::queued;
@@ -176,6 +180,8 @@ ArmyComponent::ArrivedCallback CityMapWorld::arrivalHandler(const Officer& offic
 async::Task<bool> CityMapWorld::placeMarker(std::shared_ptr<ArmyComponent> marker, ArmyComponent::Path path,
                                             std::optional<int> fromCityIdx, bool isFirstSegment, int targetCityIdx) {
     auto self = shared_from_this();
+    // Off its game the marker would never load, and its leg would wait for good.
+    if (loadAbandoned()) co_return false;
     const std::string key = std::to_string(marker->officer().id);
     marker->setMarchPath(std::move(path), fromCityIdx, isFirstSegment, targetCityIdx);
     m_loadingArmies[key] = marker;
@@ -259,9 +265,22 @@ void CityMapWorld::processPendingMarchQueue(double dt) {
     PendingMarch entry = std::move(head);
     m_pendingMarches.pop_front();
     if (auto state = m_gameState->getCityState(entry.fromCityIdx)) updateCityState(*state);
-    async::detach(startMarchInternal(std::move(entry.officer), std::move(entry.officerState), entry.targetCityIdx,
-                                     std::move(entry.onArrived), entry.isFinalDestination, entry.isFirstSegment,
-                                     entry.isRetreat, entry.startCityIdx, entry.startDisplayPosition));
+    const int officerId = entry.officer.id;
+    auto start = startMarchInternal(std::move(entry.officer), std::move(entry.officerState), entry.targetCityIdx,
+                                    std::move(entry.onArrived), entry.isFinalDestination, entry.isFirstSegment,
+                                    entry.isRetreat, entry.startCityIdx, entry.startDisplayPosition);
+    // The caller was told `queued`: a leg that cannot start now is reported, or the officer would stay
+    // on the road for good with no marker and no leg.
+    start.onDone([start, officerId, onStartFailed = std::move(entry.onStartFailed)] {
+        bool ok = false;
+        if (auto error = start.error())
+            logger().e("排队行军启动出错 (武将 " + std::to_string(officerId) + ")", error);
+        else
+            ok = start.result();
+        if (ok) return;
+        logger().w("排队行军启动失败 (武将 " + std::to_string(officerId) + ")");
+        if (onStartFailed) runGuarded("排队行军失败回调失败", onStartFailed);
+    });
 }
 
 async::Task<void> CityMapWorld::continueArmyMarch(Officer officer, OfficerState officerState, int fromCityIdx,
@@ -283,11 +302,12 @@ async::Task<void> CityMapWorld::continueArmyMarch(Officer officer, OfficerState 
         // An army on the road has no city in its state: the leg starts from the city it has just reached.
         std::optional<int> startCity;
         if (!officerState.cityIdx) startCity = fromCityIdx;
-        const MarchStartResult result =
-            co_await startMarch(std::move(officer), std::move(officerState), toCityIdx, std::move(onArrived),
-                                MarchOptions{.isFinalDestination = isFinalDestination,
-                                             .isFirstSegment = false,
-                                             .startCityIdx = startCity});
+        MarchOptions options{.isFinalDestination = isFinalDestination, .isFirstSegment = false, .startCityIdx = startCity};
+        options.onQueuedStartFailed = [onPathFailed, fromCityIdx] {
+            if (onPathFailed) onPathFailed(fromCityIdx);
+        };
+        const MarchStartResult result = co_await startMarch(std::move(officer), std::move(officerState), toCityIdx,
+                                                            std::move(onArrived), std::move(options));
         // A leg that cannot start is a failed path to the caller, who then places the army.
         if (result == MarchStartResult::failed) pathFailed();
         co_return;

@@ -1,6 +1,7 @@
 #include "services/ai/faction_ai_manager.hpp"
 
 #include "core/game_event_bus.hpp"
+#include "core/post_event.hpp"
 #include "core/game_events.hpp"
 #include "core/service_registry.hpp"
 #include "models/game_state.hpp"
@@ -35,13 +36,8 @@ bool holdsCapital(const GameState& state, int factionId, const std::string& capi
 }
 
 void postCapitalRelocated(CapitalRelocatedEvent event) {
-    const auto bus = serviceRegistry().find<GameEventBus>();
-    if (!bus) {
-        logger().w("迁都事件未发布: 没有事件总线");
-        return;
-    }
     try {
-        bus->fire(std::move(event));
+        if (!postIfBusRegistered(std::move(event))) logger().w("迁都事件未发布: 没有事件总线");
     } catch (...) {
         // The move stands; only the notice is lost.
         logger().w("迁都事件发布失败: " + describeError(std::current_exception()));

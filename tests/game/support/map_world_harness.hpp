@@ -79,6 +79,9 @@ public:
         return task.result();
     }
 
+    /// Destroys the map game (the screen closed); the harness's frames must not run after this.
+    void destroyGame() { m_game.reset(); }
+
     GameState& state() { return *m_state; }
     const std::shared_ptr<GameState>& statePtr() { return m_state; }
     GameTimeService& clock() { return *m_clock; }
