@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "game/components/map_background_component.hpp"
@@ -178,31 +179,36 @@ TEST_F(MapPictureTest, AtFullZoomEveryPaintedRoadLiesUnderItsMarchLine) {
                     if (len == 0) continue;
                     const Vec2 tangent = dir * (1 / len);
                     const Vec2 normal{-tangent.y, tangent.x};
-                    // Across the line, at the sample or, for dashes, at the nearest dash along the line.
-                    double sum = 0;
-                    int n = 0;
+                    // Across the line, at the sample or, for dashes, at the nearest dash along the line: the
+                    // painted stroke there is the run of road pixels nearest to the line (another road's stroke
+                    // crossing the profile makes a run of its own).
+                    std::optional<double> offset;
                     const int reach = isDashed(l.type) ? 14 : 0;
-                    for (int a = 0; a <= reach && n == 0; ++a) {
-                        for (int sign : {1, -1}) {
-                            if (n > 0 || (a == 0 && sign < 0)) continue;
-                            for (int k = -10; k <= 10; ++k) {
-                                const Vec2 q = local + tangent * static_cast<double>(sign * a) +
-                                               normal * static_cast<double>(k);
-                                const QRgb c = img.pixel(static_cast<int>(std::floor(q.x)),
-                                                         static_cast<int>(std::floor(q.y)));
-                                if (isWaterRoute(l.type) ? isRouteCream(c) : isRoadRed(c)) {
-                                    sum += k;
-                                    ++n;
-                                }
+                    for (int a = 0; a <= 2 * reach && !offset; ++a) {
+                        const double along = (a % 2 == 0 ? 1 : -1) * ((a + 1) / 2);
+                        int runStart = 0;
+                        bool inRun = false;
+                        for (int k = -11; k <= 11; ++k) {
+                            bool hit = false;
+                            if (k <= 10) {
+                                const Vec2 q = local + tangent * along + normal * static_cast<double>(k);
+                                const QRgb c =
+                                    img.pixel(static_cast<int>(std::floor(q.x)), static_cast<int>(std::floor(q.y)));
+                                hit = k >= -10 && (isWaterRoute(l.type) ? isRouteCream(c) : isRoadRed(c));
                             }
+                            if (hit && !inRun) runStart = k;
+                            if (!hit && inRun) {
+                                const double centre = (runStart + k - 1) / 2.0;
+                                if (!offset || std::abs(centre) < *offset) offset = std::abs(centre);
+                            }
+                            inRun = hit;
                         }
                     }
                     auto& [centred, samples] = hits[&l];
                     ++samples;
-                    if (n > 0) {
-                        const double offset = std::abs(sum / n);
-                        worstOffset = std::max(worstOffset, offset);
-                        if (offset <= 1.5) ++centred;
+                    if (offset) {
+                        worstOffset = std::max(worstOffset, *offset);
+                        if (*offset <= 1.5) ++centred;
                     }
                 }
             }

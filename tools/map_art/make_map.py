@@ -5,7 +5,7 @@ Coast, lakes and rivers come from the GSHHG shorelines and WDBII rivers through 
 hand-traced range list of terrain.py; every road of roads.json is drawn along the very line the armies
 walk (road_lines.py).  Everything is seeded, so a rerun writes byte-identical files.
 
-Usage: /usr/bin/python3 tools/map_art/make_map.py [--preview]   (--preview: a quarter-size run for checking)
+Usage: /usr/bin/python3 tools/map_art/make_map.py [output folder, assets/images by default]
 """
 import math
 import os
@@ -44,14 +44,14 @@ def gmt_geodata(work):
     mask_nc = os.path.join(work, 'mask.nc')
     mask_bin = os.path.join(work, 'mask.bin')
     subprocess.run(['gmt', 'grdlandmask', region, '-I%d+n/%d+n' % (W, H), '-r', '-Dh', '-N0/1/2/1/2',
-                    '-G' + mask_nc], check=True)
-    subprocess.run(['gmt', 'grdconvert', mask_nc, mask_bin + '=bb'], check=True)
+                    '-G' + mask_nc], check=True, cwd=work)
+    subprocess.run(['gmt', 'grdconvert', mask_nc, mask_bin + '=bb'], check=True, cwd=work)
     raw = np.fromfile(mask_bin, dtype=np.int8)
     mask = raw[raw.size - W * H:].reshape(H, W)  # north row first, after GMT's header
 
     def dump(args):
         out = subprocess.run(['gmt', 'coast', region, '-Dh', '-M'] + args, check=True, capture_output=True,
-                             text=True).stdout
+                             text=True, cwd=work).stdout
         lines, cur, level = [], [], 0
         for row in out.splitlines():
             if row.startswith('>'):
@@ -172,7 +172,9 @@ def elevation(rng, scale):
     ridges *= 0.55 + 0.75 * break_up
     hills = (fbm(rng, w, h, 110 / scale, 4) - 0.5) * 0.1
     e = base + ridges + np.maximum(hills, 0) * (0.15 + base)
-    return np.clip(e, 0, 1.2)
+    # How broken the ground is: the ranges themselves, the high plateau a little, the rest smooth.
+    rough = np.clip(smoothstep(0.04, 0.35, ridges) + 0.35 * smoothstep(0.5, 0.85, base), 0, 1)
+    return np.clip(e, 0, 1.2), rough
 
 
 # ---------------------------------------------------------------- colours
@@ -422,7 +424,7 @@ def draw_compass(ctx, cx, cy, r):
     ctx.translate(cx, cy)
     ctx.set_line_join(cairo.LINE_JOIN_MITER)
     ctx.arc(0, 0, r * 0.78, 0, 2 * math.pi)
-    ctx.set_source_rgba(0.95, 0.9, 0.76, 0.55)
+    ctx.set_source_rgba(0.88, 0.8, 0.6, 0.5)
     ctx.fill_preserve()
     ctx.set_source_rgba(0.28, 0.2, 0.12, 0.8)
     ctx.set_line_width(3)
@@ -434,7 +436,7 @@ def draw_compass(ctx, cx, cy, r):
         a = k * math.pi / 4
         length = r if k % 2 == 0 else r * 0.62
         wide = r * 0.13 if k % 2 == 0 else r * 0.1
-        for side, shade in ((1, (0.55, 0.18, 0.12)), (-1, (0.93, 0.87, 0.72))):
+        for side, shade in ((1, (0.55, 0.18, 0.12)), (-1, (0.85, 0.72, 0.45))):
             ctx.move_to(0, 0)
             ctx.line_to(math.sin(a) * length, -math.cos(a) * length)
             ctx.line_to(math.sin(a + side * math.pi / 2) * wide, -math.cos(a + side * math.pi / 2) * wide)
@@ -472,14 +474,17 @@ def draw_frame(ctx):
 
 
 def main():
+    out = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else OUT
     rng = np.random.RandomState(SEED)
     with tempfile.TemporaryDirectory() as work:
         mask, shores, rivers = gmt_geodata(work)
     cities, routes = road_lines.load()
 
-    e = resize_f(elevation(rng, 4.0), W, H)
+    e, rough = elevation(rng, 4.0)
+    e = resize_f(e, W, H)
     # Fine relief, strongest in the mountains.
-    rugged = smoothstep(0.1, 0.5, e)
+    rugged = resize_f(rough, W, H)
+    del rough
     ridged = 1 - np.abs(fbm(rng, W, H, 110, 4) * 2 - 1)
     fine = 1 - np.abs(fbm(rng, W, H, 28, 3) * 2 - 1)
     e = e + rugged * ((ridged ** 2) * 0.12 + (fine ** 2) * 0.025)
@@ -566,10 +571,10 @@ def main():
     surface.flush()
     img = Image.fromarray(argb[..., [2, 1, 0]].copy(), 'RGB')
     del argb
-    os.makedirs(OUT, exist_ok=True)
-    img.save(os.path.join(OUT, 'map_bk.jpg'), 'JPEG', quality=86, subsampling=0, optimize=True)
-    img.resize((1144, 747), Image.LANCZOS).save(os.path.join(OUT, 'map_bk_mini.png'), 'PNG', optimize=True)
-    print('map_bk.jpg', os.path.getsize(os.path.join(OUT, 'map_bk.jpg')), 'bytes')
+    os.makedirs(out, exist_ok=True)
+    img.save(os.path.join(out, 'map_bk.jpg'), 'JPEG', quality=86, subsampling=0, optimize=True)
+    img.resize((1144, 747), Image.LANCZOS).save(os.path.join(out, 'map_bk_mini.png'), 'PNG', optimize=True)
+    print('map_bk.jpg', os.path.getsize(os.path.join(out, 'map_bk.jpg')), 'bytes')
 
 
 if __name__ == '__main__':
