@@ -71,7 +71,11 @@ class Canvas:
 
     def poly(self, pts, smooth=True, closed=True):
         pts = catmull(pts, closed=closed) if smooth else pts
-        return self.mask(lambda d, S: d.polygon(self.px(pts), fill=255))
+        m = self.mask(lambda d, S: d.polygon(self.px(pts), fill=255))
+        # the scanline fill can leave a stray one-pixel row between two sharp tips at the same height: drop
+        # pixels with nothing above and below them
+        neighbours = np.maximum(np.roll(m, 1, axis=0), np.roll(m, -1, axis=0))
+        return m * (neighbours > 0)
 
     def ellipse(self, cx, cy, rx, ry):
         return self.mask(lambda d, S: d.ellipse([(cx - rx) * S, (cy - ry) * S, (cx + rx) * S, (cy + ry) * S], fill=255))
@@ -408,10 +412,10 @@ def _face(c, look, g, rng):
         blush = c.ellipse(cx + side * fw * 0.55 + tx, ey + fh * 0.28, fw * 0.28, fh * 0.14) * c.face_mask
         c.wash(c.blur(blush, 0.02), (210, 100, 90), 0.22 if female else 0.12)
     ew = 0.04 if "wide_eyes" not in look.extras else 0.043
-    eh = 0.011 if "narrow_eyes" in look.extras else (0.019 if "wide_eyes" in look.extras else 0.015)
+    eh = 0.011 if "narrow_eyes" in look.extras else (0.019 if "wide_eyes" in look.extras else 0.015 * look.eye_h)
     if female:
         eh *= 1.1
-    lift = 0.006 if "narrow_eyes" in look.extras or look.force > 85 else 0.002
+    lift = 0.006 if "narrow_eyes" in look.extras or look.force > 85 else 0.002 + look.eye_lift
     for side in (-1, 1):
         ex = cx + side * look.eye_gap + tx
         if "eyepatch" in look.extras and side == 1:
@@ -451,7 +455,7 @@ def _face(c, look, g, rng):
     # mouth
     my = cy + fh * 0.64
     mw = 0.034 * look.mouth if not female else 0.028
-    droop = -0.004 if look.force > look.intelligence else 0.002
+    droop = max(-0.006, min(0.006, -look.smile * 0.008))
     lip = c.poly([(cx + tx - mw, my + droop), (cx + tx, my - 0.004), (cx + tx + mw, my + droop), (cx + tx, my + 0.016)])
     c.fill(lip, (196, 86, 76) if female else _mix(look.skin, (150, 60, 50), 0.45), depth=0.2, tex=0.0, soft=0.01)
     c.stroke([(cx + tx - mw, my + droop), (cx + tx, my + 0.002), (cx + tx + mw, my + droop)], 0.004, _darker(look.skin, 0.35), 0.85)
@@ -499,9 +503,16 @@ def _beard(c, look, g, rng):
         return m
 
     if style in ("moustache", "goatee", "three", "long", "full", "bristle"):
+        shape = look.moustache if style not in ("full", "bristle") else "droop"
         for side in (-1, 1):
-            c.stroke([(cx + tx + side * 0.006, ny + 0.016), (cx + tx + side * 0.03, my - 0.004),
-                      (cx + tx + side * 0.05, my + 0.02)], 0.011 if style != "moustache" else 0.009, col, 0.95)
+            if shape == "short":
+                pts = [(cx + tx + side * 0.005, ny + 0.016), (cx + tx + side * 0.022, ny + 0.02), (cx + tx + side * 0.034, my - 0.006)]
+            elif shape == "curl":
+                pts = [(cx + tx + side * 0.006, ny + 0.016), (cx + tx + side * 0.03, my - 0.01), (cx + tx + side * 0.05, my - 0.014),
+                       (cx + tx + side * 0.058, my - 0.026)]
+            else:
+                pts = [(cx + tx + side * 0.006, ny + 0.016), (cx + tx + side * 0.03, my - 0.004), (cx + tx + side * 0.05, my + 0.02)]
+            c.stroke(pts, 0.011 if style != "moustache" else 0.009, col, 0.95)
     if style == "goatee":
         m = mass([(cx + tx - 0.014, my + 0.02), (cx + tx + 0.014, my + 0.02), (cx + tx + 0.01, chin + 0.05),
                   (cx + tx, chin + 0.075), (cx + tx - 0.01, chin + 0.05)])
@@ -586,6 +597,30 @@ def _hair_and_hat(c, look, g, rng):
         c.fill(crown, look.metal, depth=0.4, light=0.5)
         c.outline(crown, 0.004)
         c.stroke([(cx - fw * 0.7, top - 0.045), (cx + fw * 0.7, top - 0.045)], 0.008, (214, 196, 150), 0.95, taper=False)
+    elif hat == "headband":
+        knot()
+        colour = look.tassel if look.tassel not in ((226, 220, 206), (40, 36, 34)) else (172, 58, 40)
+        band = c.poly([(cx - fw * 1.04, cy - fh * 0.5), (cx, cy - fh * 0.6), (cx + fw * 1.04, cy - fh * 0.5),
+                       (cx + fw * 1.03, cy - fh * 0.4), (cx, cy - fh * 0.5), (cx - fw * 1.03, cy - fh * 0.4)])
+        c.fill(band, colour, depth=0.3, light=0.4)
+        c.outline(band, 0.004)
+        for k in (0, 1):
+            c.stroke([(cx - fw * 1.0, cy - fh * 0.45), (cx - fw * (1.25 + 0.1 * k), cy - fh * 0.2),
+                      (cx - fw * (1.3 + 0.2 * k), cy + fh * 0.25)], 0.014, colour, 0.95)
+        c.stroke([(cx - fw * 0.6, top - 0.035), (cx + fw * 0.6, top - 0.035)], 0.007, look.metal, 0.95, taper=False)
+    elif hat == "cap":
+        # the low flat cap of officers off duty, its back rising a little
+        back = c.poly([(cx - fw * 0.7, top + 0.01), (cx - fw * 0.6, top - 0.06), (cx + fw * 0.6, top - 0.06),
+                       (cx + fw * 0.7, top + 0.01)], smooth=False)
+        c.fill(back, (52, 48, 48), depth=0.3, light=0.4)
+        c.outline(back, 0.004)
+        capm = c.poly([(cx - fw * 1.0, cy - fh * 0.5), (cx - fw * 0.95, cy - fh * 0.85), (cx - fw * 0.5, top - 0.005),
+                       (cx + fw * 0.5, top - 0.005), (cx + fw * 0.95, cy - fh * 0.85), (cx + fw * 1.0, cy - fh * 0.5),
+                       (cx, cy - fh * 0.6)])
+        c.fill(capm, (44, 42, 44), depth=0.3, light=0.45)
+        c.stroke([(cx - fw * 0.98, cy - fh * 0.52), (cx, cy - fh * 0.62), (cx + fw * 0.98, cy - fh * 0.52)], 0.008,
+                 (96, 90, 84), 0.8, taper=False)
+        c.outline(capm, 0.005)
     elif hat in ("guan", "crown"):
         knot()
         gold = hat == "crown"

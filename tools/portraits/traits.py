@@ -177,6 +177,10 @@ class Look:
     weapon: str = None
     tassel: tuple = (184, 50, 36)
     nose: float = 1.0
+    eye_h: float = 1.0
+    eye_lift: float = 0.0
+    smile: float = 0.0
+    moustache: str = "droop"
     mouth: float = 1.0
     face_w: float = 0.15
     face_h: float = 0.19
@@ -234,13 +238,13 @@ def look_for(name, record, years):
         if role == "ruler":
             hat = "mian" if name in EMPERORS else "crown"
         elif role == "warrior":
-            hat = rnd.pick(["helmet", "plume_helmet", "helmet", "scarf"])
+            hat = rnd.pick(["helmet", "plume_helmet", "helmet", "scarf", "headband"])
         elif role == "general":
-            hat = rnd.pick(["helmet", "topknot", "guan", "scarf", "plume_helmet"])
+            hat = rnd.pick(["helmet", "topknot", "guan", "scarf", "plume_helmet", "headband", "cap"])
         elif role == "strategist":
             hat = rnd.pick(["lunjin", "guan", "guan", "scarf"])
         else:
-            hat = rnd.pick(["guan", "guan", "scarf", "lunjin"])
+            hat = rnd.pick(["guan", "guan", "scarf", "lunjin", "cap"])
 
     beard = famous.get("beard")
     if beard is None:
@@ -279,8 +283,11 @@ def look_for(name, record, years):
         beard_colour=beard_colour, hat=hat, body=body, metal=metal, robe=robe, trim=trim, backdrop=backdrop,
         extras=extras, force=force, intelligence=intel, weapon=weapon, tassel=rnd.pick(TASSELS),
         nose=rnd.real(0.85, 1.2), mouth=rnd.real(0.8, 1.2) * (1.1 if broad else 1.0),
-        face_w=(0.158 if broad else 0.142) + rnd.real(-0.008, 0.01) - (0.012 if female else 0),
-        face_h=0.185 + rnd.real(-0.01, 0.012) - (0.008 if female else 0),
+        face_w=(0.158 if broad else 0.142) + rnd.real(-0.012, 0.014) - (0.012 if female else 0),
+        face_h=0.185 + rnd.real(-0.014, 0.016) - (0.008 if female else 0),
+        eye_h=rnd.real(0.8, 1.2), eye_lift=rnd.real(-0.002, 0.005),
+        smile=(politics - force) / 100 * 0.6 + rnd.real(-0.3, 0.3),
+        moustache=rnd.pick(["droop", "short", "curl", "droop"]),
         jaw=(0.75 if broad else 0.45) + rnd.real(-0.15, 0.15) + (0.1 if force > 85 else 0) - (0.25 if female else 0),
         eye_gap=0.063 + rnd.real(-0.005, 0.006),
         brow_tilt=(force - intel) / 100 * 0.9 + rnd.real(-0.15, 0.15) + (0.4 if "brows" in extras else 0),
