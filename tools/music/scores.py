@@ -89,11 +89,11 @@ PRELUDE_B = (
 
 
 def prelude(start):
-    koto = Track(0, KOTO, volume=96, pan=44, reverb=70, name="guzheng")
-    flute = Track(1, FLUTE, volume=88, pan=80, reverb=80, name="dizi")
+    koto = Track(0, KOTO, volume=118, pan=44, reverb=70, name="guzheng")
+    flute = Track(1, FLUTE, volume=68, pan=80, reverb=80, name="dizi")
     pad = Track(2, STRINGS, volume=58, pan=64, reverb=90, name="drone")
-    pipa = Track(3, SHAMISEN, volume=70, pan=30, reverb=60, name="pipa")
-    drum = Track(DRUMS, None, volume=70, pan=64, reverb=60, name="drum")
+    pipa = Track(3, SHAMISEN, volume=104, pan=30, reverb=60, name="pipa")
+    drum = Track(DRUMS, None, volume=96, pan=64, reverb=60, name="drum")
     bar = 4
     _arpeggio(koto, PRELUDE_ROOTS, start, D_GONG, [0, 3, 5, 6, 7, 8, 7, 6], velocity=58, seed=11)
     for i, root in enumerate(PRELUDE_ROOTS):
@@ -132,13 +132,13 @@ CAMPAIGN_C = "B4:2 D5:2  E5:3 D5:1  B4:2 A4:1 G4:1  A4:4  G4:2 A4:1 B4:1  D5:3 E
 
 
 def campaign(start):
-    pipa = Track(0, SHAMISEN, volume=84, pan=40, reverb=45, name="pipa")
-    koto = Track(1, KOTO, volume=88, pan=88, reverb=60, name="guzheng")
-    flute = Track(2, FLUTE, volume=92, pan=70, reverb=70, name="dizi")
-    xiao = Track(3, SHAKUHACHI, volume=86, pan=58, reverb=85, name="xiao")
+    pipa = Track(0, SHAMISEN, volume=112, pan=40, reverb=45, name="pipa")
+    koto = Track(1, KOTO, volume=114, pan=88, reverb=60, name="guzheng")
+    flute = Track(2, FLUTE, volume=70, pan=70, reverb=70, name="dizi")
+    xiao = Track(3, SHAKUHACHI, volume=78, pan=58, reverb=85, name="xiao")
     strings = Track(4, STRINGS, volume=56, pan=64, reverb=90, name="drone")
-    taiko = Track(5, TAIKO, volume=100, pan=64, reverb=40, name="taiko")
-    drum = Track(DRUMS, None, volume=80, pan=64, reverb=50, name="drums")
+    taiko = Track(5, TAIKO, volume=110, pan=64, reverb=40, name="taiko")
+    drum = Track(DRUMS, None, volume=112, pan=64, reverb=50, name="drums")
     bar = 4
     roots = CAMPAIGN_ROOTS8 * 5
     # the pipa ostinato drives every bar but the calm section, where it thins to one pluck a beat
@@ -195,12 +195,12 @@ VICTORY_MELODY = (
 
 
 def victory(start):
-    flute = Track(0, FLUTE, volume=100, pan=70, reverb=70, name="dizi")
-    koto = Track(1, KOTO, volume=92, pan=40, reverb=70, name="guzheng")
-    pipa = Track(2, SHAMISEN, volume=80, pan=90, reverb=50, name="pipa")
+    flute = Track(0, FLUTE, volume=80, pan=70, reverb=70, name="dizi")
+    koto = Track(1, KOTO, volume=120, pan=40, reverb=70, name="guzheng")
+    pipa = Track(2, SHAMISEN, volume=112, pan=90, reverb=50, name="pipa")
     strings = Track(3, STRINGS, volume=66, pan=64, reverb=90, name="drone")
     taiko = Track(4, TAIKO, volume=104, pan=64, reverb=50, name="taiko")
-    drum = Track(DRUMS, None, volume=90, pan=64, reverb=60, name="drums")
+    drum = Track(DRUMS, None, volume=116, pan=64, reverb=60, name="drums")
     bar = 4
     roots = ["D3", "A2", "B2", "E3", "D3", "B2", "E3", "A2", "B2", "D3", "A2", "D3"]
     _melody(flute, VICTORY_MELODY, start, 100, seed=61, scale=D_GONG)
@@ -245,11 +245,11 @@ DEFEAT_MELODY = (
 
 
 def defeat(start):
-    xiao = Track(0, SHAKUHACHI, volume=100, pan=64, reverb=90, name="xiao")
-    koto = Track(1, KOTO, volume=90, pan=44, reverb=80, name="guzheng")
+    xiao = Track(0, SHAKUHACHI, volume=86, pan=64, reverb=90, name="xiao")
+    koto = Track(1, KOTO, volume=124, pan=44, reverb=80, name="guzheng")
     pad = Track(2, WARM_PAD, volume=60, pan=64, reverb=100, name="drone")
     taiko = Track(3, TAIKO, volume=96, pan=64, reverb=70, name="taiko")
-    drum = Track(DRUMS, None, volume=80, pan=64, reverb=80, name="gong")
+    drum = Track(DRUMS, None, volume=112, pan=64, reverb=80, name="gong")
     bar = 4
     roots = ["A2", "G2", "C3", "E3", "C3", "D3", "E3", "A2"]
     _melody(xiao, DEFEAT_MELODY, start, 92, seed=81, scale=A_YU)
