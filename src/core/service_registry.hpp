@@ -1,13 +1,20 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <typeindex>
 #include <typeinfo>
 #include <unordered_map>
 
+#include "async/task.hpp"
+#include "services/game_time_service.hpp"
+
 namespace th {
+
+class GameState;
 
 /// The process-wide registry of singletons keyed by type; its contents live for one game.
 class ServiceRegistry {
@@ -51,5 +58,38 @@ private:
 
 /// The one registry of the process.
 ServiceRegistry& serviceRegistry();
+
+/// The audio manager as the rules' set-up sees it. The application shell implements it (and, for the
+/// battle rules, BattleSound); the set-up registers each game's instance last, under this type.
+class GameAudioManager {
+public:
+    virtual ~GameAudioManager() = default;
+    /// Prepares the players; a failure ends the set-up.
+    virtual async::Task<void> preloadAll() = 0;
+    virtual async::Task<void> dispose() = 0;
+};
+
+/// Makes the audio manager of a new game.
+using GameAudioManagerFactory = std::function<std::shared_ptr<GameAudioManager>()>;
+
+/// Installs the factory the set-up uses for the audio manager; none (the default) leaves audio out.
+void setGameAudioManagerFactory(GameAudioManagerFactory factory);
+
+/// The game's start date from a chapter's start-date text: "184-1-1" or the first "184年1月1日" in the
+/// text. Anything else (also an impossible calendar date) gives 1 January 184, with a warning logged.
+GameDate parseChapterStartDate(const std::string& text);
+
+/// A faction's officer who is marked free becomes employed (logged); officers without a faction stay.
+void fixEmploymentStatusInconsistency(GameState& state);
+
+/// Registers the services of one game for `state`, in their fixed order, and starts its clock; a loaded
+/// game passes its saved date. The game's async::Scope is registered too: the game's un-awaited work
+/// belongs to it. A game still registered is torn down first. A set-up that fails part-way tears down
+/// what it built and raises the error.
+async::Task<void> setupGameServices(std::shared_ptr<GameState> state, std::optional<GameDate> initialDate = {});
+
+/// Cancels the game's scope, then disposes and removes the game's services in their fixed order. The
+/// march service and the audio manager stay registered until the next set-up.
+async::Task<void> disposeGameServices();
 
 }  // namespace th

@@ -3,11 +3,20 @@
 #include "core/game_event_bus.hpp"
 #include "core/post_event.hpp"
 #include "core/game_events.hpp"
+#include "core/officer_events.hpp"
 #include "core/service_registry.hpp"
+#include "models/ai_logger.hpp"
 #include "models/game_state.hpp"
+#include "services/ai/ai_performance_monitor.hpp"
+#include "services/ai/daily_supply.hpp"
+#include "services/ai/economy_ai.hpp"
+#include "services/ai/officer_status_repair.hpp"
+#include "services/captured_officer_service.hpp"
+#include "services/free_officer_recruitment_service.hpp"
 #include "utils/app_logger.hpp"
 
 #include <algorithm>
+#include <chrono>
 
 namespace th {
 
@@ -44,35 +53,457 @@ void postCapitalRelocated(CapitalRelocatedEvent event) {
     }
 }
 
+/// ((a mod n) + n) mod n: never negative.
+int floorMod(long long a, int n) { return static_cast<int>(((a % n) + n) % n); }
+
+using Clock = std::chrono::steady_clock;
+
+std::int64_t elapsedMs(Clock::time_point since) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
+}
+
+/// Whole milliseconds of each step of one AI day (0 for a step that did not run).
+struct StepTimes {
+    std::int64_t economy = 0, capitals = 0, supply = 0, internal = 0, personnel = 0, diplomacy = 0, military = 0;
+};
+
 }  // namespace
 
+bool AIPlannerContext::post(std::shared_ptr<const GameEvent> event) const {
+    if (scope && scope->isCancelled()) return false;
+    const auto bus = eventBus.lock();
+    if (!bus || bus->isClosed()) return false;
+    bus->fire(std::move(event));
+    return true;
+}
+
 FactionAIManager::FactionAIManager(std::shared_ptr<GameState> gameState, std::shared_ptr<GameTimeService> timeService,
-                                   std::shared_ptr<GameNotificationService> notificationService)
+                                   std::shared_ptr<GameNotificationService> notificationService,
+                                   FactionAIManagerOptions options)
     : m_gameState(std::move(gameState)),
       m_timeService(std::move(timeService)),
-      m_notificationService(std::move(notificationService)) {
-    std::weak_ptr<bool> alive = m_alive;
-    m_gameState->setOnWarDeclared([this, alive](int attackerId, int defenderId, int day) -> async::Task<void> {
-        if (!alive.lock()) return async::ready();
-        return handleWarDeclared(attackerId, defenderId, day);
+      m_notificationService(std::move(notificationService)),
+      m_scope(std::move(options.scope)),
+      m_monitor(options.monitor ? options.monitor : &AIPerformanceMonitor::instance()),
+      m_random(options.random ? std::move(*options.random) : RandomSource()) {
+    if (!m_scope) {
+        m_scope = std::make_shared<async::Scope>();
+        m_ownsScope = true;
+    }
+    std::shared_ptr<GameEventBus> bus = options.eventBus ? options.eventBus : serviceRegistry().find<GameEventBus>();
+    m_context = AIPlannerContext{m_gameState, m_scope, bus, &pendingMarches};
+
+    AIPlanners& given = options.planners;
+    m_economyAI = given.economy ? std::move(given.economy) : std::make_unique<EconomyAI>(m_gameState);
+    m_internalAffairsAI = given.internalAffairs ? std::move(given.internalAffairs)
+                                                : std::make_unique<EmptyInternalAffairsPlanner>();
+    m_militaryAI = given.military ? std::move(given.military) : std::make_unique<EmptyMilitaryPlanner>();
+    m_diplomacyAI = given.diplomacy ? std::move(given.diplomacy) : std::make_unique<EmptyDiplomacyPlanner>();
+    m_personnelAI = given.personnel ? std::move(given.personnel) : std::make_unique<EmptyPersonnelPlanner>();
+    m_civilAffairsService = std::make_unique<CivilAffairsService>(m_gameState);
+
+    async::AliveToken alive = m_scope->token();
+    FactionAIManager* self = this;
+    std::weak_ptr<bool> disposedGuard = m_handlerGuard;
+    m_gameState->setOnWarDeclared([self, alive, disposedGuard](int attackerId, int defenderId,
+                                                              int day) -> async::Task<void> {
+        if (!alive.alive() || !disposedGuard.lock()) return async::ready();
+        return self->handleWarDeclared(attackerId, defenderId, day);
     });
 }
 
-FactionAIManager::~FactionAIManager() = default;
-
-async::Task<std::set<int>> FactionAIManager::onDailyUpdate(int /*day*/) { return async::ready(std::set<int>{}); }
-
-void FactionAIManager::dispose() {
-    pendingMarches.clear();
-    m_gameState->setOnWarDeclared({});
+FactionAIManager::~FactionAIManager() {
+    if (m_ownsScope) m_scope->cancel();
 }
 
-async::Task<void> FactionAIManager::handleWarDeclared(int attackerId, int defenderId, int /*day*/) {
+std::optional<Faction> FactionAIManager::currentRecord(int factionId) const {
+    const auto it = m_gameState->factions.find(factionId);
+    if (it == m_gameState->factions.end()) return std::nullopt;
+    return it->second;
+}
+
+bool FactionAIManager::shouldProcessAI(const Faction& faction) const {
+    const auto it = m_gameState->factionAIEnabled.find(faction.id);
+    return it != m_gameState->factionAIEnabled.end() && it->second && faction.cityCount >= 1;
+}
+
+int FactionAIManager::settlementDay(int factionId, int playerFactionId) {
+    return factionId == playerFactionId ? 1 : floorMod(factionId, 29) + 2;
+}
+
+bool FactionAIManager::isDiplomacyDay(int factionId, int day) {
+    if (day == 1) return true;
+    const long long x = static_cast<long long>(day) - 10 - floorMod(7LL * factionId, 20);
+    return x >= 0 && x % 30 == 0;
+}
+
+async::Task<std::set<int>> FactionAIManager::onDailyUpdate(int day) {
+    // Keeps the manager (its limiter and planners) alive while the day waits, even past a tear-down.
+    const auto keepAlive = weak_from_this().lock();
+    AIPerformanceMonitor& monitor = *m_monitor;
+    const std::string dayOperation = monitor.startOperation("daily_update", "all_factions");
+    const Clock::time_point dayStart = Clock::now();
+    std::set<int> result;
+    StepTimes times;
+    int decisionTasks = 0;
+    std::size_t activeCount = 0;
+
+    // Ends the day quietly: the game is gone, nothing of it may run on.
+    auto abandon = [&] { monitor.stopOperation(dayOperation); };
+
+    try {
+        std::vector<Faction> active;
+        for (const auto& [id, faction] : m_gameState->factions)
+            if (faction.cityCount > 0) active.push_back(faction);
+        activeCount = active.size();
+        if (active.empty()) {
+            monitor.stopOperation(dayOperation, Json{{"factions_count", 0}});
+            co_return std::set<int>{};
+        }
+        monitor.recordMetric("active_factions", static_cast<std::int64_t>(activeCount));
+
+        fixOfficerStatusInconsistency(*m_gameState);
+
+        Clock::time_point stepStart = Clock::now();
+        std::set<int> economyCities;
+        for (const Faction& faction : active) {
+            // The record held now: an earlier settlement or step may have replaced the start-of-day one.
+            const Faction record = currentRecord(faction.id).value_or(faction);
+            async::Task<std::set<int>> settlement = processEconomy(record, day);
+            std::set<int> cities = co_await settlement;
+            if (!gameAlive()) {
+                abandon();
+                co_return std::set<int>{};
+            }
+            economyCities.insert(cities.begin(), cities.end());
+        }
+        times.economy = elapsedMs(stepStart);
+
+        stepStart = Clock::now();
+        checkAndUpdateAllCapitals(*m_gameState, active);
+        times.capitals = elapsedMs(stepStart);
+
+        stepStart = Clock::now();
+        result = economyCities;
+        for (const Faction& faction : active) {
+            const Faction record = currentRecord(faction.id).value_or(faction);
+            const std::set<int> cities = processDailySupply(*m_gameState, m_supplyService, monitor, record);
+            result.insert(cities.begin(), cities.end());
+        }
+        times.supply = elapsedMs(stepStart);
+
+        std::vector<int> aiIds;
+        for (const Faction& faction : active)
+            if (shouldProcessAI(faction)) aiIds.push_back(faction.id);
+
+        if (day % 3 == 0) {
+            stepStart = Clock::now();
+            async::Task<void> batch =
+                processBatch(aiIds, [this, day](Faction f) { return processInternalAffairs(std::move(f), day); });
+            co_await batch;
+            if (!gameAlive()) {
+                abandon();
+                co_return std::set<int>{};
+            }
+            decisionTasks += static_cast<int>(aiIds.size());
+            times.internal = elapsedMs(stepStart);
+        }
+
+        if (day % 7 == 0) {
+            stepStart = Clock::now();
+            const int playerId = m_gameState->selectedFactionId;
+            std::vector<int> personnel;
+            const auto playerAI = m_gameState->factionAIEnabled.find(playerId);
+            const bool playerAIOn = playerAI != m_gameState->factionAIEnabled.end() && playerAI->second;
+            if (m_gameState->factions.contains(playerId) && !playerAIOn) personnel.push_back(playerId);
+            personnel.insert(personnel.end(), aiIds.begin(), aiIds.end());
+            std::shuffle(personnel.begin(), personnel.end(), m_random.engine());
+
+            std::set<int> failedCaptives;
+            for (const int factionId : personnel) {
+                const std::optional<Faction> record = currentRecord(factionId);
+                if (!record) continue;
+                if (factionId == playerId) {
+                    processPlayerAutoRecruitmentForFaction(*record);
+                    continue;
+                }
+                async::Task<std::vector<int>> turn = processPersonnel(*record, day);
+                std::vector<int> failed = co_await turn;
+                if (!gameAlive()) {
+                    abandon();
+                    co_return std::set<int>{};
+                }
+                failedCaptives.insert(failed.begin(), failed.end());
+            }
+            if (!failedCaptives.empty()) {
+                CapturedOfficerService captives(m_gameState);
+                captives.decreaseLoyaltyBatch(std::vector<int>(failedCaptives.begin(), failedCaptives.end()));
+            }
+            decisionTasks += static_cast<int>(personnel.size());
+            times.personnel = elapsedMs(stepStart);
+        }
+
+        std::vector<int> diplomacyIds;
+        for (const int id : aiIds)
+            if (isDiplomacyDay(id, day)) diplomacyIds.push_back(id);
+        if (!diplomacyIds.empty()) {
+            stepStart = Clock::now();
+            async::Task<void> batch =
+                processBatch(diplomacyIds, [this, day](Faction f) { return processDiplomacy(std::move(f), day); });
+            co_await batch;
+            if (!gameAlive()) {
+                abandon();
+                co_return std::set<int>{};
+            }
+            decisionTasks += static_cast<int>(diplomacyIds.size());
+            times.diplomacy = elapsedMs(stepStart);
+        }
+
+        if (day % 2 == 0) {
+            stepStart = Clock::now();
+            m_militaryAI->touchedCityIdxs().clear();
+            async::Task<void> batch =
+                processBatch(aiIds, [this, day](Faction f) { return processMilitary(std::move(f), day); });
+            co_await batch;
+            if (!gameAlive()) {
+                abandon();
+                co_return std::set<int>{};
+            }
+            const std::set<int>& touched = m_militaryAI->touchedCityIdxs();
+            result.insert(touched.begin(), touched.end());
+            decisionTasks += static_cast<int>(aiIds.size());
+            times.military = elapsedMs(stepStart);
+        }
+
+        monitor.stopOperation(dayOperation, Json{{"day", day},
+                                                 {"factions_count", activeCount},
+                                                 {"ai_factions", aiIds.size()},
+                                                 {"total_ms", elapsedMs(dayStart)},
+                                                 {"economy_ms", times.economy},
+                                                 {"capitals_ms", times.capitals},
+                                                 {"supply_ms", times.supply},
+                                                 {"internal_ms", times.internal},
+                                                 {"personnel_ms", times.personnel},
+                                                 {"diplomacy_ms", times.diplomacy},
+                                                 {"military_ms", times.military}});
+        monitor.recordMetric("total_tasks", 2 * static_cast<std::int64_t>(activeCount) + decisionTasks);
+        monitor.recordMetric("daily_economy_ms", times.economy);
+        monitor.recordMetric("daily_capitals_ms", times.capitals);
+        monitor.recordMetric("daily_supply_ms", times.supply);
+        monitor.recordMetric("daily_internal_ms", times.internal);
+        monitor.recordMetric("daily_personnel_ms", times.personnel);
+        monitor.recordMetric("daily_diplomacy_ms", times.diplomacy);
+        monitor.recordMetric("daily_military_ms", times.military);
+    } catch (...) {
+        monitor.stopOperation(dayOperation);
+        if (gameAlive()) logger().e("AI每日更新失败 (第" + std::to_string(day) + "天)", std::current_exception());
+        co_return std::set<int>{};
+    }
+
+    try {
+        monitor.recordMetric("batch_count", static_cast<std::int64_t>((activeCount + batchSize - 1) / batchSize));
+        if (day % 30 == 0) monitor.logSummary();
+    } catch (...) {
+        logger().e("AI每日更新收尾失败 (第" + std::to_string(day) + "天)", std::current_exception());
+        co_return std::set<int>{};
+    }
+    co_return result;
+}
+
+async::Task<void> FactionAIManager::processBatch(std::vector<int> factionIds,
+                                                 std::function<async::Task<void>(Faction)> task) {
+    const auto keepAlive = weak_from_this().lock();
+    for (std::size_t start = 0; start < factionIds.size(); start += batchSize) {
+        if (start > 0) {
+            // Lets the event loop breathe between chunks; fails with the game's cancellation.
+            async::Task<void> pause = m_scope->delay(1);
+            co_await pause;
+            if (!gameAlive()) throw async::CancelledError();
+        }
+        const std::size_t end = std::min(factionIds.size(), start + batchSize);
+        std::vector<async::Task<void>> chunk;
+        for (std::size_t i = start; i < end; ++i) {
+            const int factionId = factionIds[i];
+            chunk.push_back(m_limiter.schedule<void>([this, factionId, task]() -> async::Task<void> {
+                // Mapped when the turn starts: it sees what earlier turns left, and skips a faction that is gone.
+                const std::optional<Faction> record = currentRecord(factionId);
+                if (!record || !gameAlive()) return async::ready();
+                return task(*record);
+            }));
+        }
+        async::Task<void> all = async::whenAll(std::move(chunk));
+        co_await all;
+        if (!gameAlive()) throw async::CancelledError();
+    }
+}
+
+async::Task<std::set<int>> FactionAIManager::processEconomy(Faction faction, int day) {
+    const int cycleDay = floorMod(static_cast<long long>(day) - 1, 30) + 1;
+    if (cycleDay != settlementDay(faction.id, m_gameState->selectedFactionId)) co_return std::set<int>{};
+    const auto keepAlive = weak_from_this().lock();
+    std::set<int> cities;
+    const std::string operation = m_monitor->startOperation("economy_decision", std::to_string(faction.id));
+    try {
+        async::Task<void> production = m_economyAI->processMonthlyProduction(faction, faction.aiDifficulty);
+        co_await production;
+        if (!gameAlive()) {
+            m_monitor->stopOperation(operation);
+            co_return cities;
+        }
+        const CivilAffairsReport report = m_civilAffairsService->processMonthlyGrowth(faction.id);
+        for (const auto& officer : report.results)
+            if (officer.success) cities.insert(officer.cityIdx);
+        m_monitor->stopOperation(operation, Json{{"faction_name", faction.name},
+                                                 {"city_count", faction.cityCount},
+                                                 {"funds", faction.funds},
+                                                 {"civil_officers", report.results.size()},
+                                                 {"civil_salary", report.civilSalary}});
+    } catch (...) {
+        m_monitor->stopOperation(operation);
+        logger().w("经济结算失败 (势力 " + std::to_string(faction.id) + "): " + describeError(std::current_exception()));
+    }
+    co_return cities;
+}
+
+async::Task<void> FactionAIManager::processInternalAffairs(Faction faction, int day) {
+    const auto keepAlive = weak_from_this().lock();
+    const std::string operation = m_monitor->startOperation("internal_affairs_decision", std::to_string(faction.id));
+    try {
+        async::Task<void> turn =
+            m_internalAffairsAI->makeDecisions(faction, faction.aiDifficulty, faction.aiPersonality, day);
+        co_await turn;
+        m_monitor->stopOperation(operation, Json{{"faction_name", faction.name},
+                                                 {"city_count", faction.cityCount},
+                                                 {"officer_count", faction.officerCount}});
+    } catch (...) {
+        m_monitor->stopOperation(operation);
+        if (gameAlive()) AILogger::instance().error("内政决策失败: " + describeError(std::current_exception()));
+    }
+}
+
+async::Task<std::vector<int>> FactionAIManager::processPersonnel(Faction faction, int day) {
+    const auto keepAlive = weak_from_this().lock();
+    const std::string operation = m_monitor->startOperation("personnel_decision", std::to_string(faction.id));
+    std::vector<int> failed;
+    try {
+        async::Task<std::vector<int>> turn = m_personnelAI->makeDecisions(faction, faction.aiDifficulty, day);
+        failed = co_await turn;
+        m_monitor->stopOperation(operation,
+                                 Json{{"faction_name", faction.name}, {"officer_count", faction.officerCount}});
+    } catch (...) {
+        m_monitor->stopOperation(operation);
+        if (gameAlive()) AILogger::instance().error("人事决策失败: " + describeError(std::current_exception()));
+        failed.clear();
+    }
+    co_return failed;
+}
+
+void FactionAIManager::processPlayerAutoRecruitmentForFaction(const Faction& faction) {
+    FreeOfficerRecruitmentService hiring(m_gameState);
+    const std::vector<FreeOfficerRecruitResult> hires = hiring.autoRecruit(faction, false);
+    if (hires.empty()) return;
+    const async::WallTime now = async::wallNow();
+    for (const FreeOfficerRecruitResult& hire : hires) {
+        m_context.post(std::make_shared<const PlayerAutoRecruitedEvent>(hire.officerId, hire.officer.name, faction.id,
+                                                                        faction.name, now, hire.officer, hire.cost,
+                                                                        hire.loyalty));
+    }
+}
+
+async::Task<void> FactionAIManager::processDiplomacy(Faction faction, int day, bool isEmergency) {
+    const auto keepAlive = weak_from_this().lock();
+    const std::string operation = m_monitor->startOperation("diplomacy_decision", std::to_string(faction.id));
+    try {
+        async::Task<void> turn =
+            m_diplomacyAI->makeDecisions(faction, faction.aiDifficulty, faction.aiPersonality, day, isEmergency);
+        co_await turn;
+        m_monitor->stopOperation(operation, Json{{"faction_name", faction.name}, {"diplomacy_active", true}});
+    } catch (...) {
+        m_monitor->stopOperation(operation);
+        if (gameAlive()) AILogger::instance().error("外交决策失败: " + describeError(std::current_exception()));
+    }
+}
+
+async::Task<void> FactionAIManager::processMilitary(Faction faction, int day) {
+    const auto keepAlive = weak_from_this().lock();
+    const std::string operation = m_monitor->startOperation("military_decision", std::to_string(faction.id));
+    try {
+        async::Task<void> turn = m_militaryAI->makeDecisions(faction, faction.aiDifficulty, day);
+        co_await turn;
+        int armies = 0;
+        for (const auto& [id, officer] : m_gameState->officerStates)
+            if (officer.factionId == faction.id && officer.army) ++armies;
+        m_monitor->stopOperation(operation, Json{{"faction_name", faction.name}, {"army_count", armies}});
+    } catch (...) {
+        m_monitor->stopOperation(operation);
+        if (gameAlive()) AILogger::instance().error("军事决策失败: " + describeError(std::current_exception()));
+    }
+}
+
+void FactionAIManager::dispose() {
+    if (m_disposed) return;
+    m_disposed = true;
+    m_limiter.clearQueue();
+    pendingMarches.clear();
+    m_diplomacyAI->clearCache();
+    m_monitor->reset();
+    m_gameState->setOnWarDeclared({});
+    m_handlerGuard.reset();
+    if (m_ownsScope) m_scope->cancel();
+}
+
+async::Task<void> FactionAIManager::handleWarDeclared(int attackerId, int defenderId, int day) {
+    const auto keepAlive = weak_from_this().lock();
     // Looked up again: either side may have been destroyed since the declaration.
-    if (!m_gameState->factions.contains(attackerId) || !m_gameState->factions.contains(defenderId))
-        return async::ready();
-    // Both sides are still in the game; their emergency turns come with the planners.
-    return async::ready();
+    if (!m_gameState->factions.contains(attackerId) || !m_gameState->factions.contains(defenderId)) co_return;
+    for (const int side : {attackerId, defenderId}) {
+        if (!gameAlive()) co_return;
+        if (side == m_gameState->selectedFactionId) {
+            const auto ai = m_gameState->factionAIEnabled.find(side);
+            if (ai == m_gameState->factionAIEnabled.end() || !ai->second) continue;
+        }
+        const std::optional<Faction> record = currentRecord(side);
+        if (!record) continue;
+        async::Task<void> diplomacy = processDiplomacy(*record, day, true);
+        co_await diplomacy;
+        if (!gameAlive()) co_return;
+        // The diplomacy turn may have changed the record; the military turn starts from the one held now.
+        const std::optional<Faction> now = currentRecord(side);
+        if (!now) continue;
+        try {
+            async::Task<void> turn = m_militaryAI->makeDecisions(*now, now->aiDifficulty, day);
+            co_await turn;
+        } catch (...) {
+            // An emergency turn that fails is lost; the other side is still served.
+        }
+    }
+}
+
+bool FactionAIManager::decideWarRequestForPlayer(int targetFactionId) {
+    const auto player = currentRecord(m_gameState->selectedFactionId);
+    const auto target = currentRecord(targetFactionId);
+    if (!player || !target) return false;
+    return m_diplomacyAI->evaluateWarDesirability(*player, *target, AIDifficultyConfig::getConfig(m_difficulty),
+                                                  AIPersonalityConfig::forPersonality(player->aiPersonality)) > 45;
+}
+
+bool FactionAIManager::decidePeaceRequestForPlayer(int otherFactionId) {
+    const auto player = currentRecord(m_gameState->selectedFactionId);
+    const auto other = currentRecord(otherFactionId);
+    if (!player || !other) return false;
+    return m_diplomacyAI->evaluatePeaceDesirability(*player, *other) > 60;
+}
+
+bool FactionAIManager::evaluatePlayerPeaceRequest(int otherFactionId) {
+    const auto player = currentRecord(m_gameState->selectedFactionId);
+    const auto other = currentRecord(otherFactionId);
+    if (!player || !other) return false;
+    return m_diplomacyAI->evaluatePeaceDesirability(*other, *player) > 60;
+}
+
+bool FactionAIManager::applyExpeditionFromStandby(const Army& army, const Faction& faction, const Officer& officer,
+                                                  const OfficerState& officerState, int capitalCityIdx) {
+    return m_militaryAI->onExpeditionFromStandby(army, capitalCityIdx, faction, officer, officerState);
 }
 
 bool FactionAIManager::checkAndUpdateCapital(const Faction& faction, GameState& gameState) {

@@ -1,11 +1,20 @@
 #pragma once
 
+#include "async/scope.hpp"
 #include "async/task.hpp"
 #include "models/faction.hpp"
+#include "services/ai/ai_planners.hpp"
+#include "services/ai/concurrency_limiter.hpp"
 #include "services/ai/pending_march.hpp"
+#include "services/army_supply_service.hpp"
+#include "services/civil_affairs_service.hpp"
+#include "utils/random.hpp"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace th {
@@ -13,15 +22,53 @@ namespace th {
 class GameState;
 class GameTimeService;
 class GameNotificationService;
+class GameEventBus;
+class AIPerformanceMonitor;
+struct GameEvent;
 
-/// The computer opponent's scheduler of one running game: owns the queue of march orders that its
-/// military planner hands to the battle and march controller, reacts to declared wars through the game
-/// state's war-declared callback, and keeps every faction's capital in one of its own cities.
-class FactionAIManager {
+/// What a planner needs of the running game besides its state: the game's scope (every wait of a turn
+/// belongs to it), the game's own event bus and the shared march-order queue.
+struct AIPlannerContext {
+    std::shared_ptr<GameState> gameState;
+    /// Cancelled when the game is torn down; a turn checks it after every wait and then stops quietly.
+    std::shared_ptr<async::Scope> scope;
+    /// The bus of this game, held weakly: events of a game that is gone are dropped, never sent to the next.
+    std::weak_ptr<GameEventBus> eventBus;
+    /// The manager's march-order queue; lives as long as the manager.
+    std::vector<PendingMarch>* pendingMarches = nullptr;
+
+    /// Posts on this game's bus while the game runs; false (nothing posted) once it is gone or closed.
+    bool post(std::shared_ptr<const GameEvent> event) const;
+};
+
+/// Optional parts of a manager; each left empty gets the program's default.
+struct FactionAIManagerOptions {
+    /// The running game's scope; by default the manager makes one of its own and cancels it in dispose().
+    std::shared_ptr<async::Scope> scope;
+    /// The game's bus; by default the one registered when the manager is made.
+    std::shared_ptr<GameEventBus> eventBus;
+    /// By default the process-wide monitor.
+    AIPerformanceMonitor* monitor = nullptr;
+    /// Planners to use instead of the defaults (tests, or planners built elsewhere).
+    AIPlanners planners;
+    /// Shuffles the personnel list; unseeded by default.
+    std::optional<RandomSource> random;
+};
+
+/// The computer opponent's scheduler of one running game. Once a game day it repairs officer records,
+/// settles each faction's month on its own day, keeps capitals valid, supplies garrisons, and runs the
+/// internal-affairs, personnel, diplomacy and military planners of the computer-run factions on their
+/// days. Owns the queue of march orders that the military planner hands to the battle and march
+/// controller, and reacts to declared wars through the game state's war-declared callback.
+class FactionAIManager : public std::enable_shared_from_this<FactionAIManager> {
 public:
+    /// Factions served together by a batched step; a 1 ms pause separates the chunks.
+    static constexpr int batchSize = 3;
+
     /// Installs the war-declared handler as the game state's onWarDeclared, replacing whatever is there.
     FactionAIManager(std::shared_ptr<GameState> gameState, std::shared_ptr<GameTimeService> timeService,
-                     std::shared_ptr<GameNotificationService> notificationService);
+                     std::shared_ptr<GameNotificationService> notificationService,
+                     FactionAIManagerOptions options = {});
     ~FactionAIManager();
     FactionAIManager(const FactionAIManager&) = delete;
     FactionAIManager& operator=(const FactionAIManager&) = delete;
@@ -30,13 +77,14 @@ public:
     /// battle and march controller copies and clears it; it lives as long as the manager.
     std::vector<PendingMarch> pendingMarches;
 
-    /// One day of the computer opponent for every faction with cities; yields the cities whose markers
-    /// must be refreshed. The planners that fill the day are not part of the game yet, so a day changes
-    /// nothing and yields no city.
+    /// One day of the computer opponent; yields the cities whose markers must be refreshed. Never fails:
+    /// a failure of the day's machinery, or the game's end while it waits, gives an empty set.
     async::Task<std::set<int>> onDailyUpdate(int day);
 
-    /// Empties pendingMarches and takes the war-declared callback (whatever is installed) off the game state.
+    /// Fails the turns waiting for a slot, empties pendingMarches, clears the diplomacy planner's
+    /// memories, resets the monitor and takes the war-declared callback off the game state.
     void dispose();
+    bool isDisposed() const { return m_disposed; }
 
     /// Keeps the faction's capital in one of its own cities: true when it already is, or when the capital
     /// was moved to the best of them (city-type score plus productivity; earlier city state on a tie),
@@ -45,16 +93,79 @@ public:
     /// when the faction owns no known city or the move fails.
     static bool checkAndUpdateCapital(const Faction& faction, GameState& gameState);
 
+    // ---- Answers the computer gives for the player's faction ----
+
+    /// Whether the player's faction, played by the computer, declares war on the target.
+    bool decideWarRequestForPlayer(int targetFactionId);
+    /// Whether the player's faction, played by the computer, accepts a ceasefire with the other faction.
+    bool decidePeaceRequestForPlayer(int otherFactionId);
+    /// Whether a computer faction accepts the player's ceasefire proposal.
+    bool evaluatePlayerPeaceRequest(int otherFactionId);
+    /// A standby officer takes an army at the capital; true when the reserves paid for it.
+    bool applyExpeditionFromStandby(const Army& army, const Faction& faction, const Officer& officer,
+                                    const OfficerState& officerState, int capitalCityIdx);
+
+    // ---- Parts for the game's other services and for tests ----
+
+    const AIPlannerContext& context() const { return m_context; }
+    const std::shared_ptr<async::Scope>& scope() const { return m_scope; }
+    ConcurrencyLimiter& limiter() { return m_limiter; }
+    AIPerformanceMonitor& monitor() { return *m_monitor; }
+    EconomyPlanner& economyPlanner() { return *m_economyAI; }
+    InternalAffairsPlanner& internalAffairsPlanner() { return *m_internalAffairsAI; }
+    DiplomacyPlanner& diplomacyPlanner() { return *m_diplomacyAI; }
+    MilitaryPlanner& militaryPlanner() { return *m_militaryAI; }
+    PersonnelPlanner& personnelPlanner() { return *m_personnelAI; }
+    /// The manager's own difficulty: hard, used only for the answers given for the player's faction.
+    AIDifficulty difficulty() const { return m_difficulty; }
+
+    /// Whether the computer plays this faction today: its AI switch is on and it holds a city.
+    bool shouldProcessAI(const Faction& faction) const;
+    /// The faction's day of the 30-day cycle on which it settles its month.
+    static int settlementDay(int factionId, int playerFactionId);
+    /// Whether a computer faction has a diplomacy turn on this day.
+    static bool isDiplomacyDay(int factionId, int day);
+
 private:
-    /// The computer opponent's reaction to a declared war; both factions must still be in the game.
+    /// The computer opponent's reaction to a declared war: emergency diplomacy and military turns.
     async::Task<void> handleWarDeclared(int attackerId, int defenderId, int day);
 
+    /// Runs `task` for each faction still held, at most batchSize at once through the limiter, with a
+    /// 1 ms pause between chunks. Fails when a task fails (after its chunk) or the game ends meanwhile.
+    async::Task<void> processBatch(std::vector<int> factionIds, std::function<async::Task<void>(Faction)> task);
+
+    async::Task<std::set<int>> processEconomy(Faction faction, int day);
+    async::Task<void> processInternalAffairs(Faction faction, int day);
+    async::Task<std::vector<int>> processPersonnel(Faction faction, int day);
+    void processPlayerAutoRecruitmentForFaction(const Faction& faction);
+    async::Task<void> processDiplomacy(Faction faction, int day, bool isEmergency = false);
+    async::Task<void> processMilitary(Faction faction, int day);
+
+    /// The record the game state holds now, or none when the faction is gone.
+    std::optional<Faction> currentRecord(int factionId) const;
+    bool gameAlive() const { return !m_scope->isCancelled() && !m_disposed; }
+
     std::shared_ptr<GameState> m_gameState;
-    // Kept for the manager's lifetime; the planners that will use them are not part of the game yet.
+    // Kept for the manager's lifetime; no step uses them.
     std::shared_ptr<GameTimeService> m_timeService;
     std::shared_ptr<GameNotificationService> m_notificationService;
-    // Lets a war-declared callback left in the game state find this manager gone.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::shared_ptr<async::Scope> m_scope;
+    bool m_ownsScope = false;
+    AIPlannerContext m_context;
+    AIPerformanceMonitor* m_monitor;
+    AIDifficulty m_difficulty = AIDifficulty::hard;
+    ConcurrencyLimiter m_limiter{5};
+    std::unique_ptr<EconomyPlanner> m_economyAI;
+    std::unique_ptr<InternalAffairsPlanner> m_internalAffairsAI;
+    std::unique_ptr<MilitaryPlanner> m_militaryAI;
+    std::unique_ptr<DiplomacyPlanner> m_diplomacyAI;
+    std::unique_ptr<PersonnelPlanner> m_personnelAI;
+    std::unique_ptr<CivilAffairsService> m_civilAffairsService;
+    ArmySupplyService m_supplyService;
+    RandomSource m_random;
+    bool m_disposed = false;
+    // Lets a war-declared callback left in the game state find this manager disposed or gone.
+    std::shared_ptr<bool> m_handlerGuard = std::make_shared<bool>(true);
 };
 
 }  // namespace th
