@@ -15,6 +15,7 @@
 #include "services/battle_system.hpp"
 #include "services/diplomacy_manager.hpp"
 #include "services/game_notification_service.hpp"
+#include "services/game_save_service.hpp"
 #include "services/march_service.hpp"
 #include "services/officer_recruitment_manager.hpp"
 #include "services/path_finding_service.hpp"
@@ -83,21 +84,6 @@ GameDate parseChapterStartDate(const std::string& text) {
         logger().w("无法解析章节日期: " + text + ", 使用默认日期. 错误: " + e.what());
         return sys_days{year{184} / January / 1};
     }
-}
-
-void fixEmploymentStatusInconsistency(GameState& state) {
-    int repaired = 0;
-    for (auto it = state.officerStates.begin(); it != state.officerStates.end(); ++it) {
-        const OfficerState& officer = it->second;
-        if (!officer.factionId || officer.employmentStatus != OfficerEmploymentStatus::free) continue;
-        const auto record = state.officers.find(officer.officerId);
-        const std::string name =
-            record != state.officers.end() ? record->second.name : "武将ID" + std::to_string(officer.officerId);
-        it.value() = officer.copyWith({.employmentStatus = OfficerEmploymentStatus::employed});
-        logger().w("修复武将状态: " + name + " 有势力却为在野，改为在职");
-        ++repaired;
-    }
-    if (repaired > 0) logger().i("共修复 " + std::to_string(repaired) + " 名武将的在职状态");
 }
 
 async::Task<void> setupGameServices(std::shared_ptr<GameState> state, std::optional<GameDate> initialDate) {

@@ -79,9 +79,6 @@ void setGameAudioManagerFactory(GameAudioManagerFactory factory);
 /// text. Anything else (also an impossible calendar date) gives 1 January 184, with a warning logged.
 GameDate parseChapterStartDate(const std::string& text);
 
-/// A faction's officer who is marked free becomes employed (logged); officers without a faction stay.
-void fixEmploymentStatusInconsistency(GameState& state);
-
 /// Registers the services of one game for `state`, in their fixed order, and starts its clock; a loaded
 /// game passes its saved date. The game's async::Scope is registered too: the game's un-awaited work
 /// belongs to it. A game still registered is torn down first. A set-up that fails part-way tears down

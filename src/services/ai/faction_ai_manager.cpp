@@ -53,6 +53,11 @@ void postCapitalRelocated(CapitalRelocatedEvent event) {
     }
 }
 
+FactionAIManager::PlannerSetup& plannerSetup() {
+    static FactionAIManager::PlannerSetup setup;
+    return setup;
+}
+
 /// ((a mod n) + n) mod n: never negative.
 int floorMod(long long a, int n) { return static_cast<int>(((a % n) + n) % n); }
 
@@ -93,13 +98,18 @@ FactionAIManager::FactionAIManager(std::shared_ptr<GameState> gameState, std::sh
     std::shared_ptr<GameEventBus> bus = options.eventBus ? options.eventBus : serviceRegistry().find<GameEventBus>();
     m_context = AIPlannerContext{m_gameState, m_scope, bus, &pendingMarches};
 
-    AIPlanners& given = options.planners;
-    m_economyAI = given.economy ? std::move(given.economy) : std::make_unique<EconomyAI>(m_gameState);
-    m_internalAffairsAI = given.internalAffairs ? std::move(given.internalAffairs)
-                                                : std::make_unique<EmptyInternalAffairsPlanner>();
-    m_militaryAI = given.military ? std::move(given.military) : std::make_unique<EmptyMilitaryPlanner>();
-    m_diplomacyAI = given.diplomacy ? std::move(given.diplomacy) : std::make_unique<EmptyDiplomacyPlanner>();
-    m_personnelAI = given.personnel ? std::move(given.personnel) : std::make_unique<EmptyPersonnelPlanner>();
+    AIPlanners planners = std::move(options.planners);
+    if (!planners.economy) planners.economy = std::make_unique<EconomyAI>(m_gameState);
+    if (!planners.internalAffairs) planners.internalAffairs = std::make_unique<EmptyInternalAffairsPlanner>();
+    if (!planners.military) planners.military = std::make_unique<EmptyMilitaryPlanner>();
+    if (!planners.diplomacy) planners.diplomacy = std::make_unique<EmptyDiplomacyPlanner>();
+    if (!planners.personnel) planners.personnel = std::make_unique<EmptyPersonnelPlanner>();
+    if (const PlannerSetup& setup = plannerSetup()) setup(planners, m_context);
+    m_economyAI = std::move(planners.economy);
+    m_internalAffairsAI = std::move(planners.internalAffairs);
+    m_militaryAI = std::move(planners.military);
+    m_diplomacyAI = std::move(planners.diplomacy);
+    m_personnelAI = std::move(planners.personnel);
     m_civilAffairsService = std::make_unique<CivilAffairsService>(m_gameState);
 
     async::AliveToken alive = m_scope->token();
@@ -111,6 +121,8 @@ FactionAIManager::FactionAIManager(std::shared_ptr<GameState> gameState, std::sh
         return self->handleWarDeclared(attackerId, defenderId, day);
     });
 }
+
+void FactionAIManager::setPlannerSetup(PlannerSetup setup) { plannerSetup() = std::move(setup); }
 
 FactionAIManager::~FactionAIManager() {
     if (m_ownsScope) m_scope->cancel();

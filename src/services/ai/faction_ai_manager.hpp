@@ -93,6 +93,11 @@ public:
     /// when the faction owns no known city or the move fails.
     static bool checkAndUpdateCapital(const Faction& faction, GameState& gameState);
 
+    /// Adjusts the planners of every manager made afterwards (the headless driver's recorders); the
+    /// program installs none. Runs after the defaults are in place, so it may wrap them.
+    using PlannerSetup = std::function<void(AIPlanners& planners, const AIPlannerContext& context)>;
+    static void setPlannerSetup(PlannerSetup setup);
+
     // ---- Answers the computer gives for the player's faction ----
 
     /// Whether the player's faction, played by the computer, declares war on the target.

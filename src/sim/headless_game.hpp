@@ -1,0 +1,101 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "async/manual_loop.hpp"
+#include "async/task.hpp"
+#include "core/game_event_bus.hpp"
+
+namespace th {
+
+class BattleMarchController;
+class FactionAIManager;
+class GameState;
+class GameTimeService;
+class HeadlessMarchMapWorld;
+
+/// How a headless game is set up.
+struct HeadlessGameOptions {
+    int chapter = 1;
+    /// The player's faction; the chapter's first faction when none.
+    std::optional<int> playerFactionId;
+    /// The computer plays every faction, the player's included.
+    bool allAI = true;
+    /// Clock speed; 4 is the top speed of the settings (a 375 ms tick).
+    double speed = 4.0;
+    /// Runs the invariant checker after every day.
+    bool checkInvariants = true;
+    /// Loop milliseconds between two frames of the map.
+    int frameMs = 50;
+};
+
+/// What one day of a headless game left behind.
+struct HeadlessDayReport {
+    int day = 0;
+    /// Broken rules the invariant checker found after the day (empty when sound).
+    std::vector<std::string> violations;
+};
+
+/// A whole game of a chapter without a screen, on the manual loop: the real services of a running game,
+/// a map world without Qt whose armies walk in loop time, the computer's march orders handed to the battle
+/// and march controller whenever they wait, and stub answers for the requests the screens would show.
+/// The loop is the caller's; the game lives from start() to stop().
+class HeadlessGame {
+public:
+    HeadlessGame(async::ManualLoop& loop, HeadlessGameOptions options);
+    ~HeadlessGame();
+    HeadlessGame(const HeadlessGame&) = delete;
+    HeadlessGame& operator=(const HeadlessGame&) = delete;
+
+    /// Reads the chapter from the asset pack (the bundle set on DataService) and builds a new game as
+    /// the faction selection does.
+    static async::Task<std::shared_ptr<GameState>> buildChapterState(int chapter, std::optional<int> playerFactionId);
+
+    /// Builds the game, sets up its services and binds the map; throws when any of it fails.
+    void start();
+    /// Runs the loop until the clock has passed one more day, then checks the invariants.
+    HeadlessDayReport runDay();
+    /// Runs `days` days; stops early when `onDay` returns false.
+    void runDays(int days, const std::function<bool(const HeadlessDayReport&)>& onDay = {});
+    /// Tears the game's services down and runs what the tear-down left queued.
+    void stop();
+
+    bool running() const { return m_running; }
+    int currentDay() const;
+    std::shared_ptr<GameState> state() const { return m_state; }
+    std::shared_ptr<GameTimeService> clock() const;
+    std::shared_ptr<FactionAIManager> aiManager() const;
+    std::shared_ptr<BattleMarchController> controller() const { return m_controller; }
+    std::shared_ptr<HeadlessMarchMapWorld> world() const { return m_world; }
+    std::shared_ptr<GameEventBus> bus() const { return m_bus; }
+
+    /// Counts of what the game did so far.
+    struct Stats {
+        int aiDays = 0;              ///< AiDailyUpdateEvent received
+        int marchHandOvers = 0;      ///< times the queued orders went to the controller
+        int requestsAnswered = 0;    ///< war, peace and joint-war requests answered by the stub
+        int factionsDestroyed = 0;
+        bool playerDefeated = false;
+        bool victory = false;
+    };
+    const Stats& stats() const { return m_stats; }
+
+private:
+    void subscribe();
+
+    async::ManualLoop& m_loop;
+    HeadlessGameOptions m_options;
+    std::shared_ptr<GameState> m_state;
+    std::shared_ptr<GameEventBus> m_bus;
+    std::shared_ptr<BattleMarchController> m_controller;
+    std::shared_ptr<HeadlessMarchMapWorld> m_world;
+    std::vector<EventSubscription> m_subscriptions;
+    Stats m_stats;
+    bool m_running = false;
+};
+
+}  // namespace th
