@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+
+#include "async/manual_loop.hpp"
+#include "core/service_registry.hpp"
+#include "models/game_state.hpp"
+#include "pack/data_service.hpp"
+#include "services/ai/faction_ai_manager.hpp"
+#include "services/game_time_service.hpp"
+#include "services/path_finding_service.hpp"
+#include "sim/chapter_run_checks.hpp"
+#include "sim/headless_game.hpp"
+#include "sim/headless_march_map_world.hpp"
+#include "sim/real_pack.hpp"
+
+using namespace th;
+
+namespace {
+
+struct HeadlessGameTest : ::testing::Test {
+    void SetUp() override {
+        if (!test::useRealPack()) GTEST_SKIP() << "the asset pack is missing";
+    }
+    void TearDown() override { serviceRegistry().clear(); }
+};
+
+// Chapter 1, every faction computer-run, for three settlement cycles: sound after every day.
+TEST_F(HeadlessGameTest, ChapterOnePlaysThreeMonthsSoundly) { test::playChapter(1, 90); }
+
+/// An employed officer of chapter 1 in a city next to another city of his faction, armed and garrisoned.
+struct Transfer {
+    int officerId;
+    int from;
+    int to;
+};
+std::optional<Transfer> armTransfer(GameState& state) {
+    for (const auto& [id, officer] : state.officerStates) {
+        if (officer.employmentStatus != OfficerEmploymentStatus::employed || !officer.factionId || !officer.cityIdx)
+            continue;
+        const auto own = state.cityStates.find(*officer.cityIdx);
+        if (own == state.cityStates.end() || own->second.factionId != officer.factionId) continue;
+        for (int link : state.cities.at(*officer.cityIdx).links) {
+            const auto target = state.cityStates.find(link);
+            if (target == state.cityStates.end() || target->second.factionId != officer.factionId) continue;
+            const Transfer t{id, *officer.cityIdx, link};
+            state.updateOfficerState(officer.copyWith({.taskStatus = OfficerTaskStatus::onExpedition,
+                                                       .army = Army{.mainForce = 1000, .vanguard = 1000,
+                                                                    .leftWing = 1000, .rightWing = 1000,
+                                                                    .leftReserve = 1000, .rightReserve = 1000}}));
+            state.addOfficerToCity(t.from, t.officerId);
+            return t;
+        }
+    }
+    return std::nullopt;
+}
+
+// A queued order is handed over after a day that changed no city, and the army walks its road at
+// speed × 200 map pixels per second of loop time.
+TEST_F(HeadlessGameTest, QueuedOrderMarchesAtTheClocksSpeed) {
+    async::ManualLoop loop;
+    HeadlessGame game(loop, HeadlessGameOptions{.chapter = 1, .speed = 1.0, .frameMs = 10});
+    game.start();
+    const auto transfer = armTransfer(*game.state());
+    if (!transfer) GTEST_SKIP() << "no garrison next to an own city";
+    // Every army at full strength and morale: the day itself changes no city.
+    for (auto it = game.state()->officerStates.begin(); it != game.state()->officerStates.end(); ++it) {
+        if (!it->second.army) continue;
+        OfficerState s = it->second;
+        s.army = Army{}.copyWith({.mainForce = 1000, .vanguard = 1000, .leftWing = 1000, .rightWing = 1000,
+                                  .leftReserve = 1000, .rightReserve = 1000, .morale = 200, .x = s.army->x,
+                                  .y = s.army->y});
+        it.value() = s;
+    }
+    const auto line = game.world()->pathFindingService()->getDetailedPath(
+        *game.state()->officerStates.at(transfer->officerId).factionId, transfer->from, transfer->to);
+    ASSERT_TRUE(line && line->size() >= 2);
+    double length = 0;
+    for (std::size_t i = 1; i < line->size(); ++i) length += (*line)[i - 1].distanceTo((*line)[i]);
+
+    game.aiManager()->pendingMarches.push_back(PendingMarch{.officerId = transfer->officerId,
+                                                            .fromCityIdx = transfer->from,
+                                                            .targetCityIdx = transfer->to,
+                                                            .mission = MarchMission::transfer});
+    game.runDay();
+    loop.advance(100);  // the day's batched steps end a few milliseconds after the tick
+    EXPECT_EQ(game.stats().marchHandOvers, 1);
+    EXPECT_TRUE(game.aiManager()->pendingMarches.empty());
+    ASSERT_EQ(game.state()->officerStates.at(transfer->officerId).targetCityIdx, transfer->to);
+
+    const double seconds = length / 200.0;
+    // Frames only move armies while the clock holds no pause reason; none is held here.
+    int arrivedAfterMs = -1;
+    for (int ms = 0; ms <= static_cast<int>(seconds * 1000) + 2000; ms += 10) {
+        if (!game.state()->officerStates.at(transfer->officerId).targetCityIdx) {
+            arrivedAfterMs = ms;
+            break;
+        }
+        loop.advance(10);
+    }
+    ASSERT_GE(arrivedAfterMs, 0) << "never arrived";
+    EXPECT_NEAR(arrivedAfterMs / 1000.0, seconds, 0.1 + seconds * 0.02);
+    EXPECT_EQ(game.state()->officerStates.at(transfer->officerId).cityIdx, transfer->to);
+    game.stop();
+}
+
+}  // namespace
