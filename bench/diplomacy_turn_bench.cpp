@@ -91,7 +91,8 @@ void BM_DiplomacyTurnOfEveryFaction(benchmark::State& st) {
         st.PauseTiming();
         auto state = data.newGame();
         auto scope = std::make_shared<async::Scope>();
-        DiplomacyAI ai(state, AILogger::instance(), scope, RandomSource(1));
+        DiplomacyAI ai(AIPlannerContext{state, scope, serviceRegistry().find<GameEventBus>(), nullptr}, AILogger::instance(),
+                       RandomSource(1));
         const std::vector<Faction> turns = computerFactions(*state);
         factions = turns.size();
         st.ResumeTiming();

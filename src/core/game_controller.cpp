@@ -43,6 +43,25 @@ std::optional<std::string> factionName(const GameState& state, int factionId) {
     return it->second.name;
 }
 
+
+/// Runs the handler installed before the controller's, then announces the war on the game's bus.
+async::Task<void> announceWarDeclared(WarDeclaredCallback previousDeclared, std::weak_ptr<GameState> weakState,
+                                      std::weak_ptr<GameEventBus> bus, async::AliveToken game, int a, int b, int day) {
+    if (previousDeclared) {
+        async::Task<void> earlier = previousDeclared(a, b, day);
+        co_await earlier;
+    }
+    if (!game.alive()) co_return;
+    const auto gameState = weakState.lock();
+    const auto gameBus = bus.lock();
+    if (!gameState || !gameBus) co_return;
+    const auto nameA = factionName(*gameState, a);
+    const auto nameB = factionName(*gameState, b);
+    if (!nameA || !nameB) co_return;
+    gameBus->fire(WarDeclaredEvent(a, *nameA, b, *nameB));
+    logger().i("宣战事件已发布：" + *nameA + " -> " + *nameB);
+}
+
 }  // namespace
 
 GameController::GameController(std::shared_ptr<async::Scope> scope) : m_scope(std::move(scope)) {
@@ -105,20 +124,10 @@ void GameController::setupGameStateCallbacks() {
     std::weak_ptr<GameState> weakState = m_gameState;
     std::weak_ptr<GameEventBus> bus = m_eventBus;
     async::AliveToken game = m_scope->token();
+    // Not a coroutine lambda: the game state calls a copy of the callback that is gone before the
+    // handling resumes, so everything the handling needs travels as parameters of its own frame.
     state->setOnWarDeclared([previousDeclared, weakState, bus, game](int a, int b, int day) -> async::Task<void> {
-        if (previousDeclared) {
-            async::Task<void> earlier = previousDeclared(a, b, day);
-            co_await earlier;
-        }
-        if (!game.alive()) co_return;
-        const auto gameState = weakState.lock();
-        const auto gameBus = bus.lock();
-        if (!gameState || !gameBus) co_return;
-        const auto nameA = factionName(*gameState, a);
-        const auto nameB = factionName(*gameState, b);
-        if (!nameA || !nameB) co_return;
-        gameBus->fire(WarDeclaredEvent(a, *nameA, b, *nameB));
-        logger().i("宣战事件已发布：" + *nameA + " -> " + *nameB);
+        return announceWarDeclared(previousDeclared, weakState, bus, game, a, b, day);
     });
 }
 

@@ -124,7 +124,10 @@ void HeadlessGame::subscribe() {
     m_subscriptions.push_back(m_bus->on<PeaceRequestEvent>().listen([this, manager](const PeaceRequestEvent& e) {
         ++m_stats.requestsAnswered;
         auto m = manager.lock();
-        if (e.onResponse) e.onResponse(m && m->decidePeaceRequestForPlayer(e.requesterFactionId));
+        // The player's side of the peace is judged against the other party, whoever proposed it.
+        const auto state = m_state;
+        if (e.onResponse)
+            e.onResponse(m && state && m->decidePeaceRequestForPlayer(e.otherPartyId(state->selectedFactionId)));
     }));
     m_subscriptions.push_back(m_bus->on<JointWarRequestEvent>().listen([this](const JointWarRequestEvent& e) {
         ++m_stats.requestsAnswered;

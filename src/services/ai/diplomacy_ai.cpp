@@ -3,7 +3,6 @@
 
 #include "core/game_event_bus.hpp"
 #include "core/game_events.hpp"
-#include "core/service_registry.hpp"
 #include "models/game_state.hpp"
 #include "services/ai/hosted_dialog_utils.hpp"
 
@@ -21,12 +20,14 @@ constexpr int postPeaceBarrierDays = 180;
 
 }  // namespace
 
-DiplomacyAI::DiplomacyAI(std::shared_ptr<GameState> gameState, const AILogger& logger,
-                         std::shared_ptr<async::Scope> scope, RandomSource random)
-    : m_gameState(std::move(gameState)),
+DiplomacyAI::DiplomacyAI(AIPlannerContext context, const AILogger& logger, RandomSource random)
+    : m_context(std::move(context)),
+      m_gameState(m_context.gameState),
       m_logger(logger),
-      m_scope(scope ? std::move(scope) : std::make_shared<async::Scope>()),
-      m_random(std::move(random)) {}
+      m_scope(m_context.scope ? m_context.scope : std::make_shared<async::Scope>()),
+      m_random(std::move(random)) {
+    m_context.scope = m_scope;
+}
 
 DiplomacyAI::~DiplomacyAI() { *m_alive = false; }
 
@@ -169,14 +170,13 @@ std::int64_t DiplomacyAI::playerWaitTime(std::int64_t hostedMs) const {
 
 async::Task<DiplomacyAI::Reply> DiplomacyAI::askPlayer(
     std::function<std::shared_ptr<const GameEvent>(std::function<void(bool)>)> makeEvent, std::int64_t hostedMs) {
-    const auto bus = serviceRegistry().find<GameEventBus>();
-    if (!bus) throw std::runtime_error("no event bus for a request to the player");
-
+    if (m_scope->isCancelled()) co_return Reply::gone;
     async::Completer<Reply> answer;
     // The first answer wins; a late or repeated one finds the completer done and changes nothing.
-    bus->fire(makeEvent([answer](bool yes) mutable {
+    const bool posted = m_context.post(makeEvent([answer](bool yes) mutable {
         if (!answer.isCompleted()) answer.complete(yes ? Reply::yes : Reply::no);
     }));
+    if (!posted) throw std::runtime_error("the request to the player could not be posted: the bus is gone");
     const std::int64_t waitMs = playerWaitTime(hostedMs);
 
     // Both the timer and the pending answer belong to the game: tear-down cancels the one and answers

@@ -5,6 +5,8 @@
 #include "models/ai_logger.hpp"
 #include "models/ai_tuning.hpp"
 #include "models/faction.hpp"
+#include "services/ai/ai_planners.hpp"
+#include "services/ai/faction_ai_manager.hpp"
 #include "services/ai/faction_ranking.hpp"
 #include "utils/random.hpp"
 
@@ -25,7 +27,7 @@ struct GameEvent;
 /// neighbours, posts a diplomat, and may declare war, ask a third faction to join a war and propose peace.
 /// Where the player's faction is concerned it asks the player through bus events and waits on timers of
 /// the game's scope; a late, repeated or orphaned answer is harmless. Its memories are not saved.
-class DiplomacyAI {
+class DiplomacyAI : public DiplomacyPlanner {
 public:
     /// The player's answer to a request, as the planner sees it once the wait is over.
     enum class Reply { yes, no, timedOut, gone };
@@ -36,18 +38,18 @@ public:
     /// Otherwise the planner waits a year of wall-clock time, that is until the player answers.
     static constexpr std::int64_t playerWaitMs = 31'536'000'000;
 
-    /// `scope` owns the timers of the waits for the player; `random` serves the skip draw only.
-    DiplomacyAI(std::shared_ptr<GameState> gameState, const AILogger& logger, std::shared_ptr<async::Scope> scope,
-                RandomSource random = RandomSource());
-    ~DiplomacyAI();
+    /// The context's scope owns the timers of the waits for the player and its bus carries the requests;
+    /// `random` serves the skip draw only.
+    DiplomacyAI(AIPlannerContext context, const AILogger& logger, RandomSource random = RandomSource());
+    ~DiplomacyAI() override;
     DiplomacyAI(const DiplomacyAI&) = delete;
     DiplomacyAI& operator=(const DiplomacyAI&) = delete;
 
     /// One diplomacy turn of the faction; an emergency turn (right after a declaration of war) posts no diplomat.
     async::Task<void> makeDecisions(Faction faction, AIDifficulty difficulty, AIPersonality personality, int day,
-                                    bool isEmergency = false);
+                                    bool isEmergency = false) override;
     /// Forgets cooldowns, pending requests, dispatch memory and expansion tracking; peace treaties stay.
-    void clearCache();
+    void clearCache() override;
 
     // ---- War (turn step) ----
     async::Task<void> considerDeclareWar(Faction faction, AIDifficultyConfig difficulty, AIPersonalityConfig personality,
@@ -64,13 +66,13 @@ public:
     /// Some city of a has a road to a city of b; no when either owns no city.
     bool areFactionsAdjacent(int a, int b) const;
     double evaluateWarDesirability(const Faction& evaluator, const Faction& target, const AIDifficultyConfig& difficulty,
-                                   const AIPersonalityConfig& personality) const;
+                                   const AIPersonalityConfig& personality) override;
     static double calculateRelationWarScore(int relationValue);
     double calculateWorstNeighborBonus(const Faction& evaluator, const Faction& target) const;
     double calculateIneffectiveWarBonus(const Faction& evaluator) const;
     double calculateEnvironmentThreatPenalty(const Faction& evaluator, int targetId) const;
     double calculateWeaknessPenalty(const Faction& evaluator) const;
-    double evaluatePeaceDesirability(const Faction& evaluator, const Faction& other) const;
+    double evaluatePeaceDesirability(const Faction& evaluator, const Faction& other) override;
 
     // ---- Neighbours and expansion ----
     double calculateFactionPower(const Faction& faction) const;
@@ -137,6 +139,7 @@ private:
     void handleJointWarResponse(int requesterId, int partnerId, int enemyId, bool accepted, int day,
                                 const std::string& key);
 
+    AIPlannerContext m_context;
     std::shared_ptr<GameState> m_gameState;
     const AILogger& m_logger;
     std::shared_ptr<async::Scope> m_scope;

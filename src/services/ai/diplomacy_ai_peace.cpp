@@ -1,12 +1,8 @@
 // Peace proposals: between computer factions, to the player, and by the player's faction under the computer.
 #include "services/ai/diplomacy_ai.hpp"
 
-#include "core/game_event_bus.hpp"
 #include "core/game_events.hpp"
-#include "core/service_registry.hpp"
 #include "models/game_state.hpp"
-
-#include <stdexcept>
 
 namespace th {
 
@@ -118,9 +114,8 @@ async::Task<void> DiplomacyAI::considerMakePeace(Faction faction, int day) {
             }
             if (authorised) {
                 now.adjustFactionRelation(player->id, other->id, -15, "拒绝停战请求");
-                const auto bus = serviceRegistry().find<GameEventBus>();
-                if (!bus) throw std::runtime_error("no event bus for a refused peace");
-                bus->fire(PeaceRejectedEvent(player->id, player->name, other->id, other->name));
+                m_context.post(std::make_shared<const PeaceRejectedEvent>(player->id, player->name, other->id,
+                                                                          other->name));
             }
             pendingPeaceRequests.erase(key);
             continue;

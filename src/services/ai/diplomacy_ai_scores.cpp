@@ -51,7 +51,7 @@ double DiplomacyAI::calculateRelationWarScore(int r) {
 
 double DiplomacyAI::evaluateWarDesirability(const Faction& evaluator, const Faction& target,
                                             const AIDifficultyConfig& difficulty,
-                                            const AIPersonalityConfig& personality) const {
+                                            const AIPersonalityConfig& personality) {
     if (!areFactionsAdjacent(evaluator.id, target.id)) return 0;
     const GameState& state = *m_gameState;
     const int cF = getFactionCityCount(evaluator.id);
@@ -166,7 +166,7 @@ double DiplomacyAI::calculateWeaknessPenalty(const Faction& evaluator) const {
     return base;
 }
 
-double DiplomacyAI::evaluatePeaceDesirability(const Faction& evaluator, const Faction& other) const {
+double DiplomacyAI::evaluatePeaceDesirability(const Faction& evaluator, const Faction& other) {
     const GameState& state = *m_gameState;
     const int cE = getFactionCityCount(evaluator.id);
     const double c = cE / cityDivisor(getFactionCityCount(other.id));

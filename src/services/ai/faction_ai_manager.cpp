@@ -9,8 +9,11 @@
 #include "models/game_state.hpp"
 #include "services/ai/ai_performance_monitor.hpp"
 #include "services/ai/daily_supply.hpp"
+#include "services/ai/diplomacy_ai.hpp"
 #include "services/ai/economy_ai.hpp"
+#include "services/ai/internal_affairs_ai.hpp"
 #include "services/ai/officer_status_repair.hpp"
+#include "services/ai/personnel_ai.hpp"
 #include "services/captured_officer_service.hpp"
 #include "services/free_officer_recruitment_service.hpp"
 #include "utils/app_logger.hpp"
@@ -100,10 +103,15 @@ FactionAIManager::FactionAIManager(std::shared_ptr<GameState> gameState, std::sh
 
     AIPlanners planners = std::move(options.planners);
     if (!planners.economy) planners.economy = std::make_unique<EconomyAI>(m_gameState);
-    if (!planners.internalAffairs) planners.internalAffairs = std::make_unique<EmptyInternalAffairsPlanner>();
+    // The planners' generators come from the manager's, so that a seeded game repeats exactly.
+    const auto plannerRandom = [this] { return RandomSource(static_cast<std::uint32_t>(m_random.engine()())); };
+    if (!planners.internalAffairs)
+        planners.internalAffairs = std::make_unique<InternalAffairsAI>(m_gameState, AILogger::instance(), plannerRandom());
     if (!planners.military) planners.military = std::make_unique<EmptyMilitaryPlanner>();
-    if (!planners.diplomacy) planners.diplomacy = std::make_unique<EmptyDiplomacyPlanner>();
-    if (!planners.personnel) planners.personnel = std::make_unique<EmptyPersonnelPlanner>();
+    if (!planners.diplomacy)
+        planners.diplomacy = std::make_unique<DiplomacyAI>(m_context, AILogger::instance(), plannerRandom());
+    if (!planners.personnel)
+        planners.personnel = std::make_unique<PersonnelAI>(m_gameState, AILogger::instance(), plannerRandom());
     if (const PlannerSetup& setup = plannerSetup()) setup(planners, m_context);
     m_economyAI = std::move(planners.economy);
     m_internalAffairsAI = std::move(planners.internalAffairs);

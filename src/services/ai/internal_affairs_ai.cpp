@@ -19,7 +19,7 @@ CityDevelopment CityDevelopment::of(const City& city, const CityState& state) {
 InternalAffairsAI::InternalAffairsAI(std::shared_ptr<GameState> gameState, const AILogger& logger, RandomSource random)
     : m_gameState(std::move(gameState)), m_logger(logger), m_random(std::move(random)) {}
 
-async::Task<void> InternalAffairsAI::makeDecisions(const Faction& faction, AIDifficulty difficulty,
+async::Task<void> InternalAffairsAI::makeDecisions(Faction faction, AIDifficulty difficulty,
                                                    AIPersonality personality, int /*day*/) {
     const int level = assessEconomicCrisis(faction);
     const bool inCrisis = level > 0;

@@ -6,6 +6,7 @@
 #include "models/city.hpp"
 #include "models/city_state.hpp"
 #include "models/faction.hpp"
+#include "services/ai/ai_planners.hpp"
 #include "utils/random.hpp"
 
 #include <memory>
@@ -40,13 +41,14 @@ struct CityDevelopment {
 /// The computer's internal affairs: posts standby officers of good politics as civil officers to the
 /// cities that most need development, moves them on from well-developed cities and calls them home
 /// from cities that are finished or lost. It changes officer states only and keeps no memory.
-class InternalAffairsAI {
+class InternalAffairsAI : public InternalAffairsPlanner {
 public:
     /// `random` serves the skip draw only.
     InternalAffairsAI(std::shared_ptr<GameState> gameState, const AILogger& logger, RandomSource random = RandomSource());
 
     /// One turn of the faction.
-    async::Task<void> makeDecisions(const Faction& faction, AIDifficulty difficulty, AIPersonality personality, int day);
+    async::Task<void> makeDecisions(Faction faction, AIDifficulty difficulty, AIPersonality personality,
+                                    int day) override;
 
     /// 0 (sound) to 3 (deep crisis) from the mean growth, the funds and the share of shrinking cities.
     int assessEconomicCrisis(const Faction& faction) const;

@@ -1,22 +1,17 @@
 #include "services/ai/personnel_ai.hpp"
 
-#include "async/event_loop.hpp"
-#include "core/game_event_bus.hpp"
-#include "core/officer_events.hpp"
-#include "core/service_registry.hpp"
 #include "models/game_state.hpp"
 #include "services/captured_officer_service.hpp"
 #include "services/free_officer_recruitment_service.hpp"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace th {
 
 PersonnelAI::PersonnelAI(std::shared_ptr<GameState> gameState, const AILogger& logger, RandomSource random)
     : m_gameState(std::move(gameState)), m_logger(logger), m_random(std::move(random)) {}
 
-async::Task<std::vector<int>> PersonnelAI::makeDecisions(const Faction& faction, AIDifficulty difficulty, int day) {
+async::Task<std::vector<int>> PersonnelAI::makeDecisions(Faction faction, AIDifficulty difficulty, int day) {
     if (m_random.nextDouble() < AIDifficultyConfig::getConfig(difficulty).skipChance)
         return async::ready(std::vector<int>{});
     recruitFreeOfficers(faction);
@@ -72,18 +67,6 @@ std::vector<int> PersonnelAI::recruitCapturedOfficers(const Faction& faction, in
         }
     }
     return failed;
-}
-
-void PersonnelAI::recruitForPlayer(std::shared_ptr<GameState> gameState, const Faction& faction, RandomSource random) {
-    FreeOfficerRecruitmentService hiring(gameState, &random);
-    const std::vector<FreeOfficerRecruitResult> hires = hiring.autoRecruit(faction, false);
-    if (hires.empty()) return;
-    const auto bus = serviceRegistry().find<GameEventBus>();
-    if (!bus) throw std::runtime_error("no event bus for the player's hires");
-    const async::WallTime now = async::wallNow();
-    for (const FreeOfficerRecruitResult& hire : hires)
-        bus->fire(PlayerAutoRecruitedEvent(hire.officerId, hire.officer.name, faction.id, faction.name, now, hire.officer,
-                                           hire.cost, hire.loyalty));
 }
 
 }  // namespace th

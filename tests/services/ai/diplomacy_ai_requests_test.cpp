@@ -28,7 +28,8 @@ struct RequestsTest : ::testing::Test {
 
     void start(AiWorld world) {
         state = world.build();
-        ai = std::make_unique<DiplomacyAI>(state, AILogger::instance(), scope, RandomSource(3));
+        ai = std::make_unique<DiplomacyAI>(AIPlannerContext{state, scope, bus.bus, nullptr}, AILogger::instance(),
+                                           RandomSource(3));
     }
     Faction f(int id) const { return state->factions.at(id); }
     std::vector<WarRequestEvent>& wars() { return bus.of<WarRequestEvent>(); }

@@ -18,8 +18,8 @@ struct Planner {
 
     explicit Planner(AiWorld world)
         : state(world.build()),
-          ai(std::make_unique<DiplomacyAI>(state, AILogger::instance(), std::make_shared<async::Scope>(),
-                                           RandomSource(7))) {}
+          ai(std::make_unique<DiplomacyAI>(AIPlannerContext{state, std::make_shared<async::Scope>(), {}, nullptr},
+                                           AILogger::instance(), RandomSource(7))) {}
     const Faction& f(int id) const { return state->factions.at(id); }
 };
 

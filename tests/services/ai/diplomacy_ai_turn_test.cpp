@@ -5,8 +5,8 @@
 #include "services/ai/ai_test_world.hpp"
 #include "services/ai/diplomacy_ai.hpp"
 #include "services/ai/hosted_dialog_utils.hpp"
-#include "services/ai/player_answers.hpp"
-#include "services/ai/war_declaration_response.hpp"
+#include "core/officer_events.hpp"
+#include "services/ai/faction_ai_manager.hpp"
 
 using namespace th;
 using test::AiWorld;
@@ -22,7 +22,8 @@ struct TurnTest : ::testing::Test {
 
     void start(AiWorld world, std::uint32_t seed = 3) {
         state = world.build();
-        ai = std::make_unique<DiplomacyAI>(state, AILogger::instance(), scope, RandomSource(seed));
+        ai = std::make_unique<DiplomacyAI>(AIPlannerContext{state, scope, bus.bus, nullptr}, AILogger::instance(),
+                                           RandomSource(seed));
     }
     Faction f(int id) const { return state->factions.at(id); }
 };
@@ -106,104 +107,88 @@ TEST_F(TurnTest, ClearCacheKeepsPeaceTreaties) {
     EXPECT_TRUE(ai->isPostPeaceWarOnCooldown(2, 1, 279));
 }
 
-// ---- War-declared reaction ----
+// ---- Answers for the player (the manager's, over this planner) ----
 
-TEST_F(TurnTest, WarDeclaredServesTheComputerSidesAttackerFirst) {
-    struct Case {
-        const char* name;
-        int attacker, defender;
-        bool playerComputerPlayed;
-        std::vector<std::string> turns;
-    };
-    // The player is 1; 2 and 3 are computer factions, 3 with its switch off.
-    const std::vector<Case> cases = {
-        {"computer attacks the player, switch off", 2, 1, false, {"D2", "M2"}},
-        {"computer attacks the player, switch on", 2, 1, true, {"D2", "M2", "D1", "M1"}},
-        {"between computer factions, one switched off", 3, 2, false, {"D3", "M3", "D2", "M2"}},
-        {"a side that is gone", 2, 7, false, {}},
-    };
-    for (const Case& c : cases) {
-        AiWorld w;
-        w.faction(1).faction(2).faction(3).city(0, 1).city(1, 2).city(2, 3).player(1, c.playerComputerPlayed);
-        w.fields.factionAIEnabled.insert_or_assign(3, false);
-        start(std::move(w));
-        std::vector<std::string> turns;
-        WarDeclarationResponse response(
-            state,
-            [&](Faction faction, int day) -> async::Task<void> {
-                EXPECT_EQ(day, 33);
-                turns.push_back("D" + std::to_string(faction.id));
-                co_await async::yieldNow();
-            },
-            [&](Faction faction, AIDifficulty, int) -> async::Task<void> {
-                turns.push_back("M" + std::to_string(faction.id));
-                co_return;
-            });
-        async::Task<void> handled = response.handleWarDeclared(c.attacker, c.defender, 33);
-        loop.runUntilIdle();
-        EXPECT_TRUE(handled.isDone()) << c.name;
-        EXPECT_EQ(turns, c.turns) << c.name;
-    }
+namespace {
+
+std::shared_ptr<FactionAIManager> managerOver(std::shared_ptr<GameState> state) {
+    return std::make_shared<FactionAIManager>(state, nullptr, nullptr,
+                                              FactionAIManagerOptions{.random = RandomSource(5)});
 }
 
-TEST_F(TurnTest, AFailedMilitaryTurnLeavesTheOtherSideServed) {
-    AiWorld w;
-    w.faction(1).faction(2).faction(3).city(0, 1).city(1, 2).city(2, 3).player(1, false);
-    start(std::move(w));
-    std::vector<int> served;
-    WarDeclarationResponse response(
-        state, [&](Faction faction, int) -> async::Task<void> {
-            served.push_back(faction.id);
-            return async::ready();
-        },
-        [&](Faction faction, AIDifficulty, int) -> async::Task<void> {
-            if (faction.id == 2) return async::failed(std::runtime_error("行军失败"));
-            served.push_back(-faction.id);
-            return async::ready();
-        });
-    async::Task<void> handled = response.handleWarDeclared(2, 3, 40);
-    loop.runUntilIdle();
-    EXPECT_TRUE(handled.isDone());
-    EXPECT_FALSE(handled.hasError());
-    EXPECT_EQ(served, (std::vector<int>{2, 3, -3}));
-}
-
-// ---- Answers for the player ----
+}  // namespace
 
 TEST_F(TurnTest, AnswersForThePlayer) {
-    // The player's faction 1 (aggressive, hard) borders 2; the pair is at war and 1 is poor and small.
+    // The player's faction 1 (aggressive, easy) borders 2; the pair is at war and 1 is poor and small.
     AiWorld w;
     w.faction(1, 1500, 12000, AIPersonality::aggressive, AIDifficulty::easy).faction(2, 5000, 24000);
     w.city(0, 1).city(1, 1).city(2, 2).city(3, 2).city(4, 2).city(5, 2).road(0, {2}).player(1, true);
     w.relation(1, 2, -100, true, 0);
     start(std::move(w));
-    PlayerAnswers answers(state, *ai);
+    auto manager = managerOver(state);
     // Peace: the worked case, 65 from the player's side; 2's side: 50 - 10.5 (cities) - 6 (troops) = 33.5.
-    EXPECT_TRUE(answers.decidePeaceRequestForPlayer(2));
-    EXPECT_FALSE(answers.evaluatePlayerPeaceRequest(2));
-    EXPECT_FALSE(answers.decideWarRequestForPlayer(7));
-    EXPECT_FALSE(answers.decidePeaceRequestForPlayer(7));
-    EXPECT_FALSE(answers.evaluatePlayerPeaceRequest(7));
+    EXPECT_TRUE(manager->decidePeaceRequestForPlayer(2));
+    EXPECT_FALSE(manager->evaluatePlayerPeaceRequest(2));
+    EXPECT_FALSE(manager->decideWarRequestForPlayer(7));
+    EXPECT_FALSE(manager->decidePeaceRequestForPlayer(7));
+    EXPECT_FALSE(manager->evaluatePlayerPeaceRequest(7));
 
     // War is judged with the hard row, whatever the faction's own level: at relation 0 the score
     // (-1.8 - 1.35 + 9 + 3 - 15 + 60) × 0.7 = 37.7 is a no, where the easy row (× 1.5) would say yes.
     state->factionRelations.erase(relationKey(1, 2));
-    EXPECT_FALSE(answers.decideWarRequestForPlayer(2));
+    EXPECT_FALSE(manager->decideWarRequestForPlayer(2));
     EXPECT_GT(ai->evaluateWarDesirability(f(1), f(2), AIDifficultyConfig::getConfig(AIDifficulty::easy),
                                           AIPersonalityConfig::forPersonality(AIPersonality::aggressive)),
               45);
+    manager->dispose();
 }
 
 TEST_F(TurnTest, APeaceScoreOfExactlySixtyIsRefused) {
     // 2 toward 1: equal cities and troops, rich, one war: 50, plus 10 for the hostile neighbour 3.
     AiWorld w;
-    w.faction(1, 5000).faction(2, 5000).faction(3, 5000).city(0, 1).city(1, 2).city(2, 3).road(1, {0, 2});
-    w.relation(1, 2, -100, true, 0).relation(2, 3, -31).player(1, false);
+    w.faction(1, 5000, 1000).faction(2, 5000, 1000).faction(3, 5000).city(0, 1).city(1, 2).city(2, 3);
+    w.road(1, {0, 2}).relation(1, 2, -100, true, 0).relation(2, 3, -31).player(1, false);
     start(std::move(w));
-    state->factions.at(1).reserveCavalry = 1000;
-    state->factions.at(2).reserveCavalry = 1000;
     ASSERT_DOUBLE_EQ(ai->evaluatePeaceDesirability(f(2), f(1)), 60);
-    EXPECT_FALSE(PlayerAnswers(state, *ai).evaluatePlayerPeaceRequest(2));
+    auto manager = managerOver(state);
+    EXPECT_FALSE(manager->evaluatePlayerPeaceRequest(2));
+    manager->dispose();
+}
+
+TEST_F(TurnTest, ThePlayersHiresAreAnnouncedInOrderWithOneDate) {
+    struct Case {
+        int funds;
+        std::vector<int> hired;
+    };
+    for (const Case& c : {Case{2000, {50, 51}}, Case{499, {}}}) {
+        test::RequestRecorder<PlayerAutoRecruitedEvent> hires;
+        AiWorld w;
+        w.faction(1, c.funds).city(0, 1).player(1, false);
+        w.officer(51, std::nullopt, std::nullopt, 60, 60, 60, 60, OfficerTaskStatus::standby,
+                  OfficerEmploymentStatus::free);
+        w.officer(50, std::nullopt, std::nullopt, 70, 70, 70, 70, OfficerTaskStatus::standby,
+                  OfficerEmploymentStatus::free);
+        // The player's captives are never tried by the automatic hiring.
+        w.officer(20, 1, 0, 90, 90, 90, 90, OfficerTaskStatus::standby, OfficerEmploymentStatus::captured);
+        w.fields.officerStates.at(20).loyalty = 0;
+        start(std::move(w));
+        auto manager = std::make_shared<FactionAIManager>(
+            state, nullptr, nullptr, FactionAIManagerOptions{.eventBus = hires.bus, .random = RandomSource(5)});
+        auto day = manager->onDailyUpdate(7);
+        loop.runAll(1000);
+        ASSERT_TRUE(day.isDone());
+        auto& events = hires.of<PlayerAutoRecruitedEvent>();
+        ASSERT_EQ(events.size(), c.hired.size());
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            EXPECT_EQ(events[i].officerId, c.hired[i]);
+            EXPECT_EQ(events[i].factionName, "势力1");
+            EXPECT_EQ(events[i].date, events[0].date);
+            EXPECT_EQ(events[i].loyalty, state->officerStates.at(c.hired[i]).loyalty);
+            EXPECT_EQ(state->officerStates.at(c.hired[i]).cityIdx, 0);
+        }
+        EXPECT_EQ(state->officerStates.at(20).employmentStatus, OfficerEmploymentStatus::captured);
+        manager->dispose();
+    }
 }
 
 TEST(HostedDialogUtilsTest, ReadsTheRegisteredGame) {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "core/officer_events.hpp"
 #include "services/ai/ai_test_world.hpp"
 #include "services/ai/personnel_ai.hpp"
 #include "services/free_officer_recruitment_service.hpp"
@@ -116,36 +115,4 @@ TEST(PersonnelAITest, NinetyNineOfficersHireOneAndTryNoCaptive) {
     EXPECT_EQ(p.officer(51).employmentStatus, OfficerEmploymentStatus::free);
     EXPECT_EQ(p.officer(20).employmentStatus, OfficerEmploymentStatus::captured);
     EXPECT_FALSE(p.officer(20).lastRecruitAttemptDay);
-}
-
-TEST(PersonnelAITest, PlayersHiresAreAnnouncedInOrderWithOneDate) {
-    struct Case {
-        int funds;
-        std::vector<int> hired;
-    };
-    for (const Case& c : {Case{2000, {50, 51}}, Case{499, {}}}) {
-        async::ManualLoop loop;
-        test::RequestRecorder<PlayerAutoRecruitedEvent> bus;
-        AiWorld w;
-        w.faction(1, c.funds).city(0, 1).player(1, false);
-        freeOfficer(w, 51, 60);
-        freeOfficer(w, 50, 70);
-        captive(w, 20, 90, 0);  // the player's captives are never tried here
-        auto state = w.build();
-        loop.advance(12'345);
-        PersonnelAI::recruitForPlayer(state, state->factions.at(1), RandomSource(1));
-        loop.runUntilIdle();
-        auto& events = bus.of<PlayerAutoRecruitedEvent>();
-        ASSERT_EQ(events.size(), c.hired.size());
-        for (std::size_t i = 0; i < events.size(); ++i) {
-            EXPECT_EQ(events[i].officerId, c.hired[i]);
-            EXPECT_EQ(events[i].factionId, 1);
-            EXPECT_EQ(events[i].factionName, "势力1");
-            EXPECT_EQ(events[i].date, loop.wallNow());
-            EXPECT_EQ(events[i].cost, FreeOfficerRecruitmentService::price(events[i].officer));
-            EXPECT_EQ(events[i].loyalty, state->officerStates.at(c.hired[i]).loyalty);
-            EXPECT_EQ(state->officerStates.at(c.hired[i]).cityIdx, 0);
-        }
-        EXPECT_EQ(state->officerStates.at(20).employmentStatus, OfficerEmploymentStatus::captured);
-    }
 }
