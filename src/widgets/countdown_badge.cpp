@@ -8,7 +8,7 @@
 
 #include "app/fonts.hpp"
 #include "theme/style.hpp"
-#include "widgets/hosted_dialog_utils.hpp"
+#include "services/ai/hosted_dialog_utils.hpp"
 
 namespace th {
 
