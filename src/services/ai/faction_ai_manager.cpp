@@ -419,7 +419,9 @@ async::Task<std::vector<int>> FactionAIManager::processPersonnel(Faction faction
 }
 
 void FactionAIManager::processPlayerAutoRecruitmentForFaction(const Faction& faction) {
-    FreeOfficerRecruitmentService hiring(m_gameState);
+    // A generator of its own for each step, drawn from the manager's so that a seeded game repeats.
+    RandomSource random(static_cast<std::uint32_t>(m_random.engine()()));
+    FreeOfficerRecruitmentService hiring(m_gameState, &random);
     const std::vector<FreeOfficerRecruitResult> hires = hiring.autoRecruit(faction, false);
     if (hires.empty()) return;
     const async::WallTime now = async::wallNow();

@@ -8,7 +8,9 @@
 
 #include "async/manual_loop.hpp"
 #include "core/service_registry.hpp"
+#include "core/game_event_bus.hpp"
 #include "models/game_state.hpp"
+#include "services/ai/faction_ai_manager.hpp"
 #include "sim/headless_game.hpp"
 #include "sim/real_pack.hpp"
 
@@ -74,6 +76,41 @@ TEST(DiplomacyChapterRunTest, ChapterOneThreeYearsOfComputerDiplomacy) {
     RecordProperty("peaces", peaces);
     RecordProperty("postings", postings);
     game.stop();
+    serviceRegistry().clear();
+}
+
+}  // namespace
+
+namespace {
+
+/// A year of chapter 1 with the computer playing every faction, the faction AI alone (no marches are
+/// carried out); the saved form at the end.
+std::string playYearOfComputerDays(std::uint32_t seed) {
+    async::ManualLoop loop;
+    auto bus = std::make_shared<GameEventBus>();
+    auto building = HeadlessGame::buildChapterState(1, std::nullopt);
+    loop.runUntilIdle();
+    const std::shared_ptr<GameState> state = building.result();
+    for (const auto& [id, faction] : state->factions) state->setFactionAIEnabled(id, true);
+    auto manager = std::make_shared<FactionAIManager>(
+        state, nullptr, nullptr, FactionAIManagerOptions{.eventBus = bus, .random = RandomSource(seed)});
+    for (int day = 1; day <= 360; ++day) {
+        auto aiDay = manager->onDailyUpdate(day);
+        loop.runAll(60'000);  // the computer answers the player's requests within 15 s
+        EXPECT_TRUE(aiDay.isDone()) << "day " << day;
+        manager->pendingMarches.clear();
+    }
+    manager->dispose();
+    loop.runAll(60'000);
+    return state->toJson().dump();
+}
+
+TEST(DiplomacyChapterRunTest, SameSeedSameSave) {
+    if (!test::useRealPack()) GTEST_SKIP() << "the asset pack is missing";
+    const std::string first = playYearOfComputerDays(42);
+    const std::string second = playYearOfComputerDays(42);
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first.find("\"is_at_war\":true"), std::string::npos);  // a year with wars, not an idle one
     serviceRegistry().clear();
 }
 
