@@ -89,9 +89,13 @@ TEST_F(CustomTitleBarTest, HoverFadesTheCloseButtonToRed) {
 }
 
 TEST_F(CustomTitleBarTest, DimsWithoutFocusAndVanishesInFullScreen) {
-    bar->onWindowBlur();
+    // The window's activation events reach the bar through the window control.
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(h.window.get(), &deactivate);
+    EXPECT_FALSE(bar->isFocusedState());
     EXPECT_DOUBLE_EQ(bar->contentOpacity(), 0.6);
-    bar->onWindowFocus();
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(h.window.get(), &activate);
     EXPECT_DOUBLE_EQ(bar->contentOpacity(), 1.0);
 
     const int navTop = root->navigator()->geometry().top();
