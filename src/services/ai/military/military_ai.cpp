@@ -109,7 +109,7 @@ void MilitaryAI::orderRelocateToCity(const Faction& faction, int officerId, cons
         throw std::logic_error("orderRelocateToCity: unknown city " + std::to_string(fromCityIdx) + " or " +
                                std::to_string(targetCityIdx));
     if (!canFindMarchRoute(fromCityIdx, targetCityIdx, faction.id)) return;
-    touchedCityIdxs.insert(fromCityIdx);
+    m_touchedCityIdxs.insert(fromCityIdx);
     m_pendingMarches.append({officerId, fromCityIdx, targetCityIdx, MarchMission::transfer});
 }
 
@@ -123,7 +123,7 @@ void MilitaryAI::orderDeployFromCapital(const Faction& faction, int officerId, c
                                " is unknown");
     const int origin = *officerState.cityIdx;
     const MarchMission mission = ownerOf(targetCityIdx) == faction.id ? MarchMission::transfer : MarchMission::attack;
-    touchedCityIdxs.insert(origin);
+    m_touchedCityIdxs.insert(origin);
     m_pendingMarches.append({officerId, origin, targetCityIdx, mission});
 }
 
@@ -134,7 +134,7 @@ void MilitaryAI::orderReturnToCapital(const Faction& /*faction*/, int officerId,
     if (!cityRecord(fromCityIdx) || !cityRecord(capitalCityIdx))
         throw std::logic_error("orderReturnToCapital: unknown city " + std::to_string(fromCityIdx) + " or " +
                                std::to_string(capitalCityIdx));
-    touchedCityIdxs.insert(fromCityIdx);
+    m_touchedCityIdxs.insert(fromCityIdx);
     m_pendingMarches.append({officerId, fromCityIdx, capitalCityIdx, MarchMission::resupply});
 }
 
@@ -146,7 +146,7 @@ void MilitaryAI::orderAttackFromCity(const Faction& /*faction*/, int officerId, 
         throw std::logic_error("orderAttackFromCity: unknown city " + std::to_string(fromCityIdx) + " or " +
                                std::to_string(targetCityIdx));
     if (officerState.army->morale <= 180) return;
-    touchedCityIdxs.insert(fromCityIdx);
+    m_touchedCityIdxs.insert(fromCityIdx);
     m_pendingMarches.append({officerId, fromCityIdx, targetCityIdx, MarchMission::attack});
 }
 

@@ -44,7 +44,7 @@ public:
     async::Task<void> makeDecisionsV2(Faction faction, AIDifficulty difficulty, int day);
 
     /// Cities whose garrison or officers a turn changed; the manager reads and clears it.
-    std::set<int> touchedCityIdxs;
+    std::set<int>& touchedCityIdxs() { return m_touchedCityIdxs; }
 
     // ---- Situation snapshot ----
 
@@ -207,6 +207,7 @@ private:
     AILogger& m_logger;
     PendingMarchQueue& m_pendingMarches;
     ArmySupplyService m_supplyService;
+    std::set<int> m_touchedCityIdxs;
     std::map<std::pair<int, int>, bool> m_factionAdjacencyCache;
     std::map<int, int> m_lastCapitalRelocationDay;
     // Lets a turn suspended at an await find the planner gone.

@@ -88,7 +88,7 @@ std::optional<Faction> MilitaryAI::deployOfficer(const Faction& faction, int off
     const Officer officerCopy = *officer;
     const OfficerState stateCopy = *st;
     if (!onExpeditionFromStandby(army, *capital, faction, officerCopy, stateCopy)) return std::nullopt;
-    touchedCityIdxs.insert(*capital);
+    m_touchedCityIdxs.insert(*capital);
     return currentFaction(faction);
 }
 

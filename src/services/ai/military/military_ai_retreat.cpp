@@ -84,7 +84,7 @@ std::set<int> MilitaryAI::evaluateStrategicRetreat(const Faction& faction, const
         for (int officerId : leaving) {
             if (m_pendingMarches.hasOrderFor(officerId) || !officerRecord(officerId)) continue;
             if (officerState(officerId)->employmentStatus != OfficerEmploymentStatus::employed) continue;
-            touchedCityIdxs.insert(c.cityIdx);
+            m_touchedCityIdxs.insert(c.cityIdx);
             m_pendingMarches.append({officerId, c.cityIdx, *target, MarchMission::transfer});
         }
         abandoned.insert(c.cityIdx);

@@ -95,7 +95,7 @@ void MilitaryAI::disbandArmy(const Faction& faction, int officerId, int cityIdx)
                           .reserveArcher = static_cast<int>(current.reserveArcher + usage.archer),
                           .reserveSpearman = static_cast<int>(current.reserveSpearman + usage.spearman)}));
     m_gameState->removeOfficerFromCity(cityIdx, officerId);
-    touchedCityIdxs.insert(cityIdx);
+    m_touchedCityIdxs.insert(cityIdx);
 }
 
 bool MilitaryAI::isAdjacentToAnyOtherFaction(int factionId) const {

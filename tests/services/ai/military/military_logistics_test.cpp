@@ -80,7 +80,7 @@ TEST_F(PeacetimeTest, FactionNextToOthersBringsItsArmiesHomeAndDisbandsThem) {
     EXPECT_EQ(stateOf(10).cityIdx, 0);
     EXPECT_TRUE(state->cityStates.at(0).officers.empty());
     EXPECT_EQ(faction(1).reserveCavalry, 22000);
-    EXPECT_EQ(ai->touchedCityIdxs, (std::set<int>{0, 1}));
+    EXPECT_EQ(ai->touchedCityIdxs(), (std::set<int>{0, 1}));
 
     // Once home, the army is disbanded too: at peace the troops end in the reserves.
     queue.drain();
@@ -196,7 +196,7 @@ TEST_F(SupplyRotationTest, EmptyReservesDismissTheCapitalsWeakestArmy) {
     EXPECT_EQ(faction(1).reserveCavalry, back.cavalry);
     EXPECT_EQ(faction(1).reserveArcher, back.archer);
     EXPECT_EQ(faction(1).reserveSpearman, back.spearman);
-    EXPECT_EQ(ai->touchedCityIdxs, (std::set<int>{0}));
+    EXPECT_EQ(ai->touchedCityIdxs(), (std::set<int>{0}));
 }
 
 TEST_F(SupplyRotationTest, NoDismissalBesideAFullArmyOrOfALoneOne) {

@@ -45,7 +45,7 @@ TEST_F(MilitaryOrderWriterTest, NoWriterQueuesASecondOrderForAnOfficer) {
     ai->orderReturnToCapital(f, 10, officer, st, 1, 0);
     ai->orderAttackFromCity(f, 10, officer, st, 1, 3);
     EXPECT_EQ(queue.size(), 1u);
-    EXPECT_TRUE(ai->touchedCityIdxs.empty());
+    EXPECT_TRUE(ai->touchedCityIdxs().empty());
 }
 
 TEST_F(MilitaryOrderWriterTest, AttackNeedsMoraleAbove180) {
@@ -56,7 +56,7 @@ TEST_F(MilitaryOrderWriterTest, AttackNeedsMoraleAbove180) {
         EXPECT_EQ(queue.size(), queued ? 1u : 0u) << "morale " << morale;
     }
     EXPECT_EQ(queue[0], (PendingMarch{10, 1, 3, MarchMission::attack}));
-    EXPECT_EQ(ai->touchedCityIdxs, (std::set<int>{1}));
+    EXPECT_EQ(ai->touchedCityIdxs(), (std::set<int>{1}));
 }
 
 TEST_F(MilitaryOrderWriterTest, DeployFromCapitalTransfersToOwnCitiesAndAttacksAnyOther) {
@@ -329,7 +329,7 @@ TEST_F(MilitaryArmingTest, ComposesTheArmyFromTheReservesByPreferredType) {
         EXPECT_EQ(state->factions.at(1), *armed);
     }
     EXPECT_EQ(state->cityStates.at(0).officers, (std::vector<int>{10}));
-    EXPECT_EQ(ai->touchedCityIdxs, (std::set<int>{0}));
+    EXPECT_EQ(ai->touchedCityIdxs(), (std::set<int>{0}));
 }
 
 TEST_F(MilitaryArmingTest, ArmingFailsAndChangesNothing) {
@@ -349,7 +349,7 @@ TEST_F(MilitaryArmingTest, ArmingFailsAndChangesNothing) {
     EXPECT_EQ(state->factions.at(1), stale);
     EXPECT_FALSE(stateOf(10).army);
     EXPECT_FALSE(stateOf(11).army);
-    EXPECT_TRUE(ai->touchedCityIdxs.empty());
+    EXPECT_TRUE(ai->touchedCityIdxs().empty());
 }
 
 TEST_F(MilitaryArmingTest, ExpeditionFromStandbyRefusesBadInputAndStoresNothing) {

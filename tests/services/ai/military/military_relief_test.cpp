@@ -23,7 +23,7 @@ TEST_F(StrategicRetreatTest, WeaklyHeldCapitalIsGivenUpFirstAndItsArmyLeaves) {
     ASSERT_TRUE(snap.isDefensivePosture());
     EXPECT_EQ(ai->evaluateStrategicRetreat(faction(1), snap), (std::set<int>{0}));
     EXPECT_EQ(queue.orders(), (std::vector<PendingMarch>{{12, 0, 2, MarchMission::transfer}}));
-    EXPECT_EQ(ai->touchedCityIdxs, (std::set<int>{0}));
+    EXPECT_EQ(ai->touchedCityIdxs(), (std::set<int>{0}));
 }
 
 TEST_F(StrategicRetreatTest, QueuedOfficerKeepsHisOrder) {

@@ -33,7 +33,7 @@ TEST_F(MilitaryTurnTest, TurnAtWarAttacksAdjacentAndDistantWeakCities) {
     runTurn(1);
     EXPECT_EQ(queue.orders(), (std::vector<PendingMarch>{{10, 1, 3, MarchMission::attack},
                                                          {11, 0, 3, MarchMission::attack}}));
-    EXPECT_EQ(ai->touchedCityIdxs, (std::set<int>{0, 1}));
+    EXPECT_EQ(ai->touchedCityIdxs(), (std::set<int>{0, 1}));
     runTurn(1, 4);  // a second turn before the queue is drained orders nobody twice
     EXPECT_EQ(queue.size(), 2u);
 }
