@@ -21,7 +21,7 @@ async::Task<SituationSnapshot> MilitaryAI::buildSituationSnapshot(Faction factio
     snap.capitalCityIdx = findCapitalCityIdx(faction);
     snap.warFactionIds = buildWarFactionIds(id);
     co_await async::yieldNow();
-    if (!alive.alive()) throw async::CancelledError();
+    if (!alive.alive()) co_return snap;  // the planner is gone: the caller stops too
 
     const auto isWarFaction = [&snap](const std::optional<int>& owner) {
         return owner && snap.warFactionIds.contains(*owner);
@@ -46,7 +46,7 @@ async::Task<SituationSnapshot> MilitaryAI::buildSituationSnapshot(Faction factio
                                 OfficerEvaluationService::calculateActualSiegePower(*officer, st.army, true)});
     }
     co_await async::yieldNow();
-    if (!alive.alive()) throw async::CancelledError();
+    if (!alive.alive()) co_return snap;  // the planner is gone: the caller stops too
 
     for (const auto& [idx, cs] : state->cityStates) {
         if (!isWarFaction(cs.factionId) || !cityRecord(idx)) continue;
@@ -68,7 +68,7 @@ async::Task<SituationSnapshot> MilitaryAI::buildSituationSnapshot(Faction factio
         entry.value().reinforcementPower += defensePowerIn(*officer, st->army, march.targetCityIdx);
     }
     co_await async::yieldNow();
-    if (!alive.alive()) throw async::CancelledError();
+    if (!alive.alive()) co_return snap;  // the planner is gone: the caller stops too
 
     // Cities the capital can reach through own and safe empty cities.
     std::unordered_set<int> reachable;
@@ -152,7 +152,7 @@ async::Task<SituationSnapshot> MilitaryAI::buildSituationSnapshot(Faction factio
         snap.cityThreats.insert_or_assign(idx, std::move(info));
     }
     co_await async::yieldNow();
-    if (!alive.alive()) throw async::CancelledError();
+    if (!alive.alive()) co_return snap;  // the planner is gone: the caller stops too
 
     OfficerClassification& classes = snap.officerClassification;
     for (const auto& [officerId, st] : state->officerStates) {
@@ -190,7 +190,7 @@ async::Task<SituationSnapshot> MilitaryAI::buildSituationSnapshot(Faction factio
     std::stable_sort(classes.standby.begin(), classes.standby.end(),
                      [](const OfficerInfo& a, const OfficerInfo& b) { return a.combatScore > b.combatScore; });
     co_await async::yieldNow();
-    if (!alive.alive()) throw async::CancelledError();
+    if (!alive.alive()) co_return snap;  // the planner is gone: the caller stops too
 
     const Faction current = currentFaction(faction);
     snap.totalReserveTroops = current.reserveCavalry + current.reserveArcher + current.reserveSpearman;
