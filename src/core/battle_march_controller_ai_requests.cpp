@@ -17,8 +17,7 @@ namespace th {
 async::Task<void> BattleMarchController::processAIMarchRequests() {
     if (!m_aiManager || m_aiManager->pendingMarches.empty()) co_return;
     // Requests queued while these are handled wait for the next call.
-    const std::vector<PendingMarch> requests = m_aiManager->pendingMarches;
-    m_aiManager->pendingMarches.clear();
+    const std::vector<PendingMarch> requests = m_aiManager->pendingMarches.drain();
 
     std::vector<int> origins;
     for (const PendingMarch& request : requests)

@@ -12,6 +12,7 @@
 #include "services/ai/diplomacy_ai.hpp"
 #include "services/ai/economy_ai.hpp"
 #include "services/ai/internal_affairs_ai.hpp"
+#include "services/ai/military/military_ai.hpp"
 #include "services/ai/officer_status_repair.hpp"
 #include "services/ai/personnel_ai.hpp"
 #include "services/captured_officer_service.hpp"
@@ -107,7 +108,8 @@ FactionAIManager::FactionAIManager(std::shared_ptr<GameState> gameState, std::sh
     const auto plannerRandom = [this] { return RandomSource(static_cast<std::uint32_t>(m_random.engine()())); };
     if (!planners.internalAffairs)
         planners.internalAffairs = std::make_unique<InternalAffairsAI>(m_gameState, AILogger::instance(), plannerRandom());
-    if (!planners.military) planners.military = std::make_unique<EmptyMilitaryPlanner>();
+    if (!planners.military)
+        planners.military = std::make_unique<MilitaryAI>(m_gameState, AILogger::instance(), pendingMarches);
     if (!planners.diplomacy)
         planners.diplomacy = std::make_unique<DiplomacyAI>(m_context, AILogger::instance(), plannerRandom());
     if (!planners.personnel)

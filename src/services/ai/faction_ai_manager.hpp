@@ -5,7 +5,7 @@
 #include "models/faction.hpp"
 #include "services/ai/ai_planners.hpp"
 #include "services/ai/concurrency_limiter.hpp"
-#include "services/ai/pending_march.hpp"
+#include "services/ai/military/pending_march_queue.hpp"
 #include "services/army_supply_service.hpp"
 #include "services/civil_affairs_service.hpp"
 #include "utils/random.hpp"
@@ -35,7 +35,7 @@ struct AIPlannerContext {
     /// The bus of this game, held weakly: events of a game that is gone are dropped, never sent to the next.
     std::weak_ptr<GameEventBus> eventBus;
     /// The manager's march-order queue; lives as long as the manager.
-    std::vector<PendingMarch>* pendingMarches = nullptr;
+    PendingMarchQueue* pendingMarches = nullptr;
 
     /// Posts on this game's bus while the game runs; false (nothing posted) once it is gone or closed.
     bool post(std::shared_ptr<const GameEvent> event) const;
@@ -75,7 +75,7 @@ public:
 
     /// March orders of the computer opponent, oldest first. The military planner appends to it, the
     /// battle and march controller copies and clears it; it lives as long as the manager.
-    std::vector<PendingMarch> pendingMarches;
+    PendingMarchQueue pendingMarches;
 
     /// One day of the computer opponent; yields the cities whose markers must be refreshed. Never fails:
     /// a failure of the day's machinery, or the game's end while it waits, gives an empty set.

@@ -5,6 +5,7 @@
 #include "models/faction.hpp"
 #include "models/officer.hpp"
 #include "models/officer_state.hpp"
+#include "services/ai/ai_planners.hpp"
 #include "services/ai/military/pending_march_queue.hpp"
 #include "services/ai/military/situation_snapshot.hpp"
 #include "services/army_supply_service.hpp"
@@ -30,21 +31,21 @@ struct City;
 /// A turn is synchronous apart from its army supply step and the yields of the snapshot build; between
 /// those points nothing else runs, so the queries below may read the live game state freely. No record
 /// reference or map iterator is held across an await.
-class MilitaryAI {
+class MilitaryAI : public MilitaryPlanner {
 public:
     /// The queue is the manager's; it must outlive the planner.
     MilitaryAI(std::shared_ptr<GameState> gameState, AILogger& logger, PendingMarchQueue& pendingMarches);
-    ~MilitaryAI();
+    ~MilitaryAI() override;
     MilitaryAI(const MilitaryAI&) = delete;
     MilitaryAI& operator=(const MilitaryAI&) = delete;
 
     /// One military turn of the faction (the manager's entry point). The difficulty changes nothing.
-    async::Task<void> makeDecisions(Faction faction, AIDifficulty difficulty, int day);
+    async::Task<void> makeDecisions(Faction faction, AIDifficulty difficulty, int day) override;
     /// The turn pipeline itself.
     async::Task<void> makeDecisionsV2(Faction faction, AIDifficulty difficulty, int day);
 
     /// Cities whose garrison or officers a turn changed; the manager reads and clears it.
-    std::set<int>& touchedCityIdxs() { return m_touchedCityIdxs; }
+    std::set<int>& touchedCityIdxs() override { return m_touchedCityIdxs; }
 
     // ---- Situation snapshot ----
 
@@ -99,7 +100,7 @@ public:
     /// Commits the army to a standby officer at the capital and pays it from the reserves. The input is
     /// checked against the live game state; false (and nothing stored) when any of it does not hold.
     bool onExpeditionFromStandby(const Army& army, int capitalCityIdx, const Faction& faction, const Officer& officer,
-                                 const OfficerState& officerState);
+                                 const OfficerState& officerState) override;
     /// The army's troops per type.
     static TroopTally calculateTroopUsage(const Army& army);
 

@@ -3,6 +3,7 @@
 #include "services/ai/pending_march.hpp"
 
 #include <cstddef>
+#include <initializer_list>
 #include <unordered_map>
 #include <vector>
 
@@ -14,8 +15,15 @@ namespace th {
 /// Orders are only ever appended; drain() and clear() empty the whole queue at once.
 class PendingMarchQueue {
 public:
+    PendingMarchQueue() = default;
+    /// A queue holding these orders in this order (set-ups and tests).
+    PendingMarchQueue(std::initializer_list<PendingMarch> orders) {
+        for (const PendingMarch& o : orders) append(o);
+    }
+
     /// Appends one order (the caller has decided whether a second order for the officer is wanted).
     void append(const PendingMarch& order);
+    void push_back(const PendingMarch& order) { append(order); }
 
     bool empty() const { return m_orders.empty(); }
     std::size_t size() const { return m_orders.size(); }

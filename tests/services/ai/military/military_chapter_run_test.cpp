@@ -1,0 +1,27 @@
+#include <gtest/gtest.h>
+
+#include "military_war_run.hpp"
+#include "sim/real_pack.hpp"
+
+using namespace th;
+
+// Chapter 3, every faction run by the computer and every pair of neighbours at war, for one game year:
+// sound after every day, no captive at the head of an army, one queued order per officer at most, and
+// cities changing hands through the computer's attacks.
+TEST(MilitaryChapterRunTest, ChapterThreeYearOfWar) {
+    if (!test::useRealPack()) GTEST_SKIP() << "the asset pack is missing";
+    const test::WarRunResult result = test::playChapterAtWar(3, 360);
+    EXPECT_EQ(result.daysPlayed, 360);
+    EXPECT_GT(result.citiesChangedHands, 0);
+}
+
+// Chapter 1, every faction run by the computer, two game years: a year of war between all neighbours, then
+// peace everywhere. Sound after every day; at the end every army is disbanded into the reserves.
+TEST(MilitaryChapterRunTest, ChapterOneYearOfWarThenAYearOfPeace) {
+    if (!test::useRealPack()) GTEST_SKIP() << "the asset pack is missing";
+    const test::WarRunResult result = test::playChapterAtWar(1, 720, true, 360);
+    EXPECT_EQ(result.daysPlayed, 720);
+    EXPECT_GT(result.armiesWhenPeaceWasMade, 0);
+    EXPECT_GT(result.factionsAtPeace, 0);
+    EXPECT_EQ(result.armiesAtPeace, 0);
+}
