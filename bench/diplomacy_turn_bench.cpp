@@ -14,19 +14,13 @@
 #include "services/ai/diplomacy_ai.hpp"
 #include "services/ai/internal_affairs_ai.hpp"
 #include "services/ai/personnel_ai.hpp"
+#include "support/pack_chapter.hpp"
 #include "utils/app_logger.hpp"
 
 using namespace th;
+using th::bench::packPresent;
 
 namespace {
-
-std::filesystem::path bundleRoot() { return std::filesystem::path(TH_ASSETS_DIR).parent_path(); }
-
-bool packPresent() {
-    for (const char* name : {"cities.json", "officers.json", "roads.json", "scenarios.json"})
-        if (!std::filesystem::exists(bundleRoot() / DataService::dataFolder / name)) return false;
-    return true;
-}
 
 /// The chapter with the most factions, read once; each round gets a fresh game of it.
 struct ChapterData {
@@ -34,28 +28,8 @@ struct ChapterData {
     GameState::RawData raw;
 
     ChapterData() {
-        if (!logger().isInitialized()) logger().init(false);
-        DataService::setAssetBundle(std::make_shared<FolderAssetBundle>(bundleRoot()));
-        auto chaptersTask = DataService::loadScenarioChapters();
-        loop.runUntilIdle();
-        const auto chapters = chaptersTask.result();
-        const ScenarioChapter* largest = &chapters->front();
-        for (const auto& c : *chapters)
-            if (c.factions.size() > largest->factions.size()) largest = &c;
-        raw.cities = *run(DataService::loadCities());
-        raw.factions = run(DataService::loadFactions(largest->chapter));
-        raw.cityStates = run(DataService::loadCityStates(largest->chapter));
-        raw.officers = run(DataService::loadOfficers(largest->chapter));
-        raw.officerStates = run(DataService::loadOfficerStates(largest->chapter));
-        raw.scenario = Scenario{.chapter = largest->chapter, .title = largest->title, .startDate = largest->startDate};
-        raw.selectedFactionId = largest->factions.front().id;
+        raw = bench::loadLargestChapter(loop, bench::moreFactions);
         serviceRegistry().registerSingleton<GameEventBus>(std::make_shared<GameEventBus>());
-    }
-
-    template <class T>
-    T run(const async::Task<T>& task) {
-        loop.runUntilIdle();
-        return task.result();
     }
 
     /// A new game in which the computer plays every faction but the player's, whose requests are not asked.

@@ -8,19 +8,13 @@
 #include "async/manual_loop.hpp"
 #include "models/game_state.hpp"
 #include "pack/data_service.hpp"
+#include "support/pack_chapter.hpp"
 #include "utils/app_logger.hpp"
 
 using namespace th;
+using th::bench::packPresent;
 
 namespace {
-
-std::filesystem::path bundleRoot() { return std::filesystem::path(TH_ASSETS_DIR).parent_path(); }
-
-bool packPresent() {
-    for (const char* name : {"cities.json", "officers.json", "roads.json", "scenarios.json"})
-        if (!std::filesystem::exists(bundleRoot() / DataService::dataFolder / name)) return false;
-    return true;
-}
 
 /// The largest game of the pack: the chapter and faction with the most officers, built with warm caches.
 struct PackGame {
@@ -28,27 +22,7 @@ struct PackGame {
     GameState::RawData raw;
 
     PackGame() {
-        if (!logger().isInitialized()) logger().init(false);
-        DataService::setAssetBundle(std::make_shared<FolderAssetBundle>(bundleRoot()));
-        auto chaptersTask = DataService::loadScenarioChapters();
-        loop.runUntilIdle();
-        const auto chapters = chaptersTask.result();
-        const ScenarioChapter* largest = &chapters->front();
-        for (const auto& c : *chapters)
-            if (c.officers.size() > largest->officers.size()) largest = &c;
-        raw.cities = *run(DataService::loadCities());
-        raw.factions = run(DataService::loadFactions(largest->chapter));
-        raw.cityStates = run(DataService::loadCityStates(largest->chapter));
-        raw.officers = run(DataService::loadOfficers(largest->chapter));
-        raw.officerStates = run(DataService::loadOfficerStates(largest->chapter));
-        raw.scenario = Scenario{.chapter = largest->chapter, .title = largest->title, .startDate = largest->startDate};
-        raw.selectedFactionId = largest->factions.front().id;
-    }
-
-    template <class T>
-    T run(const async::Task<T>& task) {
-        loop.runUntilIdle();
-        return task.result();
+        raw = bench::loadLargestChapter(loop, bench::moreOfficers);
     }
 };
 

@@ -10,19 +10,13 @@
 #include "models/game_state.hpp"
 #include "pack/data_service.hpp"
 #include "services/ai/military/military_ai.hpp"
+#include "support/pack_chapter.hpp"
 #include "utils/app_logger.hpp"
 
 using namespace th;
+using th::bench::packPresent;
 
 namespace {
-
-std::filesystem::path bundleRoot() { return std::filesystem::path(TH_ASSETS_DIR).parent_path(); }
-
-bool packPresent() {
-    for (const char* name : {"cities.json", "officers.json", "roads.json", "scenarios.json"})
-        if (!std::filesystem::exists(bundleRoot() / DataService::dataFolder / name)) return false;
-    return true;
-}
 
 /// The chapter with the most officers, every pair of neighbouring factions at war, every faction's
 /// standby officers armed and spread round-robin over its cities.
@@ -34,22 +28,7 @@ struct WarGame {
     int largestFactionId = 0;
 
     WarGame() {
-        if (!logger().isInitialized()) logger().init(false);
-        DataService::setAssetBundle(std::make_shared<FolderAssetBundle>(bundleRoot()));
-        auto chaptersTask = DataService::loadScenarioChapters();
-        loop.runUntilIdle();
-        const auto chapters = chaptersTask.result();
-        const ScenarioChapter* largest = &chapters->front();
-        for (const auto& c : *chapters)
-            if (c.officers.size() > largest->officers.size()) largest = &c;
-        GameState::RawData raw;
-        raw.cities = *run(DataService::loadCities());
-        raw.factions = run(DataService::loadFactions(largest->chapter));
-        raw.cityStates = run(DataService::loadCityStates(largest->chapter));
-        raw.officers = run(DataService::loadOfficers(largest->chapter));
-        raw.officerStates = run(DataService::loadOfficerStates(largest->chapter));
-        raw.scenario = Scenario{.chapter = largest->chapter, .title = largest->title, .startDate = largest->startDate};
-        raw.selectedFactionId = largest->factions.front().id;
+        const GameState::RawData raw = bench::loadLargestChapter(loop, bench::moreOfficers);
         state = std::make_shared<GameState>(GameState::fromRawData(raw));
         ai = std::make_unique<MilitaryAI>(state, AILogger::instance(), queue);
 
@@ -85,12 +64,6 @@ struct WarGame {
             }
         }
         loop.runUntilIdle();  // the war-declared steps
-    }
-
-    template <class T>
-    T run(const async::Task<T>& task) {
-        loop.runUntilIdle();
-        return task.result();
     }
 };
 
