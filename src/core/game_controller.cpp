@@ -216,7 +216,8 @@ std::shared_ptr<BattleMarchController> GameController::battleMarchController() {
         m_battleMarchController = std::make_shared<BattleMarchController>(
             registry.getShared<FactionAIManager>(), registry.getShared<BattleSystem>(),
             registry.getShared<GameEventBus>(), registry.getShared<GameState>(), registry.getShared<MarchService>(),
-            registry.getShared<OfficerRecruitmentManager>(), registry.getShared<GameTimeService>());
+            registry.getShared<OfficerRecruitmentManager>(), registry.getShared<GameTimeService>(),
+            m_randomSeed ? RandomSource(*m_randomSeed) : RandomSource());
     }
     return m_battleMarchController;
 }

@@ -22,6 +22,8 @@ class GameController {
 public:
     /// `scope` is the running game's (made by the set-up); by default the controller makes its own.
     explicit GameController(std::shared_ptr<async::Scope> scope = nullptr);
+    /// Seeds the battle and march controller's generator (a seeded game repeats); call before its first use.
+    void setRandomSeed(std::uint32_t seed) { m_randomSeed = seed; }
     ~GameController();
     GameController(const GameController&) = delete;
     GameController& operator=(const GameController&) = delete;
@@ -52,6 +54,7 @@ private:
     void post(std::shared_ptr<const GameEvent> event) const;
 
     std::shared_ptr<async::Scope> m_scope;
+    std::optional<std::uint32_t> m_randomSeed;
     bool m_ownsScope = false;
     std::shared_ptr<GameState> m_gameState;
     std::weak_ptr<GameEventBus> m_eventBus;

@@ -1,5 +1,7 @@
 #include "core/service_registry.hpp"
 
+#include "utils/random.hpp"
+
 #include <regex>
 #include <vector>
 
@@ -86,7 +88,8 @@ GameDate parseChapterStartDate(const std::string& text) {
     }
 }
 
-async::Task<void> setupGameServices(std::shared_ptr<GameState> state, std::optional<GameDate> initialDate) {
+async::Task<void> setupGameServices(std::shared_ptr<GameState> state, std::optional<GameDate> initialDate,
+                                    std::optional<std::uint32_t> seed) {
     ServiceRegistry& registry = serviceRegistry();
     // Two games never share the registry: a second clock would drive the same manager.
     if (registry.isRegistered<GameState>() || registry.isRegistered<GameController>()) {
@@ -122,17 +125,29 @@ async::Task<void> setupGameServices(std::shared_ptr<GameState> state, std::optio
         for (const auto& [idx, city] : state->cities) cities.push_back(city);
         registry.registerSingleton(std::make_shared<PathFindingService>(std::move(cities), state, std::move(roads)));
 
-        replace<BattleSystem>(std::make_shared<BattleSystem>());
-        replace<DiplomacyManager>(std::make_shared<DiplomacyManager>(state));
+        // Every service's generator is drawn from one master generator in a fixed order.
+        auto master = seed ? std::make_shared<RandomSource>(*seed) : nullptr;
+        const auto nextSeed = [master] { return static_cast<std::uint32_t>(master->engine()()); };
+        const auto factoryFrom = [master, &nextSeed]() -> std::function<RandomSource()> {
+            if (!master) return {};
+            auto source = std::make_shared<RandomSource>(nextSeed());
+            return [source] { return RandomSource(static_cast<std::uint32_t>(source->engine()())); };
+        };
+        replace<BattleSystem>(master ? std::make_shared<BattleSystem>(nextSeed()) : std::make_shared<BattleSystem>());
+        replace<DiplomacyManager>(std::make_shared<DiplomacyManager>(state, factoryFrom()));
 
         AIPerformanceMonitor& monitor = AIPerformanceMonitor::instance();
         // The shared instance is registered without ownership: it lives for the whole process.
         replace<AIPerformanceMonitor>(std::shared_ptr<AIPerformanceMonitor>(&monitor, [](AIPerformanceMonitor*) {}));
         replace<FactionAIManager>(std::make_shared<FactionAIManager>(
-            state, clock, notifications, FactionAIManagerOptions{.scope = scope, .eventBus = bus, .monitor = &monitor}));
+            state, clock, notifications,
+            FactionAIManagerOptions{.scope = scope, .eventBus = bus, .monitor = &monitor,
+                                    .random = master ? std::optional<RandomSource>(RandomSource(nextSeed()))
+                                                     : std::nullopt}));
 
         registry.unregister<OfficerRecruitmentManager>();
-        auto arrivals = std::make_shared<OfficerRecruitmentManager>(state, state->scenario.chapter, startDate);
+        auto arrivals =
+            std::make_shared<OfficerRecruitmentManager>(state, state->scenario.chapter, startDate, factoryFrom());
         async::Task<void> arrivalsReady = arrivals->initialize();
         co_await arrivalsReady;
         if (scope->isCancelled()) throw async::CancelledError();
@@ -145,6 +160,7 @@ async::Task<void> setupGameServices(std::shared_ptr<GameState> state, std::optio
 
         registry.unregister<GameController>();
         auto controller = std::make_shared<GameController>(scope);
+        if (master) controller->setRandomSeed(nextSeed());
         async::Task<void> controllerReady = controller->initialize();
         co_await controllerReady;
         if (scope->isCancelled()) throw async::CancelledError();

@@ -82,8 +82,10 @@ GameDate parseChapterStartDate(const std::string& text);
 /// Registers the services of one game for `state`, in their fixed order, and starts its clock; a loaded
 /// game passes its saved date. The game's async::Scope is registered too: the game's un-awaited work
 /// belongs to it. A game still registered is torn down first. A set-up that fails part-way tears down
-/// what it built and raises the error.
-async::Task<void> setupGameServices(std::shared_ptr<GameState> state, std::optional<GameDate> initialDate = {});
+/// what it built and raises the error. A `seed` fixes every generator the game's rules draw from
+/// (battles, marches, the computer's planners, diplomacy, arrivals), so that a seeded game repeats.
+async::Task<void> setupGameServices(std::shared_ptr<GameState> state, std::optional<GameDate> initialDate = {},
+                                    std::optional<std::uint32_t> seed = {});
 
 /// Cancels the game's scope, then disposes and removes the game's services in their fixed order. The
 /// march service and the audio manager stay registered until the next set-up.

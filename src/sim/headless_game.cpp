@@ -77,7 +77,7 @@ void HeadlessGame::start() {
     if (m_options.allAI)
         for (const auto& [id, faction] : m_state->factions) m_state->setFactionAIEnabled(id, true);
 
-    settle(m_loop, setupGameServices(m_state), "setting up the game");
+    settle(m_loop, setupGameServices(m_state, std::nullopt, m_options.seed), "setting up the game");
     m_running = true;
     ServiceRegistry& registry = serviceRegistry();
     auto timeService = registry.getShared<GameTimeService>();
@@ -89,7 +89,8 @@ void HeadlessGame::start() {
     m_world = std::make_shared<HeadlessMarchMapWorld>(m_state, timeService, std::move(roads), m_options.frameMs);
     m_controller->bindGame(m_world);
     std::weak_ptr<BattleMarchController> controller = m_controller;
-    m_world->onEncounter = [controller](std::shared_ptr<ArmyMarkerView> a, std::shared_ptr<ArmyMarkerView> b) {
+    m_world->onEncounter = [this, controller](std::shared_ptr<ArmyMarkerView> a, std::shared_ptr<ArmyMarkerView> b) {
+        ++m_stats.fieldBattles;
         if (auto c = controller.lock()) c->handleFieldBattle(a, b);
     };
     m_world->start(registry.get<async::Scope>());
@@ -119,7 +120,7 @@ void HeadlessGame::subscribe() {
     m_subscriptions.push_back(m_bus->on<WarRequestEvent>().listen([this, manager](const WarRequestEvent& e) {
         ++m_stats.requestsAnswered;
         auto m = manager.lock();
-        if (e.onResponse) e.onResponse(m && m->decideWarRequestForPlayer(e.targetFactionId));
+        if (e.onResponse) e.onResponse(answer([&] { return m && m->decideWarRequestForPlayer(e.targetFactionId); }));
     }));
     m_subscriptions.push_back(m_bus->on<PeaceRequestEvent>().listen([this, manager](const PeaceRequestEvent& e) {
         ++m_stats.requestsAnswered;
@@ -127,14 +128,34 @@ void HeadlessGame::subscribe() {
         // The player's side of the peace is judged against the other party, whoever proposed it.
         const auto state = m_state;
         if (e.onResponse)
-            e.onResponse(m && state && m->decidePeaceRequestForPlayer(e.otherPartyId(state->selectedFactionId)));
+            e.onResponse(answer([&] {
+                return m && state && m->decidePeaceRequestForPlayer(e.otherPartyId(state->selectedFactionId));
+            }));
     }));
     m_subscriptions.push_back(m_bus->on<JointWarRequestEvent>().listen([this](const JointWarRequestEvent& e) {
         ++m_stats.requestsAnswered;
-        if (e.onResponse) e.onResponse(false);
+        // The hosted player joins no one's war; a human stand-in answers as told.
+        if (e.onResponse) e.onResponse(answer([] { return false; }));
     }));
+    m_subscriptions.push_back(m_bus->on<WarDeclaredEvent>().listen([this](const WarDeclaredEvent&) { ++m_stats.wars; }));
+    m_subscriptions.push_back(m_bus->on<PeaceDeclaredEvent>().listen([this](const PeaceDeclaredEvent&) { ++m_stats.peaces; }));
+    m_subscriptions.push_back(
+        m_bus->on<SiegeBattleTriggeredEvent>().listen([this](const SiegeBattleTriggeredEvent&) { ++m_stats.sieges; }));
+    m_subscriptions.push_back(
+        m_bus->on<CityCapturedEvent>().listen([this](const CityCapturedEvent&) { ++m_stats.cityCaptures; }));
+    m_subscriptions.push_back(
+        m_bus->on<OfficerCapturedEvent>().listen([this](const OfficerCapturedEvent&) { ++m_stats.officerCaptures; }));
     m_subscriptions.push_back(
         m_bus->on<FactionDestroyedEvent>().listen([this](const FactionDestroyedEvent&) { ++m_stats.factionsDestroyed; }));
+}
+
+bool HeadlessGame::answer(const std::function<bool()>& hosted) const {
+    switch (m_options.answer) {
+        case HeadlessGameOptions::Answer::Yes: return true;
+        case HeadlessGameOptions::Answer::No: return false;
+        case HeadlessGameOptions::Answer::Hosted: break;
+    }
+    return hosted();
 }
 
 int HeadlessGame::currentDay() const {

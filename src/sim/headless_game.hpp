@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,6 +32,12 @@ struct HeadlessGameOptions {
     bool checkInvariants = true;
     /// Loop milliseconds between two frames of the map.
     int frameMs = 50;
+    /// Fixes every generator of the game, so that the same seed plays the same campaign.
+    std::optional<std::uint32_t> seed;
+    /// How the player's war, peace and joint-war requests are answered when the player's faction is not
+    /// computer-run: as the computer would for the player (hosted), or always yes, or always no.
+    enum class Answer { Hosted, Yes, No };
+    Answer answer = Answer::Hosted;
 };
 
 /// What one day of a headless game left behind.
@@ -79,6 +86,12 @@ public:
         int marchHandOvers = 0;      ///< times the queued orders went to the controller
         int requestsAnswered = 0;    ///< war, peace and joint-war requests answered by the stub
         int factionsDestroyed = 0;
+        int wars = 0;                ///< wars declared
+        int peaces = 0;              ///< peaces made
+        int sieges = 0;              ///< siege battles started
+        int fieldBattles = 0;        ///< two armies met on the map
+        int cityCaptures = 0;        ///< cities that changed hands
+        int officerCaptures = 0;     ///< officers taken prisoner
         bool playerDefeated = false;
         bool victory = false;
     };
@@ -86,6 +99,8 @@ public:
 
 private:
     void subscribe();
+    /// The stand-in's answer to a request; `hosted` gives the computer's answer for the player.
+    bool answer(const std::function<bool()>& hosted) const;
 
     async::ManualLoop& m_loop;
     HeadlessGameOptions m_options;

@@ -3,6 +3,7 @@
 #include "services/ai/military/military_ai.hpp"
 
 #include "models/game_state.hpp"
+#include "services/ai/military/offensive_compression.hpp"
 
 namespace th {
 
@@ -15,9 +16,9 @@ std::vector<AttackPlan> MilitaryAI::planBottleneckAttack(const Faction& /*factio
     return {};
 }
 
-int MilitaryAI::evaluateOffensiveCompression(const Faction& /*faction*/, const SituationSnapshot& /*snapshot*/,
-                                             const DefenseMap& /*defenseMap*/) {
-    return 0;
+int MilitaryAI::evaluateOffensiveCompression(const Faction& faction, const SituationSnapshot& snapshot,
+                                             const DefenseMap& defenseMap) {
+    return runOffensiveCompression(*this, *m_gameState, m_pendingMarches, faction, snapshot, defenseMap);
 }
 
 void MilitaryAI::deployResidualForces(const Faction& /*faction*/, const SituationSnapshot& /*snapshot*/,

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "core/service_registry.hpp"
+#include "sim/campaign_run.hpp"
+#include "sim/real_pack.hpp"
+
+using namespace th;
+
+namespace {
+
+struct CampaignRunTest : ::testing::Test {
+    void SetUp() override {
+        if (!test::useRealPack()) GTEST_SKIP() << "the asset pack is missing";
+    }
+    void TearDown() override { serviceRegistry().clear(); }
+};
+
+CampaignResult play(std::uint32_t seed, int days = 60, std::optional<int> player = std::nullopt,
+                    HeadlessGameOptions::Answer answer = HeadlessGameOptions::Answer::Hosted) {
+    return runCampaign(CampaignOptions{.chapter = 1, .days = days, .seed = seed, .playerFactionId = player,
+                                       .answer = answer});
+}
+
+// One seed plays one campaign: the same report (timings aside) and the same saved state; another seed
+// plays another.
+TEST_F(CampaignRunTest, SeedFixesTheCampaign) {
+    const CampaignResult a = play(7);
+    const CampaignResult b = play(7);
+    const CampaignResult c = play(8);
+    EXPECT_EQ(a.toJson(false).dump(), b.toJson(false).dump());
+    EXPECT_EQ(a.finalState, b.finalState);
+    EXPECT_NE(a.finalState, c.finalState);
+    EXPECT_TRUE(a.invariantsHeld()) << a.toJson().dump(2);
+    EXPECT_EQ(a.daysPlayed, 60);
+}
+
+// The report names every faction once, with what it holds, and the timing of the computer's day.
+TEST_F(CampaignRunTest, ReportListsFactionsCountsAndTimings) {
+    const Json report = play(3, 30).toJson();
+    ASSERT_FALSE(report["factions"].empty());
+    int cities = 0;
+    for (const Json& f : report["factions"]) {
+        cities += f["cities"].get<int>();
+        EXPECT_EQ(f["survived"].get<bool>(), f["cities"].get<int>() > 0);
+        EXPECT_GE(f["troops"].get<int>(), 0);
+    }
+    EXPECT_GT(cities, 0);
+    for (const char* key : {"wars", "peaces", "sieges", "fieldBattles", "cityCaptures", "officerCaptures"})
+        EXPECT_TRUE(report["counts"].contains(key)) << key;
+    EXPECT_TRUE(report["aiTimingsMs"].contains("daily_update"));
+    EXPECT_TRUE(report["invariantFailures"].empty());
+}
+
+// A player's faction answered for by the computer, and a stand-in refusing every request: both play on.
+TEST_F(CampaignRunTest, HostedAndRefusingPlayersComplete) {
+    for (const auto answer : {HeadlessGameOptions::Answer::Hosted, HeadlessGameOptions::Answer::No}) {
+        const CampaignResult r = play(11, 120, 1, answer);
+        EXPECT_TRUE(r.invariantsHeld()) << r.toJson().dump(2);
+        EXPECT_TRUE(r.daysPlayed == 120 || r.playerDefeated || r.oneFactionLeft);
+    }
+}
+
+}  // namespace
