@@ -10,6 +10,9 @@
 #include "pack/asset_bundle.hpp"
 #include "pack/data_service.hpp"
 #include "sim/campaign_run.hpp"
+#include "utils/app_logger.hpp"
+
+#include <spdlog/sinks/null_sink.h>
 
 namespace {
 
@@ -37,6 +40,8 @@ int usageError(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Standard output carries the report alone; the game's log is not wanted here.
+    th::logger().initWithSink(std::make_shared<spdlog::sinks::null_sink_mt>(), false);
     th::CampaignOptions options;
     std::filesystem::path assets = TH_ASSETS_DIR;
     bool hosted = false;

@@ -60,4 +60,14 @@ TEST_F(CampaignRunTest, HostedAndRefusingPlayersComplete) {
     }
 }
 
+// A short run of every chapter: sound after every day.
+TEST_F(CampaignRunTest, EveryChapterPlaysAMonthSoundly) {
+    for (int chapter = 1; chapter <= 4; ++chapter) {
+        const CampaignResult r = runCampaign(CampaignOptions{.chapter = chapter, .days = 30, .seed = 5});
+        EXPECT_TRUE(r.invariantsHeld()) << "chapter " << chapter << ": " << r.toJson().dump(2);
+        EXPECT_EQ(r.daysPlayed, 30) << chapter;
+        serviceRegistry().clear();
+    }
+}
+
 }  // namespace
