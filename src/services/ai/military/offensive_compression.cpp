@@ -88,7 +88,7 @@ int runOffensiveCompression(MilitaryAI& planner, const GameState& state, Pending
             }
         }
         if (!winner || !planner.canFindMarchRoute(winnerCity, enemyIdx, faction.id)) continue;
-        planner.touchedCityIdxs.insert(winnerCity);
+        planner.touchedCityIdxs().insert(winnerCity);
         pendingMarches.append(PendingMarch{.officerId = *winner,
                                            .fromCityIdx = winnerCity,
                                            .targetCityIdx = enemyIdx,

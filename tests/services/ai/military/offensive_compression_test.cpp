@@ -42,7 +42,7 @@ TEST_F(OffensiveCompressionTest, SendsTheStrongestFreeGarrisonAgainstTheUndefend
     ASSERT_EQ(queue.size(), 1u);
     EXPECT_EQ(queue[0], (PendingMarch{.officerId = 102, .fromCityIdx = 12, .targetCityIdx = 10,
                                       .mission = MarchMission::attack}));
-    EXPECT_TRUE(ai->touchedCityIdxs.contains(12));
+    EXPECT_TRUE(ai->touchedCityIdxs().contains(12));
 }
 
 TEST_F(OffensiveCompressionTest, CasesThatQueueNothing) {
