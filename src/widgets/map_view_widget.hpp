@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTouchEvent>
 #include <QWidget>
 
 #include <cstdint>
@@ -21,7 +22,6 @@ class CityMapGame;
 /// idle map costs nearly nothing while the frame timestamps stay fresh for the screen's watchdog.
 /// Several views may host the same game one after another (the screen rebuilds its view after a stall).
 class MapViewWidget : public QWidget {
-    Q_OBJECT
 public:
     /// Frames per second while the display's own rate is unknown.
     static constexpr double kFallbackRefreshRate = 60;

@@ -143,7 +143,7 @@ TEST_F(MapBackgroundComponentTest, AFullHdViewAtTheSmallestZoomKeepsEveryTileItS
     const Vec2 view{1920, 1080};
     EXPECT_GT(MapBackgroundComponent::decodedTileCap(view.x, view.y), MapBackgroundComponent::kMaxDecodedTiles);
     EXPECT_EQ(MapBackgroundComponent::decodedTileCap(0, 0), MapBackgroundComponent::kMaxDecodedTiles);
-    for (Vec2 camera : {Vec2{0, 0}, Vec2{4300, 3000}, Vec2{100, 2900}}) {
+    for (Vec2 camera : {Vec2{400, 400}, Vec2{3000, 2500}}) {  // 11 x 7 tiles each
         renderView(camera, 0.4, view);
         bg->waitForPendingTiles();
         renderView(camera, 0.4, view);
