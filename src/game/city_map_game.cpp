@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "game/components/battle_effect_component.hpp"
+#include "game/components/map_background_component.hpp"
 #include "models/game_state.hpp"
 #include "models/map_geometry.hpp"
 #include "services/game_time_service.hpp"
@@ -80,6 +82,83 @@ void CityMapGame::centerOn(Vec2 point) {
     setCameraPosition(point - Vec2{view.x / zoom() / 2, view.y / zoom() / 2});
     clampCameraPosition();
     notifyCameraChange();
+}
+
+void CityMapGame::notifyCameraChange() {
+    ++m_cameraVersion;
+    m_cameraListeners.notify();
+}
+
+void CityMapGame::setZoomClamped(double z) { setZoom(std::clamp(z, kMinZoom, kMaxZoom)); }
+
+void CityMapGame::centerOnArmyPosition(int gridX, int gridY) { centerOn(gridToWorld(gridX, gridY)); }
+
+void CityMapGame::zoomIn() {
+    setZoomClamped(zoom() * kZoomStep);
+    clampCameraPosition();
+    notifyCameraChange();
+}
+
+void CityMapGame::zoomOut() {
+    setZoomClamped(zoom() / kZoomStep);
+    clampCameraPosition();
+    notifyCameraChange();
+}
+
+void CityMapGame::handleWheel(Vec2 delta, Vec2 pointer, bool zoomModifier) {
+    if (!(zoom() > 0)) return;
+    if (zoomModifier) {
+        const Vec2 before = cameraPosition() + pointer / zoom();
+        setZoomClamped(zoom() * (1 - delta.y / kWheelDivisor));
+        const Vec2 after = cameraPosition() + pointer / zoom();
+        setCameraPosition(cameraPosition() - (after - before));
+        clampCameraPosition();
+        notifyCameraChange();
+        return;
+    }
+    setCameraPosition(cameraPosition() + delta / zoom());
+    clampCameraPosition();
+    notifyCameraChange();
+    if (onMapDrag) onMapDrag();
+}
+
+void CityMapGame::handleScaleStart(Vec2 focalPoint) {
+    m_scaleStartZoom = zoom();
+    m_scaleStartFocalPoint = focalPoint;
+    m_scaleStartPosition = cameraPosition();
+}
+
+void CityMapGame::handleScaleUpdate(Vec2 focalPoint, double scale) {
+    if (!m_scaleStartFocalPoint || !m_scaleStartPosition || !(m_scaleStartZoom > 0)) return;
+    const double z = std::clamp(m_scaleStartZoom * scale, kMinZoom, kMaxZoom);
+    // The map point that was under the focal point when the gesture began stays under it.
+    const Vec2 anchor = *m_scaleStartPosition + *m_scaleStartFocalPoint / m_scaleStartZoom;
+    setZoom(z);
+    setCameraPosition(anchor - focalPoint / z);
+    clampCameraPosition();
+    notifyCameraChange();
+    if (onMapDrag) onMapDrag();
+}
+
+void CityMapGame::handleScaleEnd() {
+    m_scaleStartFocalPoint.reset();
+    m_scaleStartPosition.reset();
+}
+
+bool CityMapGame::isAnimating() const {
+    if (frameWorkDeferred()) return true;
+    if (!m_world || !m_world->isMounted()) return m_loadStarted;
+    if (!m_world->pendingMarches().empty() && !isGameTimePaused()) return true;
+    for (const auto& child : m_world->children()) {
+        if (!child->isLoaded()) return true;
+        if (dynamic_cast<const BattleEffectComponent*>(child.get())) return true;
+        if (const auto* bg = dynamic_cast<const MapBackgroundComponent*>(child.get()); bg && bg->hasPendingTiles())
+            return true;
+    }
+    if (isGameTimePaused()) return false;
+    for (const auto& army : m_world->armyComponents())
+        if (!army->arrived()) return true;
+    return false;
 }
 
 void CityMapGame::centerOnCity(const City& city) { centerOn(gridToWorld(city.x, city.y)); }

@@ -2,12 +2,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "async/event_loop.hpp"
 #include "async/scope.hpp"
 #include "core/march_map_world.hpp"
 #include "game/engine/map_game.hpp"
 #include "game/worlds/city_map_world.hpp"
+#include "utils/change_notifier.hpp"
 
 namespace th {
 
@@ -23,6 +25,10 @@ public:
     static constexpr double kMinZoom = 0.4;
     static constexpr double kMaxZoom = 1.0;
     static constexpr double kStartZoom = 1 / 1.3;
+    /// Factor of one zoom-button step.
+    static constexpr double kZoomStep = 1.3;
+    /// View pixels of wheel turn that zoom by the whole factor (with Control or Meta held).
+    static constexpr double kWheelDivisor = 500;
 
     /// `bundleRoot` is the folder that holds "assets/".
     CityMapGame(std::shared_ptr<GameState> gameState, std::shared_ptr<GameTimeService> timeService, QString bundleRoot);
@@ -59,6 +65,28 @@ public:
     async::WallTime lastRenderTime() const { return m_lastRenderTime; }
     /// Raised by one on every camera change.
     int cameraVersion() const { return m_cameraVersion; }
+    /// Calls `fn` synchronously after every raise of cameraVersion; returns an id for removal.
+    uint64_t addCameraListener(std::function<void()> fn) { return m_cameraListeners.addListener(std::move(fn)); }
+    void removeCameraListener(uint64_t id) { m_cameraListeners.removeListener(id); }
+
+    /// Centres the camera on a grid point of the game data.
+    void centerOnArmyPosition(int gridX, int gridY);
+    /// One zoom step in or out about the view's top-left corner.
+    void zoomIn();
+    void zoomOut();
+    /// A wheel turn of (dx, dy) view pixels with the pointer at `pointer`: zooms about the pointer while
+    /// `zoomModifier` (Control or Meta) is held, else pans and reports a map drag.
+    void handleWheel(Vec2 delta, Vec2 pointer, bool zoomModifier);
+    /// A drag (one pointer, scale 1) or pinch (two pointers) with its focal point in view pixels and its
+    /// scale factor since the gesture began.
+    void handleScaleStart(Vec2 focalPoint);
+    void handleScaleUpdate(Vec2 focalPoint, double scale);
+    void handleScaleEnd();
+    /// Whether a gesture is under way.
+    bool isGestureActive() const { return m_scaleStartFocalPoint.has_value(); }
+    /// Whether the next frames would differ from this one without input: markers walk, effects play,
+    /// pictures are still being made or loaded.
+    bool isAnimating() const;
 
     /// Centres the camera on a city's map point.
     void centerOnCity(const City& city);
@@ -69,7 +97,8 @@ private:
     void centerOn(Vec2 point);
     void centerOnCapital();
     void clampCameraPosition();
-    void notifyCameraChange() { ++m_cameraVersion; }
+    void notifyCameraChange();
+    void setZoomClamped(double zoom);
     void handleCityTapped(const City& city);
 
     std::shared_ptr<GameState> m_gameState;
@@ -78,6 +107,12 @@ private:
     async::WallTime m_lastUpdateTime;
     async::WallTime m_lastRenderTime;
     int m_cameraVersion = 0;
+    struct CameraListeners : ChangeNotifier {
+        void notify() { notifyListeners(); }
+    } m_cameraListeners;
+    double m_scaleStartZoom = 1.0;
+    std::optional<Vec2> m_scaleStartFocalPoint;
+    std::optional<Vec2> m_scaleStartPosition;
     bool m_loadStarted = false;
     // Cleared on destruction; the load checks it after its wait.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

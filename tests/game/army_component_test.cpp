@@ -90,17 +90,29 @@ TEST_F(ArmyComponentTest, StandsStillWhilePausedAndGoesOnFromWhereItStood) {
     EXPECT_EQ(arrivals.size(), 1u) << "an arrived marker reports once";
 }
 
-TEST_F(ArmyComponentTest, AFrameStepPastAPointEndsExactlyOnItAndReachesOnePointPerFrame) {
+TEST_F(ArmyComponentTest, AFrameStepPastAPointCarriesItsRemainderToTheFollowingPoints) {
     auto m = marker(1);
     m->setMarchPath(line({{0, 0}, {10, 0}, {20, 0}, {1000, 0}}), 0, true, 1);
-    m_game->update(1.0);  // 200 px of step, but only the next point is reached
-    EXPECT_EQ(m->position(), (Vec2{10, 0}));
-    EXPECT_EQ(m->pathIndex(), 1);
-    EXPECT_DOUBLE_EQ(m->distanceMarched(), 10);
-    m_game->update(1.0);
-    EXPECT_EQ(m->position(), (Vec2{20, 0}));
-    m_game->update(0.5);
-    EXPECT_NEAR(m->position().x, 120, 1e-9);
+    m_game->update(1.0);  // 200 px: past two points and 180 px along the third segment
+    EXPECT_NEAR(m->position().x, 200, 1e-9);
+    EXPECT_EQ(m->pathIndex(), 2);
+    EXPECT_NEAR(m->distanceMarched(), 200, 1e-9);
+}
+
+TEST_F(ArmyComponentTest, PaceOnADensePathFollowsTheClockSpeedWhateverTheFrameRate) {
+    // Points every 3 px, as a road's march line has them: the distance after 2 s must be speed × 400.
+    std::vector<Vec2> pts;
+    for (int i = 0; i <= 2000; ++i) pts.push_back({3.0 * i, 0});
+    struct Case { double speed; double dt; };
+    for (const Case c : {Case{1, 1 / 60.0}, Case{1, 1 / 144.0}, Case{2, 1 / 60.0}, Case{2, 1 / 30.0}}) {
+        auto m = marker(1);
+        m_game->speed = c.speed;
+        m->setMarchPath(line(pts), 0, true, 1);
+        const int n = static_cast<int>(std::lround(2.0 / c.dt));
+        frames(n, c.dt);
+        EXPECT_NEAR(m->position().x, 400 * c.speed, 1e-6) << c.speed << " @ " << c.dt;
+        m->removeFromParent();
+    }
 }
 
 TEST_F(ArmyComponentTest, AOnePointPathOrAPathBackToItsStartArrivesOnTheFirstRunningFrame) {

@@ -137,6 +137,23 @@ TEST_F(MapBackgroundComponentTest, KeepsABoundedNumberOfDecodedTiles) {
     EXPECT_EQ(bg->columns(), 0);
 }
 
+TEST_F(MapBackgroundComponentTest, AFullHdViewAtTheSmallestZoomKeepsEveryTileItShows) {
+    writePicture();
+    auto bg = load();
+    const Vec2 view{1920, 1080};
+    EXPECT_GT(MapBackgroundComponent::decodedTileCap(view.x, view.y), MapBackgroundComponent::kMaxDecodedTiles);
+    EXPECT_EQ(MapBackgroundComponent::decodedTileCap(0, 0), MapBackgroundComponent::kMaxDecodedTiles);
+    for (Vec2 camera : {Vec2{400, 400}, Vec2{3000, 2500}}) {  // 11 x 7 tiles each
+        renderView(camera, 0.4, view);
+        bg->waitForPendingTiles();
+        renderView(camera, 0.4, view);
+        const auto tiles = bg->visibleTiles();
+        EXPECT_GT(tiles.size(), MapBackgroundComponent::kMaxDecodedTiles);
+        for (auto [r, c] : tiles) ASSERT_TRUE(bg->isTileDecoded(r, c)) << r << "," << c;
+        EXPECT_LE(bg->decodedTileCount(), MapBackgroundComponent::decodedTileCap(view.x, view.y));
+    }
+}
+
 TEST_F(MapBackgroundComponentTest, DrawsNothingBeforeTheViewHasASize) {
     writePicture();
     auto bg = load();

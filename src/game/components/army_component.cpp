@@ -72,17 +72,22 @@ void ArmyComponent::update(double dt) {
     if ((g && g->isGameTimePaused()) || m_arrived || !m_path || m_path->empty()) return;
     const auto& points = *m_path;
     const int last = static_cast<int>(points.size()) - 1;
-    if (m_pathIndex < last) {
+    // The step's remainder carries on to the following path points: dropping it at each point would tie the
+    // pace to the frame rate and the spacing of the points (speed 2 would not be twice speed 1).
+    double step = getCurrentMoveSpeed() * dt;
+    while (m_pathIndex < last && step > 0) {
         const Vec2 next = points[static_cast<std::size_t>(m_pathIndex + 1)];
         const Vec2 here = position();
         const double d = here.distanceTo(next);
-        const double step = getCurrentMoveSpeed() * dt;
-        m_distanceMarched += std::min(d, step);
         if (d <= step) {
+            m_distanceMarched += d;
+            step -= d;
             setPosition(next);
             ++m_pathIndex;
         } else {
+            m_distanceMarched += step;
             setPosition(here + (next - here) * (step / d));
+            step = 0;
         }
     }
     if (m_pathIndex >= last) {

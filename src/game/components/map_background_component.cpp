@@ -189,12 +189,26 @@ void MapBackgroundComponent::takeFinishedBands() {
     }
 }
 
+bool MapBackgroundComponent::hasPendingTiles() const {
+    return std::find(m_bandPending.begin(), m_bandPending.end(), true) != m_bandPending.end();
+}
+
 void MapBackgroundComponent::waitForPendingTiles() {
     {
         std::unique_lock lock(m_decoder->mutex);
         m_decoder->idle.wait(lock, [this] { return m_decoder->running == 0; });
     }
     takeFinishedBands();
+}
+
+std::size_t MapBackgroundComponent::decodedTileCap(double viewWidth, double viewHeight) {
+    constexpr double kSmallestZoom = 0.4;
+    if (!(viewWidth > 0) || !(viewHeight > 0)) return kMaxDecodedTiles;
+    // A span of n tile widths touches at most ceil(n) + 1 tiles; one more on each axis keeps a ring.
+    const auto span = [](double side) {
+        return static_cast<std::size_t>(std::min(std::ceil(side / kSmallestZoom / kTileSize), 64.0)) + 2;
+    };
+    return std::max(kMaxDecodedTiles, span(viewWidth) * span(viewHeight));
 }
 
 void MapBackgroundComponent::evictTiles() {
@@ -207,9 +221,11 @@ void MapBackgroundComponent::evictTiles() {
         }
         if (!t.image.isNull()) decoded.push_back(&t);
     }
-    if (decoded.size() <= kMaxDecodedTiles) return;
+    const Vec2 view = game() ? game()->viewportSize() : Vec2{};
+    const std::size_t cap = decodedTileCap(view.x, view.y);
+    if (decoded.size() <= cap) return;
     std::sort(decoded.begin(), decoded.end(), [](const Tile* a, const Tile* b) { return a->lastUsed < b->lastUsed; });
-    for (std::size_t i = 0; i + kMaxDecodedTiles < decoded.size(); ++i) {
+    for (std::size_t i = 0; i + cap < decoded.size(); ++i) {
         decoded[i]->image = QImage();
         decoded[i]->screen = QImage();
         decoded[i]->screenScale = 0;
@@ -263,7 +279,8 @@ void MapBackgroundComponent::drawTile(QPainter& painter, Tile& tile, bool zoomSt
     const QSize screenSize(static_cast<int>(std::ceil(tile.dest.width() * scale)) + 1,
                            static_cast<int>(std::ceil(tile.dest.height() * scale)) + 1);
     if (plainScale && zoomSteady && tile.screenScale != scale && game() && game()->tryConsumeFrameWork()) {
-        tile.screen = tile.image.scaled(screenSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        // Smooth: nearest-neighbour scaling drops the picture's thin lines (rivers, roads).
+        tile.screen = tile.image.scaled(screenSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         tile.screenScale = scale;
     }
     if (plainScale && !tile.screen.isNull() && tile.screenScale == scale) {

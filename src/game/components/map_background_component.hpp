@@ -21,8 +21,11 @@ class MapBackgroundComponent : public PositionComponent {
 public:
     static constexpr int kPriority = -1000;
     static constexpr int kTileSize = 512;
-    /// Decoded tiles kept at most (a 1280 × 800 view at the smallest zoom touches 40).
+    /// Decoded tiles kept at least (a 1280 × 800 view at the smallest zoom touches 40).
     static constexpr std::size_t kMaxDecodedTiles = 72;
+    /// Decoded tiles kept at most for a view of that size: every tile the view can touch at the smallest
+    /// zoom plus one ring for panning, never fewer than kMaxDecodedTiles.
+    static std::size_t decodedTileCap(double viewWidth, double viewHeight);
     /// The picture's name in the image folder of the bundle.
     static inline const QString kPictureName = QStringLiteral("map_bk.jpg");
 
@@ -43,6 +46,8 @@ public:
     bool isTileDecoded(int row, int column) const;
     /// Indices (row, column) of the tiles that the current camera touches, row by row.
     std::vector<std::pair<int, int>> visibleTiles() const;
+    /// Whether bands are still being decoded (a later frame will show more of the picture).
+    bool hasPendingTiles() const;
     /// Waits until the bands being decoded are done and takes them in (tests, benchmarks).
     void waitForPendingTiles();
 

@@ -31,13 +31,17 @@ MapRect MapGame::visibleMapRect() const {
 void MapGame::update(double dt) { m_root->updateTree(dt); }
 
 bool MapGame::tryConsumeFrameWork() {
-    if (m_frameWorkLeft <= 0) return false;
+    if (m_frameWorkLeft <= 0) {
+        m_frameWorkDeferred = true;
+        return false;
+    }
     --m_frameWorkLeft;
     return true;
 }
 
 void MapGame::render(QPainter& painter) {
     m_frameWorkLeft = kFrameWorkUnits;
+    m_frameWorkDeferred = false;
     painter.save();
     painter.scale(m_zoom, m_zoom);
     painter.translate(-m_cameraPosition.x, -m_cameraPosition.y);

@@ -52,6 +52,8 @@ public:
     /// Takes one unit of the optional drawing work allowed per frame (making a picture that only speeds
     /// up later frames); false once this frame's units are used up.
     bool tryConsumeFrameWork();
+    /// Whether the last frame had optional work left over (the next frame would draw more).
+    bool frameWorkDeferred() const { return m_frameWorkDeferred; }
     /// Units of optional work each frame allows.
     static constexpr int kFrameWorkUnits = 3;
 
@@ -68,6 +70,7 @@ private:
     Vec2 m_viewportSize;
     double m_devicePixelRatio = 1.0;
     int m_frameWorkLeft = kFrameWorkUnits;
+    bool m_frameWorkDeferred = false;
 };
 
 /// True when the square of side `side` centred on `centre` overlaps the game's camera rectangle with
