@@ -41,6 +41,9 @@ const QHash<QString, char16_t>& codepoints() {
         {"warning", 0xe002},      {"warning_amber", 0xf083},    {"account_balance", 0xe84f},
         {"fort", 0xeaad},         {"sports_kabaddi", 0xea34},   {"directions_walk", 0xe536},
         {"military_tech", 0xea3f}, {"close_fullscreen", 0xf1cf}, {"open_in_full", 0xf1ce},
+        {"exit_to_app", 0xe879},  {"folder_open", 0xe2c8},      {"brightness_auto", 0xe1ab},
+        {"radio_button_unchecked", 0xe836}, {"inbox", 0xe156},     {"smart_toy", 0xf06c},
+        {"school", 0xe80c},       {"sports_esports", 0xea28},
     };
     return table;
 }

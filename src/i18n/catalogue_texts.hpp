@@ -37,6 +37,7 @@
     X(windowCloseConfirmDontSaveButton, "不保存", "不儲存", "保存しない", "Don't Save") \
     X(windowCloseConfirmSaveAndExitButton, "保存退出", "儲存退出", "保存して終了", "Save & Exit") \
     X(closeTooltipAndCancelButton, "取消", "取消", "キャンセル", "Cancel") \
+    X(infoDialogOkButton, "确定", "確定", "確定", "OK") \
 
 // Section `title`.
 #define TH_TEXTS_TITLE(X) \

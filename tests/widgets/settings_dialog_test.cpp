@@ -1,0 +1,150 @@
+// The settings dialog on a real window: every control acts at once, the language persists in the
+// preferences, the closing buttons hand over in the right order; pictures in every locale.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "app/navigator.hpp"
+#include "app/support/widget_app.hpp"
+#include "audio/audio_manager.hpp"
+#include "services/preferences_store.hpp"
+#include "widgets/dialogs/system_dialogs.hpp"
+
+using namespace th;
+namespace fs = std::filesystem;
+
+namespace {
+
+class SettingsDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AudioManager::bgmEnabled = true;
+        AudioManager::sfxEnabled = true;
+        PreferencesStore::install(std::make_shared<JsonFilePreferencesStore>(prefsFile));
+        nav = new Navigator(h.window.get());
+        nav->resize(h.window->size());
+        h.window->show();
+        page = new QWidget;
+        nav->push(page, RouteOptions{.fade = false});
+        h.settle();
+    }
+    void TearDown() override {
+        PreferencesStore::install(nullptr);
+        AudioManager::bgmEnabled = true;
+        AudioManager::sfxEnabled = true;
+        fs::remove(prefsFile);
+    }
+    SettingsDialogRequest request() {
+        SettingsDialogRequest r;
+        r.currentSpeed = 2.0;
+        r.audioManager = &audio;
+        r.onSpeedChanged = [this](double s) { calls.push_back("speed " + std::to_string(s)); };
+        r.onAIToggle = [this](bool on) { calls.push_back(on ? "ai on" : "ai off"); };
+        r.onSave = [this] { calls.push_back(std::string("save, open ") + (nav->depth() > 1 ? "yes" : "no")); };
+        r.onLoad = [this] { calls.push_back(std::string("load, open ") + (nav->depth() > 1 ? "yes" : "no")); };
+        r.onExit = [this] { calls.push_back(std::string("exit, open ") + (nav->depth() > 1 ? "yes" : "no")); };
+        return r;
+    }
+    template <class T = QWidget>
+    T* child(const char* name) {
+        return nav->topContent() ? nav->topContent()->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    }
+    void click(QWidget* w) {
+        ASSERT_NE(w, nullptr);
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
+        h.advance(300);
+    }
+
+    test::WindowHarness h;
+    AudioManager audio;
+    Navigator* nav = nullptr;
+    QWidget* page = nullptr;
+    std::vector<std::string> calls;
+    fs::path prefsFile = fs::temp_directory_path() / ("th_settings_prefs_" + std::to_string(::getpid()) + ".json");
+};
+
+TEST_F(SettingsDialogTest, EveryControlActsAtOnceWhileTheDialogStaysOpen) {
+    AudioManager::sfxEnabled = false;
+    auto closed = system_dialogs::showSettings(page, request());
+    h.advance(300);
+    EXPECT_TRUE(child<QPushButton>("settingsSpeed2")->property("selected").toBool()) << "2x, the clock's speed";
+    EXPECT_FALSE(child<QCheckBox>("settingsSfx")->isChecked()) << "the flags as they were on opening";
+    EXPECT_TRUE(child<QCheckBox>("settingsMusic")->isChecked());
+
+    click(child("settingsSpeed3"));
+    EXPECT_TRUE(child<QPushButton>("settingsSpeed3")->property("selected").toBool());
+    EXPECT_FALSE(child<QPushButton>("settingsSpeed2")->property("selected").toBool());
+    click(child("settingsSpeed3"));  // the selected chip calls again
+    click(child("settingsMusic"));
+    EXPECT_FALSE(AudioManager::bgmEnabled);
+    click(child("settingsSfx"));
+    EXPECT_TRUE(AudioManager::sfxEnabled);
+    click(child("settingsAI"));
+    click(child("settingsAI"));
+    EXPECT_EQ(calls, (std::vector<std::string>{"speed 4.000000", "speed 4.000000", "ai on", "ai off"}));
+
+    // Another language: every text changes at once and the choice is kept for the next start.
+    auto* combo = child<QComboBox>("settingsLanguage");
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);  // zhCn -> en
+    h.advance(300);
+    EXPECT_EQ(LocaleSettings::currentLocale(), AppLocale::en);
+    EXPECT_EQ(child<QLabel>("settingsTitle")->text(), QString("Settings"));
+    EXPECT_EQ(JsonFilePreferencesStore(prefsFile).getString("app_locale"), std::optional<std::string>("en"));
+    EXPECT_FALSE(closed.isDone());
+    EXPECT_EQ(nav->depth(), 2);
+
+    click(child("settingsClose"));
+    EXPECT_TRUE(closed.isDone());
+    EXPECT_EQ(AudioManager::bgmEnabled, false) << "closing undoes nothing";
+}
+
+TEST_F(SettingsDialogTest, SaveRunsBeforeClosingLoadAndExitAfter) {
+    for (const char* button : {"settingsSave", "settingsLoad", "settingsExit", "settingsTutorial"}) {
+        SCOPED_TRACE(button);
+        auto closed = system_dialogs::showSettings(page, request());
+        h.advance(300);
+        click(child(button));
+        EXPECT_TRUE(closed.isDone());
+        EXPECT_EQ(nav->depth(), 1);
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"save, open yes", "load, open no", "exit, open no"}))
+        << "without a tutorial service the replay button only closes";
+    auto closed = system_dialogs::showSettings(page, request());
+    h.advance(300);
+    QTest::mouseClick(nav->topContent()->parentWidget(), Qt::LeftButton, {}, QPoint(3, 3));
+    h.advance(300);
+    EXPECT_TRUE(closed.isDone()) << "a tap outside closes it";
+}
+
+TEST_F(SettingsDialogTest, EveryLocaleAndSizeIsPictured) {
+    const std::vector<std::pair<AppLocale, const char*>> locales = {
+        {AppLocale::zhCn, "zh-CN"}, {AppLocale::zhTw, "zh-TW"}, {AppLocale::ja, "ja"}, {AppLocale::en, "en"}};
+    for (const QSize size : {QSize(800, 600), QSize(1280, 800), QSize(1920, 1080)}) {
+        h.window->resize(size);
+        nav->resize(size);
+        for (const auto& [locale, tag] : locales) {
+            LocaleSettings::setLocale(locale);
+            auto closed = system_dialogs::showSettings(page, request());
+            h.advance(300);
+            auto* card = nav->topContent();
+            EXPECT_LE(card->width(), size.width() >= 1200 ? 580 : 520);
+            for (auto* b : card->findChildren<QPushButton*>()) {
+                if (!b->text().isEmpty()) {
+                    EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << tag;
+                }
+            }
+            test::saveScreenshot(h.window.get(), std::string("settings_") + tag);
+            nav->removeRouteOf(card);
+            h.advance(300);
+        }
+    }
+}
+
+}  // namespace
