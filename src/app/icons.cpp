@@ -41,6 +41,7 @@ const QHash<QString, char16_t>& codepoints() {
         {"warning", 0xe002},      {"warning_amber", 0xf083},    {"account_balance", 0xe84f},
         {"fort", 0xeaad},         {"sports_kabaddi", 0xea34},   {"directions_walk", 0xe536},
         {"military_tech", 0xea3f}, {"close_fullscreen", 0xf1cf}, {"open_in_full", 0xf1ce},
+        {"location_city", 0xe7f1}, {"skip_next", 0xe044},
     };
     return table;
 }
