@@ -1,7 +1,6 @@
 #include "screens/game_start.hpp"
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QWidget>
 
 #include "audio/audio_manager.hpp"
 #include "core/service_registry.hpp"
@@ -10,20 +9,35 @@
 
 namespace th {
 
+namespace {
+
+/// The game's audio manager as the rules' set-up registers it.
+class GameAudio final : public GameAudioManager {
+public:
+    GameAudio() : manager(std::make_shared<AudioManager>()) {}
+    async::Task<void> preloadAll() override { return manager->preloadAll(); }
+    async::Task<void> dispose() override { return manager->dispose(); }
+    std::shared_ptr<AudioManager> manager;
+};
+
+}  // namespace
+
 async::Task<void> startGameServices(std::shared_ptr<GameState> state, std::optional<GameDate> initialDate) {
-    (void)initialDate;
-    // Until the game loop's set-up is available, a game is its state in the registry.
-    serviceRegistry().unregister<GameState>();
-    serviceRegistry().registerSingleton(std::move(state));
-    co_return;
+    setGameAudioManagerFactory([] { return std::make_shared<GameAudio>(); });
+    auto setup = setupGameServices(std::move(state), initialDate);
+    co_await setup;
 }
 
 async::Task<void> stopGameServices() {
-    serviceRegistry().unregister<GameState>();
-    co_return;
+    auto dispose = disposeGameServices();
+    co_await dispose;
 }
 
-std::shared_ptr<AudioManager> registeredAudioManager() { return serviceRegistry().find<AudioManager>(); }
+std::shared_ptr<AudioManager> registeredAudioManager() {
+    if (auto audio = std::dynamic_pointer_cast<GameAudio>(serviceRegistry().find<GameAudioManager>()))
+        return audio->manager;
+    return nullptr;
+}
 
 namespace {
 

@@ -25,6 +25,8 @@
 #include "screens/entry_widgets.hpp"
 #include "screens/faction_select_screen.hpp"
 #include "screens/first_screen.hpp"
+#include "screens/game_start.hpp"
+#include "services/game_time_service.hpp"
 #include "screens/scenario_intro_screen.hpp"
 #include "screens/title_screen.hpp"
 #include "services/documents_folder.hpp"
@@ -53,6 +55,7 @@ protected:
         dialogs = std::make_shared<test::FakeGameDialogs>();
         GameDialogs::install(dialogs);
         serviceRegistry().clear();
+        setGameAudioManagerFactory({});
         AudioManager::bgmEnabled = true;
         root = new RootView(h.windowControl.get(), [] { return makeFirstScreen(); }, h.window.get());
         resizeTo({1280, 800});
@@ -62,6 +65,9 @@ protected:
     void TearDown() override {
         delete root;
         h.settle();
+        auto dispose = disposeGameServices();
+        settle();
+        EXPECT_TRUE(dispose.isDone());
         GameDialogs::install(nullptr);
         DataService::setAssetBundle(nullptr);
         DataService::clearCachesForTests();
@@ -148,6 +154,11 @@ TEST_F(EntryScreensTest, NewCampaignWalksToTheMapAndEscapeWalksBack) {
     ASSERT_TRUE(factionList.isDone());
     EXPECT_EQ(game->selectedFactionId, factionList.result().front().id);
     EXPECT_TRUE(intro->animStarted());
+    EXPECT_TRUE(serviceRegistry().isRegistered<GameTimeService>());
+    auto gameAudio = registeredAudioManager();
+    ASSERT_NE(gameAudio, nullptr);
+    EXPECT_EQ(gameAudio->currentBgm(), AudioManager::preludeTrack);
+    ASSERT_NE(chapters->launchAudio(), nullptr);
 
     // Skip, then a tap on the page: one hand-over.
     QPointer<SituationIntroPage> introGuard(intro);
