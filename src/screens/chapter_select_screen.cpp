@@ -438,7 +438,7 @@ QWidget* ScenarioSelectionPage::buildChapterLayout(const TierLayout& layout) {
     grid->setHorizontalSpacing(layout.gap);
     grid->setVerticalSpacing(layout.gap);
     for (int i = 0; i < static_cast<int>(m_chapters->size()); ++i)
-        grid->addWidget(buildCard((*m_chapters)[i], i, layout), i / 2, i % 2, Qt::AlignTop);
+        grid->addWidget(buildCard((*m_chapters)[i], i, layout), i / 2, i % 2);
     // A last odd card stays centred as in a wrapping row.
     if (m_chapters->size() % 2 == 1) {
         auto* last = grid->itemAtPosition(static_cast<int>(m_chapters->size() - 1) / 2, 0)->widget();

@@ -317,17 +317,26 @@ QWidget* FactionSelectionPage::buildCardLayout(const TierLayout& layout) {
             name->setAlignment(Qt::AlignHCenter);
             name->setObjectName("factionName");
             col->addWidget(name);
-            auto* tags = new QHBoxLayout;
-            tags->setSpacing(4);
-            tags->addStretch(1);
-            tags->addWidget(infoTag("location_city",
-                                    qs(fillText(tx.citiesTag, {{"count", std::to_string(faction.cityCount)}})), tagSize));
-            tags->addWidget(textLabel(qs(tx.separatorBetweenTheTwoTags), Fonts::ui(tagSize), palette::mutedText));
-            tags->addWidget(infoTag("people",
-                                    qs(fillText(tx.officersTag, {{"count", std::to_string(faction.officerCount)}})),
-                                    tagSize));
-            tags->addStretch(1);
-            col->addLayout(tags);
+            const QString citiesText = qs(fillText(tx.citiesTag, {{"count", std::to_string(faction.cityCount)}}));
+            const QString officersText =
+                qs(fillText(tx.officersTag, {{"count", std::to_string(faction.officerCount)}}));
+            const QString separator = qs(tx.separatorBetweenTheTwoTags);
+            const QFontMetrics tagMetrics(Fonts::ui(tagSize));
+            const int rowWidth = tagMetrics.horizontalAdvance(citiesText + separator + officersText) + 2 * (tagSize + 4) + 16;
+            if (rowWidth <= cardWidth - 20) {
+                auto* tags = new QHBoxLayout;
+                tags->setSpacing(4);
+                tags->addStretch(1);
+                tags->addWidget(infoTag("location_city", citiesText, tagSize));
+                tags->addWidget(textLabel(separator, Fonts::ui(tagSize), palette::mutedText));
+                tags->addWidget(infoTag("people", officersText, tagSize));
+                tags->addStretch(1);
+                col->addLayout(tags);
+            } else {
+                // A narrow card: the two tags one above the other.
+                col->addWidget(infoTag("location_city", citiesText, tagSize), 0, Qt::AlignHCenter);
+                col->addWidget(infoTag("people", officersText, tagSize), 0, Qt::AlignHCenter);
+            }
             if (layout.capitalLine && !faction.capital.empty()) {
                 auto* capitalRow = new QHBoxLayout;
                 capitalRow->setSpacing(3);

@@ -451,6 +451,7 @@ TEST_F(EntryScreensTest, ScreenshotsAtEverySizeAndLocale) {
         }
     }
     // Compact and portrait: the narrow layout.
+    LocaleSettings::setLocale(AppLocale::zhCn);
     nav()->popUntilFirst();
     wait(400);
     resizeTo({800, 900});
