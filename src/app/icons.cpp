@@ -44,6 +44,7 @@ const QHash<QString, char16_t>& codepoints() {
         {"exit_to_app", 0xe879},  {"folder_open", 0xe2c8},      {"brightness_auto", 0xe1ab},
         {"radio_button_unchecked", 0xe836}, {"inbox", 0xe156},     {"smart_toy", 0xf06c},
         {"school", 0xe80c},       {"sports_esports", 0xea28},
+        {"location_city", 0xe7f1}, {"skip_next", 0xe044},
     };
     return table;
 }

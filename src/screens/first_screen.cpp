@@ -1,14 +1,9 @@
 #include "screens/first_screen.hpp"
 
-#include <QWidget>
+#include "screens/title_screen.hpp"
 
 namespace th {
 
-QWidget* makeFirstScreen() {
-    // Until the title screen exists the first route is an empty page on the page background.
-    auto* page = new QWidget;
-    page->setObjectName("emptyFirstScreen");
-    return page;
-}
+QWidget* makeFirstScreen() { return new TitleScreen; }
 
 }  // namespace th

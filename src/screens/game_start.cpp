@@ -1,0 +1,62 @@
+#include "screens/game_start.hpp"
+
+#include <QWidget>
+
+#include "audio/audio_manager.hpp"
+#include "core/service_registry.hpp"
+#include "models/game_state.hpp"
+#include "theme/style.hpp"
+
+namespace th {
+
+namespace {
+
+/// The game's audio manager as the rules' set-up registers it.
+class GameAudio final : public GameAudioManager {
+public:
+    GameAudio() : manager(std::make_shared<AudioManager>()) {}
+    async::Task<void> preloadAll() override { return manager->preloadAll(); }
+    async::Task<void> dispose() override { return manager->dispose(); }
+    std::shared_ptr<AudioManager> manager;
+};
+
+}  // namespace
+
+async::Task<void> startGameServices(std::shared_ptr<GameState> state, std::optional<GameDate> initialDate) {
+    setGameAudioManagerFactory([] { return std::make_shared<GameAudio>(); });
+    auto setup = setupGameServices(std::move(state), initialDate);
+    co_await setup;
+}
+
+async::Task<void> stopGameServices() {
+    auto dispose = disposeGameServices();
+    co_await dispose;
+}
+
+std::shared_ptr<AudioManager> registeredAudioManager() {
+    if (auto audio = std::dynamic_pointer_cast<GameAudio>(serviceRegistry().find<GameAudioManager>()))
+        return audio->manager;
+    return nullptr;
+}
+
+namespace {
+
+class MainMapPlaceholder : public QWidget {
+public:
+    explicit MainMapPlaceholder(std::shared_ptr<GameState> state) : m_state(std::move(state)) {
+        setObjectName("mainMapPage");
+        setAutoFillBackground(true);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, palette::pageBackground);
+        setPalette(pal);
+    }
+
+private:
+    std::shared_ptr<GameState> m_state;
+};
+
+}  // namespace
+
+QWidget* makeMainMapPage(std::shared_ptr<GameState> state) { return new MainMapPlaceholder(std::move(state)); }
+
+}  // namespace th

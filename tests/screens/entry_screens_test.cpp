@@ -1,0 +1,471 @@
+// The entry screens in a real window: title, chapter selection, faction selection and introduction,
+// walked with mouse clicks and Escape; their layouts at the three reference sizes in every locale.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/app_platform.hpp"
+#include "app/game_dialogs.hpp"
+#include "app/navigator.hpp"
+#include "app/root_view.hpp"
+#include "app/support/fake_game_dialogs.hpp"
+#include "app/support/widget_app.hpp"
+#include "audio/audio_manager.hpp"
+#include "core/service_registry.hpp"
+#include "i18n/locale_settings.hpp"
+#include "models/game_state.hpp"
+#include "pack/asset_bundle.hpp"
+#include "pack/data_service.hpp"
+#include "screens/chapter_select_screen.hpp"
+#include "screens/entry_widgets.hpp"
+#include "screens/faction_select_screen.hpp"
+#include "screens/first_screen.hpp"
+#include "screens/game_start.hpp"
+#include "services/game_time_service.hpp"
+#include "screens/scenario_intro_screen.hpp"
+#include "screens/title_screen.hpp"
+#include "services/documents_folder.hpp"
+#include "services/game_save.hpp"
+#include "services/preferences_store.hpp"
+#include "widgets/quick_message_overlay.hpp"
+
+using namespace th;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class EntryScreensTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tmp = fs::temp_directory_path() / ("th_entry_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(tmp);
+        fs::create_directories(tmp / "docs");
+        DocumentsFolder::install(std::make_shared<FixedDocumentsFolder>(tmp / "docs"));
+        PreferencesStore::install(std::make_shared<JsonFilePreferencesStore>(tmp / "prefs.json"));
+        AppPlatform::setDataDir(TH_SOURCE_DIR);
+        AppPlatform::setProductVersion("1.0.0+69");
+        useBundle(TH_SOURCE_DIR);
+        dialogs = std::make_shared<test::FakeGameDialogs>();
+        GameDialogs::install(dialogs);
+        serviceRegistry().clear();
+        setGameAudioManagerFactory({});
+        AudioManager::bgmEnabled = true;
+        root = new RootView(h.windowControl.get(), [] { return makeFirstScreen(); }, h.window.get());
+        resizeTo({1280, 800});
+        h.window->show();
+        settle();
+    }
+    void TearDown() override {
+        delete root;
+        h.settle();
+        auto dispose = disposeGameServices();
+        settle();
+        EXPECT_TRUE(dispose.isDone());
+        GameDialogs::install(nullptr);
+        DataService::setAssetBundle(nullptr);
+        DataService::clearCachesForTests();
+        serviceRegistry().clear();
+        AudioManager::bgmEnabled = true;
+        fs::remove_all(tmp);
+    }
+    static void useBundle(const fs::path& dir) {
+        DataService::clearCachesForTests();
+        DataService::setAssetBundle(std::make_shared<FolderAssetBundle>(dir.string()));
+    }
+    void resizeTo(QSize size) {
+        h.window->resize(size);
+        root->resize(size);
+        settle();
+    }
+    void settle() {
+        for (int i = 0; i < 5; ++i) h.advance(0);
+    }
+    /// Lets animations and fades finish.
+    void wait(int ms = 1000) {
+        h.advance(ms);
+        settle();
+    }
+    Navigator* nav() const { return root->navigator(); }
+    template <class T>
+    T* top() const {
+        return dynamic_cast<T*>(nav()->topContent());
+    }
+    template <class T = QWidget>
+    T* find(QWidget* in, const char* name) const {
+        return in->findChild<T*>(name);
+    }
+    void click(QWidget* w) {
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+        settle();
+    }
+    void escape() {
+        QTest::keyClick(nav(), Qt::Key_Escape);
+        wait(400);
+    }
+    void shoot(const std::string& name) { test::saveScreenshot(h.window.get(), name); }
+
+    test::WindowHarness h;
+    fs::path tmp;
+    std::shared_ptr<test::FakeGameDialogs> dialogs;
+    RootView* root = nullptr;
+};
+
+TEST_F(EntryScreensTest, NewCampaignWalksToTheMapAndEscapeWalksBack) {
+    auto* title = top<TitleScreen>();
+    ASSERT_NE(title, nullptr);
+    EXPECT_FALSE(title->isLoading());
+    click(find(title, "newCampaignButton"));
+    wait();
+    auto* chapters = top<ScenarioSelectionPage>();
+    ASSERT_NE(chapters, nullptr);
+    ASSERT_FALSE(chapters->isLoading());
+
+    // Back from the faction screen returns to the chapters with their music resumed.
+    click(find(chapters, "chapterCard0"));
+    wait();
+    ASSERT_NE(top<FactionSelectionPage>(), nullptr);
+    escape();
+    ASSERT_EQ(top<ScenarioSelectionPage>(), chapters);
+    EXPECT_FALSE(chapters->gameStarted());
+
+    click(find(chapters, "chapterCard0"));
+    wait();
+    auto* factions = top<FactionSelectionPage>();
+    ASSERT_NE(factions, nullptr);
+    ASSERT_FALSE(factions->isLoading());
+    click(find(factions, "factionCard0"));
+    wait(300);
+    auto* intro = top<SituationIntroPage>();
+    ASSERT_NE(intro, nullptr);
+    EXPECT_TRUE(chapters->gameStarted());
+    auto game = serviceRegistry().find<GameState>();
+    ASSERT_NE(game, nullptr);
+    auto factionList = DataService::loadFactions(1);
+    settle();
+    ASSERT_TRUE(factionList.isDone());
+    EXPECT_EQ(game->selectedFactionId, factionList.result().front().id);
+    EXPECT_TRUE(intro->animStarted());
+    EXPECT_TRUE(serviceRegistry().isRegistered<GameTimeService>());
+    auto gameAudio = registeredAudioManager();
+    ASSERT_NE(gameAudio, nullptr);
+    EXPECT_EQ(gameAudio->currentBgm(), AudioManager::preludeTrack);
+    ASSERT_NE(chapters->launchAudio(), nullptr);
+
+    // Skip, then a tap on the page: one hand-over.
+    QPointer<SituationIntroPage> introGuard(intro);
+    click(find(intro, "skipButton"));
+    if (introGuard) QTest::mouseClick(introGuard, Qt::LeftButton);
+    wait(400);
+    ASSERT_EQ(nav()->topContent()->objectName(), "mainMapPage");
+    EXPECT_EQ(nav()->depth(), 3);
+
+    escape();
+    EXPECT_EQ(top<ScenarioSelectionPage>(), chapters);
+    escape();
+    EXPECT_EQ(top<TitleScreen>(), title);
+    EXPECT_EQ(nav()->depth(), 1);
+}
+
+TEST_F(EntryScreensTest, ASecondStartReplacesTheFirstGame) {
+    Scenario scenario;
+    scenario.chapter = 3;
+    scenario.title = "test";
+    scenario.startDate = "212-1-1";
+    std::shared_ptr<GameState> first;
+    for (int round = 0; round < 2; ++round) {
+        nav()->push(new FactionSelectionPage(scenario, {}));
+        wait();
+        auto* factions = top<FactionSelectionPage>();
+        ASSERT_NE(factions, nullptr);
+        click(find(factions, round == 0 ? "factionCard0" : "factionCard1"));
+        wait(300);
+        ASSERT_NE(top<SituationIntroPage>(), nullptr);
+        auto game = serviceRegistry().find<GameState>();
+        ASSERT_NE(game, nullptr);
+        if (round == 0) {
+            first = game;
+        } else {
+            EXPECT_NE(game, first);
+            EXPECT_NE(game->selectedFactionId, first->selectedFactionId);
+        }
+        nav()->popUntilFirst();
+        wait(400);
+    }
+}
+
+TEST_F(EntryScreensTest, AFailedStartShowsTheMessageAndKeepsTheCardsUsable) {
+    Scenario scenario;
+    scenario.chapter = 1;
+    scenario.title = "test";
+    scenario.startDate = "196-1-1";
+    int confirmed = 0;
+    nav()->push(new FactionSelectionPage(scenario, [&confirmed] { ++confirmed; }));
+    wait();
+    auto* factions = top<FactionSelectionPage>();
+    ASSERT_NE(factions, nullptr);
+    // The chapter's data become unreadable between the list and the tap.
+    useBundle(tmp / "nowhere");
+    // Two taps before the loop runs: the second one is ignored while the first start runs.
+    QTest::mouseClick(find(factions, "factionCard0"), Qt::LeftButton);
+    QTest::mouseClick(find(factions, "factionCard1"), Qt::LeftButton);
+    wait(200);
+    EXPECT_EQ(confirmed, 0);
+    EXPECT_EQ(top<FactionSelectionPage>(), factions);
+    EXPECT_FALSE(factions->isStarting());
+    EXPECT_FALSE(serviceRegistry().isRegistered<GameState>());
+    ASSERT_TRUE(QuickMessageOverlay::isShowing());
+    auto* toast = QuickMessageOverlay::currentToast();
+    EXPECT_TRUE(toast->property("message").toString().startsWith("初始化游戏服务失败: "));
+    EXPECT_EQ(QuickMessageOverlay::queuedCount(), 0u) << "the second tap started nothing";
+
+    // With the data back the same card starts the game.
+    useBundle(TH_SOURCE_DIR);
+    click(find(factions, "factionCard0"));
+    wait(300);
+    EXPECT_NE(top<SituationIntroPage>(), nullptr);
+    EXPECT_EQ(confirmed, 1);
+}
+
+TEST_F(EntryScreensTest, LoadFailuresShowTheErrorViewsAndRetryRecovers) {
+    useBundle(tmp / "nowhere");
+    click(find(top<TitleScreen>(), "newCampaignButton"));
+    wait();
+    auto* chapters = top<ScenarioSelectionPage>();
+    ASSERT_NE(chapters, nullptr);
+    auto* error = find<QLabel>(chapters, "errorText");
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->text().startsWith("加载章节失败: "));
+    useBundle(TH_SOURCE_DIR);
+    click(find(chapters, "retryButton"));
+    wait();
+    EXPECT_NE(find(chapters, "chapterCard3"), nullptr);
+
+    Scenario missing;
+    missing.chapter = 99;
+    missing.startDate = "200";
+    nav()->push(new FactionSelectionPage(missing, {}));
+    wait();
+    auto* factions = top<FactionSelectionPage>();
+    ASSERT_NE(find<QLabel>(factions, "errorText"), nullptr);
+    EXPECT_EQ(find<QLabel>(factions, "errorText")->text(), "资源加载失败");
+}
+
+TEST_F(EntryScreensTest, ContinueIsRecheckedWhenTheTitleShowsAgain) {
+    auto* title = top<TitleScreen>();
+    auto* cont = find<QAbstractButton>(title, "continueButton");
+    ASSERT_NE(cont, nullptr);
+    EXPECT_FALSE(cont->isEnabled());
+    EXPECT_EQ(cont->text(), "尚 无 旧 业");
+    click(cont);
+    EXPECT_TRUE(dialogs->calls.empty());
+
+    click(find(title, "newCampaignButton"));
+    wait();
+    // A game saved meanwhile.
+    const auto saves = tmp / "docs" / "saves";
+    fs::create_directories(saves);
+    {
+        GameSaveMetadata meta;
+        meta.id = "save_1700000000000";
+        meta.name = "群雄割据 - 曹操";
+        meta.scenarioName = "群雄割据";
+        meta.playerFactionName = "曹操";
+        meta.progressDescription = "-";
+        Json file = Json::object();
+        file["metadata"] = meta.toJson();
+        std::ofstream out(saves / "save_1700000000000.json");
+        out << file.dump();
+    }
+    escape();
+    ASSERT_EQ(top<TitleScreen>(), title);
+    settle();
+    cont = find<QAbstractButton>(title, "continueButton");
+    EXPECT_TRUE(title->hasSaves());
+    EXPECT_TRUE(cont->isEnabled());
+    EXPECT_EQ(cont->text(), "继 续 征 途");
+}
+
+TEST_F(EntryScreensTest, TitleVersionLanguageMenuAndNarrowWindow) {
+    EXPECT_EQ(TitleScreen::versionLine("1.0.0+69"), "v1.0.0 (69)");
+    EXPECT_EQ(TitleScreen::versionLine("1.0.0"), "v1.0.0 ()");
+    auto* title = top<TitleScreen>();
+    EXPECT_EQ(find<QLabel>(title, "versionLine")->text(), "v1.0.0 (69)");
+
+    click(find(title, "languageButton"));
+    QWidget* menu = find(title, "languageMenu");
+    ASSERT_NE(menu, nullptr);
+    shoot("title_language_menu");
+    // Entries in the order zh-CN, en, ja, zh-TW; each 48 high under the button.
+    const QPoint english = find(title, "languageButton")->geometry().bottomRight() + QPoint(-90, 4 + 4 + 48 + 24);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, english);
+    settle();
+    EXPECT_EQ(LocaleSettings::currentLocale(), AppLocale::en);
+    EXPECT_EQ(PreferencesStore::obtain()->getString("app_locale"), "en");
+    EXPECT_EQ(find<QAbstractButton>(title, "newCampaignButton")->text(), "New Campaign");
+
+    const double before = title->pulseOpacity();
+    wait(900);
+    EXPECT_NE(title->pulseOpacity(), before);
+    EXPECT_GE(title->pulseOpacity(), 0.35);
+}
+
+TEST_F(EntryScreensTest, ChapterCardsFollowTheTiers) {
+    struct Case {
+        QSize size;
+        int portraits;
+        QString more;
+        bool stats;
+    };
+    for (const Case& c : {Case{{1920, 1080}, 6, "+16", true}, Case{{1000, 800}, 5, "+17", false},
+                          Case{{800, 600}, 4, "+18", false}}) {
+        SCOPED_TRACE(c.size.width());
+        resizeTo(c.size);
+        if (!top<ScenarioSelectionPage>()) {
+            click(find(top<TitleScreen>(), "newCampaignButton"));
+            wait();
+        }
+        auto* page = top<ScenarioSelectionPage>();
+        settle();
+        QWidget* card = find(page, "chapterCard0");
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->findChildren<QWidget*>("portrait").size(), c.portraits);
+        auto* more = find(card, "morePortraits");
+        ASSERT_NE(more, nullptr);
+        EXPECT_EQ(card->findChildren<QWidget*>("statChip").size(), c.stats ? 2 : 0);
+        auto* chapter4 = find(page, "chapterCard3");
+        EXPECT_EQ(chapter4->findChildren<QWidget*>("portrait").size(), 4);
+        EXPECT_EQ(find(chapter4, "morePortraits"), nullptr);
+        for (auto* t : page->findChildren<entry::ElidedText*>("chapterTitle")) EXPECT_FALSE(t->isElided());
+    }
+}
+
+TEST_F(EntryScreensTest, MusicToggleStartsInTheSharedSwitchState) {
+    AudioManager::bgmEnabled = false;
+    click(find(top<TitleScreen>(), "newCampaignButton"));
+    wait();
+    auto* page = top<ScenarioSelectionPage>();
+    EXPECT_FALSE(page->launchBgmOn());
+    click(find(page, "bgmButton"));
+    EXPECT_TRUE(page->launchBgmOn());
+    EXPECT_TRUE(AudioManager::bgmEnabled);
+    click(find(page, "bgmButton"));
+    EXPECT_FALSE(AudioManager::bgmEnabled);
+}
+
+TEST(SituationIntroTexts, ScrollPlanLabelsAndParagraphs) {
+    struct Case {
+        double area, content, end;
+        int ms;
+    };
+    for (const Case& c : {Case{700, 500, 100, 10909}, Case{700, 1200, 0, 12727}, Case{700, 700, 0, 12727}}) {
+        const auto plan = SituationIntroPage::planScroll(c.area, c.content);
+        EXPECT_DOUBLE_EQ(plan.endOffset, c.end);
+        EXPECT_EQ(plan.durationMs, c.ms);
+    }
+    EXPECT_EQ(SituationIntroPage::chapterNumLabel(7), "七");
+    EXPECT_EQ(SituationIntroPage::chapterNumLabel(12), "12");
+    EXPECT_EQ(SituationIntroPage::illustrationPath(7), "assets/images/intro_ch7.jpg");
+    EXPECT_EQ(SituationIntroPage::yearLabel("184-01-01"), "184");
+    EXPECT_EQ(SituationIntroPage::yearLabel("184年1月1日"), "184年1月1日");
+    EXPECT_EQ(SituationIntroPage::paragraphs("a\n\n  \n\nb\n\n"), (std::vector<std::string>{"a", "b"}));
+    for (AppLocale locale : {AppLocale::zhCn, AppLocale::zhTw, AppLocale::ja, AppLocale::en}) {
+        LocaleSettings::setLocale(locale);
+        for (int chapter = 1; chapter <= 4; ++chapter)
+            EXPECT_EQ(SituationIntroPage::paragraphs(SituationIntroPage::chapterText(chapter)).size(), 5u)
+                << chapter;
+        EXPECT_EQ(SituationIntroPage::chapterText(7), SituationIntroPage::chapterText(1));
+    }
+    LocaleSettings::setLocale(AppLocale::en);
+    EXPECT_EQ(SituationIntroPage::chapterText(2).rfind("208 AD", 0), 0u);
+    LocaleSettings::setLocale(AppLocale::zhCn);
+    EXPECT_EQ(SituationIntroPage::chapterText(2).rfind("建安十三年", 0), 0u);
+}
+
+TEST(ChapterSelectTexts, NumeralsNamesAndEra) {
+    LocaleSettings::setLocale(AppLocale::zhCn);
+    EXPECT_EQ(ScenarioSelectionPage::chapterLabel(0), "壹");
+    EXPECT_EQ(ScenarioSelectionPage::chapterLabel(10), "11");
+    EXPECT_EQ(ScenarioSelectionPage::formatEra("184-01-01"), "公元 184 年");
+    LocaleSettings::setLocale(AppLocale::ja);
+    EXPECT_EQ(ScenarioSelectionPage::chapterLabel(6), "漆");
+    EXPECT_EQ(ScenarioSelectionPage::formatEra("184-01-01"), "西暦 184 年");
+    LocaleSettings::setLocale(AppLocale::en);
+    EXPECT_EQ(ScenarioSelectionPage::formatEra("184-01-01"), "184 AD");
+    EXPECT_EQ(ScenarioSelectionPage::storyText(9), "");
+    EXPECT_EQ(ScenarioSelectionPage::leadersOf(1).size(), 22u);
+    EXPECT_EQ(ScenarioSelectionPage::leadersOf(9).size(), 0u);
+    LocaleSettings::setLocale(AppLocale::zhCn);
+}
+
+TEST(FactionSelectLayout, CardsPerRowByTier) {
+    struct Case {
+        double width;
+        int perRow;
+    };
+    for (const Case& c : {Case{1300, 5}, Case{900, 5}, Case{899, 4}, Case{500, 2}, Case{600, 3}, Case{720, 4},
+                          Case{800, 4}}) {
+        EXPECT_EQ(FactionSelectionPage::tierLayout(c.width).perRow, c.perRow) << c.width;
+    }
+    EXPECT_DOUBLE_EQ(FactionSelectionPage::tierLayout(1300).cardWidth, (1100.0 - 64) / 5);
+    EXPECT_FALSE(FactionSelectionPage::tierLayout(800).capitalLine);
+}
+
+TEST_F(EntryScreensTest, ScreenshotsAtEverySizeAndLocale) {
+    const std::pair<AppLocale, const char*> locales[] = {
+        {AppLocale::zhCn, "zh-CN"}, {AppLocale::zhTw, "zh-TW"}, {AppLocale::ja, "ja"}, {AppLocale::en, "en"}};
+    for (const auto& [locale, tag] : locales) {
+        LocaleSettings::setLocale(locale);
+        settle();
+        for (QSize size : {QSize(800, 600), QSize(1280, 800), QSize(1920, 1080)}) {
+            nav()->popUntilFirst();
+            wait(400);
+            resizeTo(size);
+            wait(100);
+            shoot(std::string("title_") + tag);
+            click(find(top<TitleScreen>(), "newCampaignButton"));
+            wait();
+            shoot(std::string("chapters_") + tag);
+            click(find(top<ScenarioSelectionPage>(), "chapterCard1"));
+            wait();
+            shoot(std::string("factions_") + tag);
+            click(find(top<FactionSelectionPage>(), "factionCard0"));
+            wait(300);
+            auto* intro = top<SituationIntroPage>();
+            ASSERT_NE(intro, nullptr);
+            EXPECT_FALSE(intro->narrowLayout());
+            // Just before the text comes to rest and the map takes over.
+            wait(SituationIntroPage::planScroll(intro->textAreaHeight(), intro->contentHeight()).durationMs - 300);
+            ASSERT_EQ(top<SituationIntroPage>(), intro);
+            shoot(std::string("intro_") + tag);
+            wait(1000);
+            EXPECT_EQ(nav()->topContent()->objectName(), "mainMapPage");
+        }
+    }
+    // Compact and portrait: the narrow layout.
+    LocaleSettings::setLocale(AppLocale::zhCn);
+    nav()->popUntilFirst();
+    wait(400);
+    resizeTo({800, 900});
+    Scenario scenario;
+    scenario.chapter = 4;
+    scenario.title = "蜀汉北伐";
+    scenario.startDate = "225-1-1";
+    auto state = std::make_shared<GameState>(GameState::Fields{});
+    nav()->push(new SituationIntroPage(scenario, state));
+    wait(6000);
+    auto* intro = top<SituationIntroPage>();
+    ASSERT_NE(intro, nullptr);
+    EXPECT_TRUE(intro->narrowLayout());
+    shoot("intro_narrow_zh-CN");
+}
+
+}  // namespace
