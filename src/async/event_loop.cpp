@@ -100,9 +100,8 @@ bool EventLoop::runNextTimer(int64_t until, uint64_t before) {
     m_timers.pop();
     if (rec->period > 0) {
         rec->due += rec->period;
-        // A loop that was held up skips the periods it missed instead of firing them back to back.
-        if (const int64_t now = nowMs(); rec->due <= now) rec->due = now + rec->period;
-        rec->seq = m_seq++;
+        // Periods missed before the pass began are still due in it; a later one waits for a later pass.
+        if (rec->due > until) rec->seq = m_seq++;
         m_timers.push(rec);
     } else {
         rec->fired = true;
