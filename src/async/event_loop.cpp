@@ -1,5 +1,6 @@
 #include "async/event_loop.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace th::async {
@@ -65,15 +66,23 @@ bool EventLoop::idle() const { return m_microtasks.empty() && m_tasks.empty() &&
 bool EventLoop::runReady() {
     bool ran = !m_microtasks.empty();
     drainMicrotasks();
-    while (!m_tasks.empty()) {
+    ran = runQueuedTasks(m_tasks.size()) || ran;
+    const int64_t until = nowMs();
+    const uint64_t mark = m_seq;
+    while (runNextTimer(until, mark)) ran = true;
+    return ran;
+}
+
+bool EventLoop::runQueuedTasks(std::size_t count) {
+    // Only the tasks queued so far: one that posts another (a yielding coroutine) waits for the next pass.
+    count = std::min(count, m_tasks.size());
+    for (std::size_t i = 0; i < count && !m_tasks.empty(); ++i) {
         Callback fn = std::move(m_tasks.front());
         m_tasks.pop_front();
         fn();
         drainMicrotasks();
-        ran = true;
     }
-    while (runNextTimer(nowMs())) ran = true;
-    return ran;
+    return count > 0;
 }
 
 std::optional<int64_t> EventLoop::nextTimerDue() {
@@ -82,14 +91,17 @@ std::optional<int64_t> EventLoop::nextTimerDue() {
     return m_timers.top()->due;
 }
 
-bool EventLoop::runNextTimer(int64_t until) {
+bool EventLoop::runNextTimer(int64_t until, uint64_t before) {
     auto due = nextTimerDue();
     if (!due || *due > until) return false;
+    // A timer created or re-armed during this pass is due in the next one, even when its time has come.
+    if (m_timers.top()->seq >= before) return false;
     auto rec = m_timers.top();
     m_timers.pop();
     if (rec->period > 0) {
         rec->due += rec->period;
-        rec->seq = m_seq++;
+        // Periods missed before the pass began are still due in it; a later one waits for a later pass.
+        if (rec->due > until) rec->seq = m_seq++;
         m_timers.push(rec);
     } else {
         rec->fired = true;
@@ -100,12 +112,7 @@ bool EventLoop::runNextTimer(int64_t until) {
     fn();
     drainMicrotasks();
     // Tasks posted by a timer run before the next timer, like any other step.
-    while (!m_tasks.empty()) {
-        Callback task = std::move(m_tasks.front());
-        m_tasks.pop_front();
-        task();
-        drainMicrotasks();
-    }
+    runQueuedTasks(m_tasks.size());
     return true;
 }
 

@@ -72,12 +72,19 @@ public:
     bool idle() const;
 
 protected:
-    /// Runs queued microtasks and ready tasks, then every timer due at nowMs(); returns whether anything ran.
+    /// One pass: the queued microtasks, the tasks queued when the pass began, then the timers that were
+    /// due when it began; work added meanwhile waits for the next pass, so a chain of zero-delay timers
+    /// or posted tasks never keeps the host's loop from running. Returns whether anything ran.
     bool runReady();
     /// Due time of the earliest live timer.
     std::optional<int64_t> nextTimerDue();
-    /// Runs the earliest timer if it is due at or before `until`; returns false when none is.
-    bool runNextTimer(int64_t until);
+    /// Runs the earliest timer if it is due at or before `until` and was created (or re-armed) before
+    /// the sequence mark `before`; returns false when none is.
+    bool runNextTimer(int64_t until, uint64_t before = UINT64_MAX);
+    /// Sequence mark of the next timer to be created: timers below it exist now.
+    uint64_t timerMark() const { return m_seq; }
+    /// Runs the first `count` queued tasks (fewer when fewer are queued); returns whether any ran.
+    bool runQueuedTasks(std::size_t count);
     /// Hook for loop backends that must wake up when work arrives (the Qt loop).
     virtual void workAdded() {}
 

@@ -13,6 +13,8 @@ public:
     int64_t nowMs() const override { return m_now; }
     WallTime wallNow() const override { return m_wallStart + std::chrono::milliseconds(m_now); }
 
+    /// One pass of the loop at the current time, as the program's loop makes between two turns of the host.
+    bool runPass() { return runReady(); }
     /// Runs microtasks, tasks and timers due now, until nothing more is ready at the current time.
     void runUntilIdle();
     /// Moves virtual time forward by ms, firing every timer due on the way at its own due time, in order.

@@ -55,6 +55,7 @@ void QtEventLoop::workAdded() {
 void QtEventLoop::process() {
     // Work added while running posts a fresh wake-up, so nothing queued now is ever stranded.
     m_wakePosted = false;
+    // One pass only: a chain of zero-delay timers continues after Qt's own events, never before them.
     runReady();
     armTimer();
 }

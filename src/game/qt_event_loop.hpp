@@ -27,7 +27,8 @@ protected:
 
 private:
     class Waker;
-    /// Runs everything ready, then arms the QTimer for the next due timer.
+    /// Runs one pass (what was ready when it began), then arms the QTimer for the next due timer; work
+    /// left for later passes has posted its own wake-up, so Qt's events and timers get a turn first.
     void process();
     void armTimer();
 

@@ -37,6 +37,9 @@ using FactionAIEnabledMap = tsl::ordered_map<int, bool>;
 
 /// The key under which the relation of factions a and b is stored: min × 10000 + max.
 constexpr int relationKey(int a, int b) { return std::min(a, b) * 10000 + std::max(a, b); }
+/// Faction ids run from 0 to this: beyond it two pairs would share a relation key (and overflow it).
+constexpr int kMaxFactionId = 9999;
+constexpr bool isValidFactionId(int id) { return id >= 0 && id <= kMaxFactionId; }
 
 /// Told when an adjustment moves a relation to another level (ids in the caller's order).
 using RelationChangedCallback = std::function<void(int factionA, int factionB, int delta, const std::string& reason)>;

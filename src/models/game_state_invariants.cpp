@@ -58,6 +58,7 @@ private:
     void checkFactions() {
         for (const auto& [id, f] : m_state.factions) {
             const std::string who = "faction " + str(id) + " (" + f.name + ")";
+            if (!isValidFactionId(id)) add(who + " has an id outside 0.." + str(kMaxFactionId));
             if (f.funds < 0 || f.funds > maxFunds)
                 add(who + " has funds " + str(f.funds) + ", outside 0.." + str(maxFunds));
             if (f.reserveCavalry < 0) add(who + " has a negative cavalry reserve " + str(f.reserveCavalry));
@@ -171,6 +172,8 @@ private:
             const std::string what = "relation " + str(key);
             if (r.factionAId == r.factionBId)
                 add(what + " is between faction " + str(r.factionAId) + " and itself");
+            else if (!isValidFactionId(r.factionAId) || !isValidFactionId(r.factionBId))
+                add(what + " names a faction id outside 0.." + str(kMaxFactionId));
             else if (relationKey(r.factionAId, r.factionBId) != key)
                 add(what + " between factions " + str(r.factionAId) + " and " + str(r.factionBId) +
                     " is under the wrong key");

@@ -42,6 +42,14 @@ Map readIntKeyedMap(const Json& object, std::string_view name, Read read) {
     return map;
 }
 
+/// A faction id outside the range the relation keys can tell apart is refused.
+void requireFactionId(int id, const std::string& where) {
+    if (!isValidFactionId(id)) {
+        throw JsonFormatError(where, "faction id " + std::to_string(id) + " is outside 0.." +
+                                         std::to_string(kMaxFactionId));
+    }
+}
+
 const Json& requiredMember(const Json& obj, std::string_view key) {
     const Json* v = json::find(obj, key);
     if (!v) throw JsonFormatError(std::string(key), "required value is missing");
@@ -125,6 +133,9 @@ GameState GameState::fromJson(const Json& json, CityMap cities, OfficerMap offic
     const Json& scenarioJson = requiredMember(json, "scenario");
     Scenario scenario = json::nested("scenario", [&] { return Scenario::fromJson(scenarioJson); });
     auto factions = readIntKeyedMap<FactionMap>(requiredMember(json, "factions"), "factions", Faction::fromJson);
+    for (const auto& [key, faction] : factions) {
+        for (int id : {key, faction.id}) requireFactionId(id, "factions." + std::to_string(key));
+    }
     auto cityStates =
         readIntKeyedMap<CityStateMap>(requiredMember(json, "cityStates"), "cityStates", CityState::fromJson);
     auto officerStates = readIntKeyedMap<OfficerStateMap>(requiredMember(json, "officerStates"), "officerStates",
@@ -138,6 +149,8 @@ GameState GameState::fromJson(const Json& json, CityMap cities, OfficerMap offic
         FactionRelation r = json::nested("factionRelations", [&] {
             return json::nested(it.key(), [&] { return FactionRelation::fromJson(it.value()); });
         });
+        // Checked before the key is computed from them.
+        for (int id : {r.factionAId, r.factionBId}) requireFactionId(id, "factionRelations." + it.key());
         relations.insert_or_assign(relationKey(r.factionAId, r.factionBId), std::move(r));
     }
 

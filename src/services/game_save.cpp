@@ -62,7 +62,10 @@ Json GameSaveMetadata::toJson() const {
     return j;
 }
 
-GameSave GameSave::fromJson(const Json& j) {
+namespace {
+
+/// Everything of a save but the game itself, which the callers copy or move out of `j`.
+GameSave readAllButTheGame(const Json& j) {
     json::expectObject(j);
     GameSave s;
     const Json* metadata = json::find(j, "metadata");
@@ -70,15 +73,37 @@ GameSave GameSave::fromJson(const Json& j) {
     s.metadata = json::nested("metadata", [&] { return GameSaveMetadata::fromJson(*metadata); });
     const Json* state = json::find(j, "gameState");
     if (!state) throw JsonFormatError("gameState", "required value is missing");
-    s.gameState = json::expectObject(*state, "gameState");
+    json::expectObject(*state, "gameState");
     s.currentGameDate = requireDateTime(j, "currentGameDate");
     return s;
 }
 
-Json GameSave::toJson() const {
+}  // namespace
+
+GameSave GameSave::fromJson(const Json& j) {
+    GameSave s = readAllButTheGame(j);
+    s.gameState = j.at("gameState");
+    return s;
+}
+
+GameSave GameSave::fromJson(Json&& j) {
+    GameSave s = readAllButTheGame(j);
+    s.gameState = std::move(j["gameState"]);
+    return s;
+}
+
+Json GameSave::toJson() const& {
     Json j = Json::object();
     j["metadata"] = metadata.toJson();
     j["gameState"] = gameState;
+    j["currentGameDate"] = formatIsoLocal(currentGameDate);
+    return j;
+}
+
+Json GameSave::toJson() && {
+    Json j = Json::object();
+    j["metadata"] = metadata.toJson();
+    j["gameState"] = std::move(gameState);
     j["currentGameDate"] = formatIsoLocal(currentGameDate);
     return j;
 }

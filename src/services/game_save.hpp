@@ -39,7 +39,11 @@ struct GameSave {
     LocalDateTime currentGameDate;
 
     static GameSave fromJson(const Json& j);
-    Json toJson() const;
+    /// Takes the game state out of `j` instead of copying it (a save can be large).
+    static GameSave fromJson(Json&& j);
+    Json toJson() const&;
+    /// Moves the game state into the result.
+    Json toJson() &&;
 };
 
 }  // namespace th

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "i18n/locale_settings.hpp"
+#include "models/game_state_invariants.hpp"
 #include "utils/app_logger.hpp"
 
 namespace th {
@@ -39,6 +40,17 @@ std::string idList(const std::vector<int>& ids) {
     std::string out;
     for (int id : ids) out += (out.empty() ? "" : ", ") + std::to_string(id);
     return "[" + out + "]";
+}
+
+/// "save_" and the first millisecond from `millis` on whose file does not exist yet: two saves made in
+/// the same millisecond must not share a file.
+std::string freeSaveId(const SaveStorage& storage, std::int64_t millis) {
+    constexpr int kTries = 1000;
+    for (int i = 0; i < kTries; ++i) {
+        std::string id = "save_" + std::to_string(millis + i);
+        if (!storage.exists(id)) return id;
+    }
+    throw std::runtime_error("no free save id after save_" + std::to_string(millis));
 }
 
 GameDate toGameDate(LocalDateTime t) {
@@ -125,7 +137,7 @@ async::Task<GameSaveMetadata> GameSaveService::saveGame(GameDate currentGameDate
         const std::string scenarioName = state.scenario.displayName();
 
         GameSaveMetadata& m = save.metadata;
-        m.id = "save_" + std::to_string(epochMillis(now));
+        m.id = freeSaveId(*storage, epochMillis(now));
         m.name = scenarioName + " - " + factionName;
         m.saveTime = toLocalDateTime(now);
         m.scenarioId = state.scenario.chapter;
@@ -143,7 +155,9 @@ async::Task<GameSaveMetadata> GameSaveService::saveGame(GameDate currentGameDate
     }
 
     try {
-        co_await storage->write(save.metadata.id, save.toJson());
+        // Awaited into a local: the write task must not be a temporary of the await expression.
+        auto written = storage->write(save.metadata.id, std::move(save).toJson());
+        co_await written;
     } catch (...) {
         logger().e("保存游戏失败: " + describeError(std::current_exception()));
         throw;
@@ -166,7 +180,8 @@ async::Task<std::vector<GameSaveMetadata>> GameSaveService::listSaves() {
     for (const std::string& id : ids) {
         std::exception_ptr failure;
         try {
-            const std::optional<Json> data = co_await storage->read(id);
+            auto reading = storage->readMetadata(id);
+            const std::optional<Json> data = co_await reading;
             if (!data || !data->contains("metadata")) continue;
             GameSaveMetadata metadata =
                 json::nested("metadata", [&] { return GameSaveMetadata::fromJson((*data)["metadata"]); });
@@ -178,8 +193,11 @@ async::Task<std::vector<GameSaveMetadata>> GameSaveService::listSaves() {
         }
         if (failure) logger().w("读取存档元数据失败: " + id + ", " + describeError(failure));
     }
-    std::stable_sort(saves.begin(), saves.end(),
-                     [](const GameSaveMetadata& a, const GameSaveMetadata& b) { return a.saveTime > b.saveTime; });
+    std::stable_sort(saves.begin(), saves.end(), [](const GameSaveMetadata& a, const GameSaveMetadata& b) {
+        if (a.saveTime != b.saveTime) return a.saveTime > b.saveTime;
+        // Saves of one millisecond: the later id was taken later.
+        return a.id.size() != b.id.size() ? a.id.size() > b.id.size() : a.id > b.id;
+    });
     co_return saves;
 }
 
@@ -192,16 +210,24 @@ async::Task<std::optional<LoadedGame>> GameSaveService::loadGame(CityMap cities,
     auto storage = m_storage;
     std::exception_ptr failure;
     try {
-        const std::optional<Json> data = co_await storage->read(id);
+        auto reading = storage->read(id);
+        std::shared_ptr<Json> data = co_await reading;
         if (!data) {
             logger().w("存档不存在: " + id);
             co_return std::nullopt;
         }
-        GameSave save = GameSave::fromJson(*data);
+        GameSave save = GameSave::fromJson(std::move(*data));
+        data.reset();
         auto state = std::make_shared<GameState>(json::nested(
             "gameState", [&] { return GameState::fromJson(save.gameState, std::move(cities), std::move(officers)); }));
         validateLoadedState(*state);
         fixEmploymentStatusInconsistency(*state);
+        // A damaged or crafted file must not become the running game: the first broken rule refuses it.
+        if (const auto problems = checkGameStateInvariants(*state); !problems.empty()) {
+            throw std::runtime_error("the saved game is inconsistent: " + problems.front() +
+                                     (problems.size() > 1 ? " (and " + std::to_string(problems.size() - 1) + " more)"
+                                                          : std::string()));
+        }
         logger().i("游戏已读取: " + id);
         co_return LoadedGame{std::move(state), toGameDate(save.currentGameDate)};
     } catch (...) {

@@ -30,11 +30,7 @@ GameTimeService::~GameTimeService() {
     m_watchdogTimer.cancel();
 }
 
-int64_t GameTimeService::tickIntervalMs() const {
-    // Capped so that a vanishing speed cannot overflow the timer's due time.
-    constexpr int64_t kMaxIntervalMs = 1'000'000'000'000;
-    return std::min(roundToInt<int64_t>(1500.0 / m_speed, kMaxIntervalMs), kMaxIntervalMs);
-}
+int64_t GameTimeService::tickIntervalMs() const { return roundToInt<int64_t>(1500.0 / m_speed, 3000); }
 
 void GameTimeService::start() {
     if (m_tickTimer) return;
@@ -60,7 +56,8 @@ void GameTimeService::dispose() {
 
 void GameTimeService::setSpeed(double speed) {
     if (!(speed > 0)) return;
-    m_speed = speed;
+    // Held within the speeds the game offers: a faster clock would tick with no time between days.
+    m_speed = std::clamp(speed, kMinSpeed, kMaxSpeed);
     notifyListenersSafely();
     if (m_tickTimer.isActive() && !isPaused()) {
         m_tickTimer.cancel();
@@ -101,6 +98,8 @@ void GameTimeService::removeDailyCallback(CallbackId id) {
 
 void GameTimeService::scheduleNextTick() {
     if (isPaused() || m_disposed) return;
+    // Whatever scheduled a tick earlier (a pause released inside a day) is replaced, never doubled.
+    m_tickTimer.cancel();
     std::weak_ptr<bool> alive = m_alive;
     m_tickTimer = async::setTimeout(tickIntervalMs(), [this, alive] {
         if (auto a = alive.lock(); a && *a) onTick();

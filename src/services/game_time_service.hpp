@@ -20,6 +20,9 @@ class GameTimeService : public ChangeNotifier {
 public:
     using DailyCallback = std::function<void(int day)>;
     using CallbackId = uint64_t;
+    /// The slowest and fastest speeds the game offers; other speeds are held within them.
+    static constexpr double kMinSpeed = 0.5;
+    static constexpr double kMaxSpeed = 4.0;
 
     explicit GameTimeService(GameDate startDate);
     ~GameTimeService() override;
@@ -54,7 +57,7 @@ public:
     void clearPauseReason(const std::string& reason);
     void clearAllPauseReasons();
 
-    /// 1500 / speed ms, halves rounded away from zero.
+    /// 1500 / speed ms, halves rounded away from zero (375 to 3000 ms).
     int64_t tickIntervalMs() const;
 
 private:

@@ -267,9 +267,11 @@ void OfficerRecruitmentManager::restoreSavedReturns() {
 void OfficerRecruitmentManager::onDailyUpdate(int day) {
     checkPrisonerEscape(day);
 
-    // Everything dated after the previous check is due: the first check after set-up also brings in
-    // arrivals dated on the chapter's first day, which no tick ever names.
-    const int checkedUpTo = m_lastCheckedDay.value_or(std::numeric_limits<int>::min());
+    // Everything dated after the previous check is due. No tick names day 0, so the first tick of a new
+    // game (day 1) also brings in the arrivals of the chapter's first day. The first check after a
+    // load covers its own day only: an arrival whose day passed before the save stays lost, as it was
+    // in the game that was saved.
+    const int checkedUpTo = m_lastCheckedDay.value_or(day == 1 ? -1 : day - 1);
     std::vector<OfficerRecruitmentEvent> due;
     for (const auto& event : m_scheduledEvents) {
         const auto eventDay = (event.date - m_startDate).count();

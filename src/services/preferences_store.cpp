@@ -1,10 +1,11 @@
 #include "services/preferences_store.hpp"
 
-#include <cstdlib>
 #include <stdexcept>
 
 #include "utils/app_logger.hpp"
 #include "utils/atomic_file.hpp"
+#include "utils/json_limits.hpp"
+#include "utils/platform.hpp"
 
 namespace th {
 
@@ -21,28 +22,31 @@ void logWarning(const std::string& message) {
 
 std::shared_ptr<PreferencesStore> PreferencesStore::obtain() {
     auto& s = installed();
-    if (!s) s = std::make_shared<JsonFilePreferencesStore>(defaultPreferencesPath());
+    if (s) return s;
+    if (auto path = defaultPreferencesPath()) {
+        s = std::make_shared<JsonFilePreferencesStore>(*path);
+    } else {
+        logWarning("找不到用户配置目录，偏好设置不会保存");
+        s = std::make_shared<JsonFilePreferencesStore>(std::filesystem::path());
+    }
     return s;
 }
 
 void PreferencesStore::install(std::shared_ptr<PreferencesStore> store) { installed() = std::move(store); }
 
-std::filesystem::path defaultPreferencesPath() {
-    std::filesystem::path base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        base = std::filesystem::path(home) / ".config";
-    else
-        base = std::filesystem::temp_directory_path();
-    return base / "Tarnhollow" / "Tarnhollow" / "preferences.json";
+std::optional<std::filesystem::path> defaultPreferencesPath() {
+    // Never the shared temporary folder: another user could read or plant the file there.
+    const auto base = platform::userConfigFolder();
+    if (!base) return std::nullopt;
+    return *base / "Tarnhollow" / "Tarnhollow" / "preferences.json";
 }
 
 JsonFilePreferencesStore::JsonFilePreferencesStore(std::filesystem::path file) : m_file(std::move(file)) {
+    if (m_file.empty()) return;
     std::error_code ec;
     if (!std::filesystem::exists(m_file, ec)) return;
     try {
-        auto parsed = nlohmann::ordered_json::parse(readWholeFile(m_file));
+        auto parsed = parseJsonWithin(readWholeFile(m_file), kMaxDepth);
         if (!parsed.is_object()) throw std::runtime_error("the file does not hold a JSON object");
         m_values = std::move(parsed);
     } catch (const std::exception& e) {
@@ -81,6 +85,7 @@ bool JsonFilePreferencesStore::remove(const std::string& key) {
 }
 
 bool JsonFilePreferencesStore::persist() {
+    if (m_file.empty()) return false;  // no settings folder: values last for this run only
     try {
         writeFileAtomically(m_file, m_values.dump(2));
         return true;

@@ -28,9 +28,14 @@ public:
 };
 
 /// Preferences kept as one JSON object in a file; every write replaces the file atomically.
-/// A corrupt or unreadable file is logged and read as empty, and is only replaced when a value is written.
+/// A corrupt, unreadable or too deeply nested file is logged and read as empty, and is only replaced
+/// when a value is written.
 class JsonFilePreferencesStore : public PreferencesStore {
 public:
+    /// Files nested deeper than this are refused (the store keeps flat values).
+    static constexpr int kMaxDepth = 32;
+
+    /// An empty path keeps the values for this run only: every write reports false.
     explicit JsonFilePreferencesStore(std::filesystem::path file);
 
     std::optional<std::string> getString(const std::string& key) const override;
@@ -48,7 +53,8 @@ private:
     nlohmann::ordered_json m_values = nlohmann::ordered_json::object();
 };
 
-/// The application-data folder's preferences file ($XDG_CONFIG_HOME or ~/.config, then company/product).
-std::filesystem::path defaultPreferencesPath();
+/// The preferences file in the user's settings folder (an absolute $XDG_CONFIG_HOME or ~/.config, %APPDATA%
+/// on Windows, then company/product); none when the environment names no such folder.
+std::optional<std::filesystem::path> defaultPreferencesPath();
 
 }  // namespace th

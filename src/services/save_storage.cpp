@@ -4,6 +4,7 @@
 
 #include "utils/app_logger.hpp"
 #include "utils/atomic_file.hpp"
+#include "utils/json_limits.hpp"
 
 namespace th {
 
@@ -12,6 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 constexpr std::string_view kIdPrefix = "save_";
 constexpr std::string_view kExtension = ".json";
+constexpr std::string_view kTemporaryExtension = ".json.tmp";
 
 bool endsWith(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
@@ -48,29 +50,83 @@ fs::path SaveStorage::ensureFolder() const {
     return folder;
 }
 
+bool SaveStorage::exists(const std::string& id) const {
+    std::error_code ec;
+    return fs::exists(fileFor(id), ec) || ec;
+}
+
+void SaveStorage::removeStaleTemporaries(const fs::path& folder) const {
+    // A write killed half-way leaves its temporary file; no write of ours is running now.
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!endsWith(name, kTemporaryExtension)) continue;
+        const std::string id = name.substr(0, name.size() - kTemporaryExtension.size());
+        if (!isValidSaveId(id)) continue;
+        std::error_code removeError;
+        fs::remove(it->path(), removeError);
+        if (removeError) logger().w("无法删除残留的临时存档文件: " + it->path().string() + ": " + removeError.message());
+    }
+}
+
 async::Task<void> SaveStorage::write(std::string id, Json data) {
     const fs::path file = fileFor(id);
-    ensureFolder();
+    const fs::path folder = ensureFolder();
     if (!data.is_object()) throw std::invalid_argument("save " + id + " is not a JSON object");
+    removeStaleTemporaries(folder);
     // A temporary file renamed over the old one: a crash or a full disk never damages an earlier save.
     writeFileAtomically(file, data.dump());
     logger().i("存档已写入: " + file.string());
     co_return;
 }
 
-async::Task<std::optional<Json>> SaveStorage::read(std::string id) {
+std::optional<std::string> SaveStorage::readText(const std::string& id) const {
     const fs::path file = fileFor(id);
     ensureFolder();
     std::error_code ec;
-    if (!fs::exists(file, ec)) co_return std::nullopt;
+    const fs::file_status status = fs::status(file, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) throw std::system_error(ec, "cannot read " + file.string());
+    if (!fs::exists(status)) return std::nullopt;
+    const std::uintmax_t size = fs::file_size(file, ec);
+    if (ec) throw std::system_error(ec, "cannot read " + file.string());
+    // Far beyond any game's save; reading it whole would take the memory and the time of many.
+    if (size > kMaxFileBytes) {
+        throw std::runtime_error(file.string() + " is " + std::to_string(size) + " bytes, more than a save can be (" +
+                                 std::to_string(kMaxFileBytes) + ")");
+    }
+    return readWholeFile(file);
+}
+
+async::Task<std::shared_ptr<Json>> SaveStorage::read(std::string id) {
+    const std::optional<std::string> text = readText(id);
+    if (!text) co_return nullptr;
+    auto parsed = std::make_shared<Json>();
+    try {
+        *parsed = parseJsonWithin(*text, kMaxDepth);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(fileFor(id).string() + " is not valid JSON: " + e.what());
+    }
+    if (!parsed->is_object())
+        throw std::runtime_error(fileFor(id).string() + " holds a JSON " + parsed->type_name() + ", not an object");
+    co_return parsed;
+}
+
+async::Task<std::optional<Json>> SaveStorage::readMetadata(std::string id) {
+    const std::optional<std::string> text = readText(id);
+    if (!text) co_return std::nullopt;
     Json parsed;
     try {
-        parsed = Json::parse(readWholeFile(file));
-    } catch (const Json::exception& e) {
-        throw std::runtime_error(file.string() + " is not valid JSON: " + e.what());
+        checkJsonDepth(*text, kMaxDepth);
+        // The whole text is still checked, but only the metadata is built: the list never needs the game.
+        parsed = Json::parse(*text, [](int depth, Json::parse_event_t event, Json& value) {
+            if (event == Json::parse_event_t::key && depth == 1) return value == "metadata";
+            return true;
+        });
+    } catch (const std::exception& e) {
+        throw std::runtime_error(fileFor(id).string() + " is not valid JSON: " + e.what());
     }
     if (!parsed.is_object())
-        throw std::runtime_error(file.string() + " holds a JSON " + parsed.type_name() + ", not an object");
+        throw std::runtime_error(fileFor(id).string() + " holds a JSON " + parsed.type_name() + ", not an object");
     co_return parsed;
 }
 

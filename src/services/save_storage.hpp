@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -34,16 +35,29 @@ public:
     /// The file of a save id; throws InvalidSaveIdError for an id of any other form.
     std::filesystem::path fileFor(const std::string& id) const;
 
-    /// Writes `data` (a JSON object) under the id, creating the folder when missing.
+    /// Files above this size are refused: a real save is a few hundred kilobytes.
+    static constexpr std::uintmax_t kMaxFileBytes = 16u << 20;
+    /// Save files nested deeper than this are refused (the format needs six levels).
+    static constexpr int kMaxDepth = 32;
+
+    /// True when the id's file exists (or cannot be checked, so that nothing is written over it).
+    bool exists(const std::string& id) const;
+    /// Writes `data` (a JSON object) under the id, creating the folder when missing; temporary files
+    /// left by killed writes are removed first.
     async::Task<void> write(std::string id, Json data);
-    /// The save's JSON object, or none when its file does not exist; a file that is not a JSON
-    /// object is an error.
-    async::Task<std::optional<Json>> read(std::string id);
+    /// The save's JSON object, or null when its file does not exist. A file that is not a JSON object,
+    /// is too large or too deeply nested, or cannot be read is an error with the reason.
+    async::Task<std::shared_ptr<Json>> read(std::string id);
+    /// Like read, but the object keeps only its "metadata" member: the whole file is checked, the game
+    /// inside it is not built.
+    async::Task<std::optional<Json>> readMetadata(std::string id);
     /// The ids of the ".json" files in the folder, in the file system's order; other names are skipped.
     async::Task<std::vector<std::string>> listSaveIds();
 
 private:
     std::filesystem::path ensureFolder() const;
+    std::optional<std::string> readText(const std::string& id) const;
+    void removeStaleTemporaries(const std::filesystem::path& folder) const;
     std::shared_ptr<DocumentsFolder> m_documents;
 };
 

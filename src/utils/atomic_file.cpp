@@ -1,12 +1,12 @@
 #include "utils/atomic_file.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+
+#include "utils/platform.hpp"
 
 namespace th {
 
@@ -19,37 +19,43 @@ std::function<void(const std::filesystem::path&)>& faultHook() {
 
 void setAtomicWriteFaultHook(std::function<void(const std::filesystem::path&)> hook) { faultHook() = std::move(hook); }
 
+std::filesystem::path atomicWriteTemporary(const std::filesystem::path& target) {
+    std::filesystem::path tmp = target;
+    tmp += ".tmp";
+    return tmp;
+}
+
 void writeFileAtomically(const std::filesystem::path& target, const std::string& content) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-    fs::path tmp = target;
-    tmp += ".tmp";
+    const fs::path folder = target.parent_path();
+    if (!folder.empty()) {
+        fs::create_directories(folder, ec);
+        if (ec) throw std::system_error(ec, "cannot create " + folder.string());
+    }
+    const fs::path tmp = atomicWriteTemporary(target);
     try {
-        {
-            std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-            if (!out) throw std::runtime_error("cannot open " + tmp.string() + " for writing");
-            out.write(content.data(), static_cast<std::streamsize>(content.size()));
-            out.flush();
-            if (!out) throw std::runtime_error("cannot write " + tmp.string());
-        }
-        // Reach the disk before the rename, so a power cut cannot leave an empty file under the old name.
-        if (int fd = ::open(tmp.c_str(), O_RDONLY); fd >= 0) {
-            ::fsync(fd);
-            ::close(fd);
-        }
+        // The content reaches the disk before the rename: whatever fails up to there leaves the old
+        // file as it was, and a power cut cannot leave an empty file under the old name.
+        platform::writeFileDurably(tmp, content);
         if (auto& hook = faultHook()) hook(tmp);
         fs::rename(tmp, target, ec);
-        if (ec) throw std::runtime_error("cannot replace " + target.string() + ": " + ec.message());
+        if (ec) throw std::system_error(ec, "cannot replace " + target.string());
     } catch (...) {
         fs::remove(tmp, ec);
         throw;
     }
+    // The rename itself is only durable once the folder's entries are.
+    platform::syncFolder(folder);
 }
 
 std::string readWholeFile(const std::filesystem::path& path) {
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + path.string());
+    if (!in) {
+        if (errno != 0) throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
+        throw std::runtime_error("cannot open " + path.string());
+    }
     std::ostringstream ss;
     ss << in.rdbuf();
     if (in.bad()) throw std::runtime_error("cannot read " + path.string());

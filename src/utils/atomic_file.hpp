@@ -7,9 +7,14 @@
 
 namespace th {
 
-/// Writes `content` to a temporary file beside `target` and renames it over `target`, so a crash or a
-/// full disk never leaves a half-written file in its place. Throws std::runtime_error naming the file.
+/// Writes `content` to a temporary file beside `target`, forces it to the disk and renames it over
+/// `target`, then syncs the folder. Any failure before the rename leaves `target` as it was and removes
+/// the temporary file. Throws std::system_error (a std::runtime_error) naming the file, with the
+/// system's reason (a full disk, a read-only folder).
 void writeFileAtomically(const std::filesystem::path& target, const std::string& content);
+
+/// The temporary file a write of `target` uses ("<target>.tmp"); one left by a killed write is stale.
+std::filesystem::path atomicWriteTemporary(const std::filesystem::path& target);
 
 /// Reads a whole file; throws std::runtime_error naming the file when it cannot be read.
 std::string readWholeFile(const std::filesystem::path& path);

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "utils/platform.hpp"
+
 namespace th {
 
 namespace {
@@ -41,11 +43,12 @@ LocalDateTime toLocalDateTime(async::WallTime t) {
     const auto secs = floor<seconds>(t);
     const auto micros = duration_cast<microseconds>(t - secs);
     const std::time_t tt = system_clock::to_time_t(secs);
-    std::tm tm{};
-    if (!localtime_r(&tt, &tm)) {
+    const std::optional<std::tm> local = platform::localTime(tt);
+    if (!local) {
         // No zone data for this instant: UTC is the least surprising stand-in.
         return LocalDateTime(duration_cast<microseconds>(t.time_since_epoch()));
     }
+    const std::tm& tm = *local;
     const year_month_day ymd{year(tm.tm_year + 1900), month(static_cast<unsigned>(tm.tm_mon + 1)),
                              day(static_cast<unsigned>(tm.tm_mday))};
     return localMidnight(ymd) + hours(tm.tm_hour) + minutes(tm.tm_min) + seconds(tm.tm_sec) + micros;
@@ -102,6 +105,8 @@ std::optional<LocalDateTime> parseIsoLocal(std::string_view s) {
     auto dd = readDigits(s, pos, 2);
     if (!dd) return std::nullopt;
 
+    // The calendar's years end at ±32767; a larger one would wrap to another year.
+    if (*yr > static_cast<long>(static_cast<int>(year::max()))) return std::nullopt;
     const year_month_day ymd{year(static_cast<int>(sign * *yr)), month(static_cast<unsigned>(*mo)),
                              day(static_cast<unsigned>(*dd))};
     if (!ymd.ok()) return std::nullopt;

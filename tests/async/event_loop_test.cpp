@@ -1,6 +1,7 @@
 // The runtime's ordering guarantees that every game rule relies on.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -236,4 +237,43 @@ TEST_F(EventLoopTest, UnobservedErrorIsReported) {
     loop.runUntilIdle();
     setUnobservedErrorHandler(nullptr);
     EXPECT_EQ(reported, (std::vector<std::string>{"boom"}));
+}
+
+// One pass runs what was ready when it began; chains of zero-delay timers or yielding tasks go on in
+// later passes, so the host's loop gets a turn between two links.
+TEST_F(EventLoopTest, APassRunsOnlyWhatWasReadyWhenItBegan) {
+    int timerLinks = 0;
+    std::function<void()> link = [&] {
+        if (++timerLinks < 100) loop.setTimeout(0, link);
+    };
+    loop.setTimeout(0, link);
+
+    int yields = 0;
+    auto yielding = [&]() -> Task<void> {
+        while (++yields < 100) co_await yieldNow();
+    };
+    Task<void> spinning = yielding();
+    EXPECT_EQ(yields, 1);
+
+    EXPECT_TRUE(loop.runPass());
+    EXPECT_EQ(timerLinks, 1);
+    // The task queued before the pass ran; the one it posted ran after the pass's only timer.
+    EXPECT_EQ(yields, 3);
+    EXPECT_TRUE(loop.runPass());
+    EXPECT_EQ(timerLinks, 2);
+    EXPECT_EQ(yields, 5);
+    loop.runUntilIdle();
+    EXPECT_EQ(timerLinks, 100);
+    EXPECT_TRUE(spinning.isDone());
+}
+
+// A timer whose time came during a pass, behind a zero-delay timer made in it, keeps its order.
+TEST_F(EventLoopTest, TimersDueAtThePassStartRunInDueOrderBeforeNewOnes) {
+    loop.setTimeout(5, [&] {
+        log.push_back("a");
+        loop.setTimeout(0, [&] { log.push_back("new"); });
+    });
+    loop.setTimeout(5, [&] { log.push_back("b"); });
+    loop.advance(5);
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "new"}));
 }

@@ -94,4 +94,52 @@ TEST_F(QtEventLoopTest, CoroutinesResumeAfterDelaysAndReadTheSystemClock) {
     EXPECT_LT(drift, std::chrono::seconds(1));
 }
 
+void busyFor(std::chrono::microseconds span) {
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < end) {
+    }
+}
+
+// Long chains of short timers (the computer's turns) must let Qt run its own zero-timer (input, paint)
+// between two passes, not only after the whole chain.
+TEST_F(QtEventLoopTest, QtZeroTimerRunsBetweenPassesOfAChainOfShortTimers) {
+    struct Case {
+        const char* name;
+        int delayMs;
+        std::chrono::microseconds work;
+        int links;
+    };
+    const Case cases[] = {
+        {"zero-delay chain", 0, std::chrono::microseconds(50), 400},
+        {"two turns alternating delay(1)", 1, std::chrono::microseconds(2000), 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QtEventLoop loop;
+        int links = 0;
+        int linksWhenQtRan = -1;
+        int finished = 0;
+        auto turn = [&]() -> async::Task<void> {
+            for (int i = 0; i < c.links / 2; ++i) {
+                busyFor(c.work);
+                ++links;
+                co_await async::delay(c.delayMs);
+            }
+            ++finished;
+        };
+        auto first = turn();
+        auto second = turn();
+        QTimer::singleShot(0, [&] { linksWhenQtRan = links; });
+        bool done = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] { done = finished == 2; });
+        poll.start(1);
+        spinUntil(done);
+        ASSERT_TRUE(done);
+        // The two turns' first links ran before the Qt timer was made; at most one pass more may precede it.
+        EXPECT_GE(linksWhenQtRan, 2);
+        EXPECT_LE(linksWhenQtRan, 6);
+    }
+}
+
 }  // namespace

@@ -174,6 +174,10 @@ struct DomesticRulesRunTest : ::testing::Test {
 
         auto load = saves.loadGame(cities, officers, id);
         loop.runUntilIdle();
+        if (!load.result()) {
+            for (const std::string& line : test::logLines())
+                if (line.find("读取存档失败") != std::string::npos) ADD_FAILURE() << line;
+        }
         ASSERT_TRUE(load.result());
         state = load.result()->state;
         EXPECT_EQ(load.result()->currentGameDate, savedDate);
@@ -181,13 +185,22 @@ struct DomesticRulesRunTest : ::testing::Test {
         EXPECT_EQ(pendingArrivals(), before);
     }
 
+    /// Takes the officer off every city's garrison list, as the rules do when he leaves his post.
+    void leaveGarrison(int officerId) {
+        for (auto it = state->cityStates.begin(); it != state->cityStates.end(); ++it) {
+            CityState city = it->second;
+            std::erase(city.officers, officerId);
+            it.value() = std::move(city);
+        }
+    }
+
     /// Makes an officer a captive taken from `original` (gone when not in the game) on `day`.
     void makeCaptive(int officerId, int captor, int original, int day, std::string capturedFrom) {
+        leaveGarrison(officerId);
         state->officerStates[officerId] = OfficerState{
             .officerId = officerId,
             .factionId = captor,
             .employmentStatus = OfficerEmploymentStatus::captured,
-            .cityIdx = 2,
             .originalFactionId = original,
             .capturedDay = day,
             .capturedFromFactionName = std::move(capturedFrom),
@@ -206,6 +219,7 @@ TEST_F(DomesticRulesRunTest, ChapterOneOverTwoYears) {
     state->officers[2] = Officer{.id = 2, .name = "曹丕", .force = 68, .command = 70, .intelligence = 80, .politics = 86};
     makeCaptive(2, 1, 3, -170, "张角");
     // 无名 works 洛阳; 曹操 himself is posted to 袁绍.
+    leaveGarrison(10);
     state->officerStates[10] = state->officerStates.at(10).copyWith({.taskStatus = OfficerTaskStatus::civilAffairs, .cityIdx = 1});
     ASSERT_TRUE(state->assignDiplomat(1, 4, 1, 0));
     const int productivityAtStart = state->cityStates.at(1).productivity;

@@ -187,7 +187,6 @@ TEST_F(GameSaveServiceTest, FailedWriteHalfWayLeavesTheEarlierSaveIntactAndReach
     const auto earlier = save();
     const std::string before = fileText(earlier.id);
 
-    // The same millisecond gives the same id: the failing write targets the earlier file itself.
     state.updateFaction(state.factions.at(1).copyWith({.funds = 1}));
     setAtomicWriteFaultHook([](const fs::path&) { throw std::runtime_error("disk full"); });
     auto failed = service.saveGame(date(190, 1, 1), state);
@@ -196,6 +195,12 @@ TEST_F(GameSaveServiceTest, FailedWriteHalfWayLeavesTheEarlierSaveIntactAndReach
     EXPECT_THROW(failed.result(), std::runtime_error);
     EXPECT_TRUE(th::test::logContains("保存游戏失败: "));
     EXPECT_TRUE(th::test::logContains("disk full"));
+
+    // A failing write over the earlier file itself leaves it as it was.
+    auto over = storage->write(earlier.id, Json{{"metadata", 1}});
+    loop.runUntilIdle();
+    EXPECT_TRUE(over.hasError());
+    over.error();
     setAtomicWriteFaultHook(nullptr);
 
     EXPECT_EQ(fileText(earlier.id), before);
@@ -248,15 +253,58 @@ TEST_F(GameSaveServiceTest, BadSaveFilesAreRefusedAndNeverBreakTheList) {
          "[777]", true},
         {"city lists an officer without state",
          mutated([](Json& j) { j["gameState"]["cityStates"]["0"]["officers"].push_back(555); }), "officer 555", true},
+        // Inconsistent games that every record reader accepts: the consistency check refuses them.
+        {"officer state under another officer's key",
+         mutated([](Json& j) { j["gameState"]["officerStates"]["30"]["officer_id"] = 20; }),
+         "state of officer 20 is stored under key 30", true},
+        {"relation naming a faction that does not exist",
+         mutated([](Json& j) { j["gameState"]["factionRelations"]["10002"]["faction_b_id"] = 3; }),
+         "names faction 3, which does not exist", true},
+        {"garrison naming an officer located elsewhere",
+         mutated([](Json& j) { j["gameState"]["cityStates"]["0"]["officers"].push_back(20); }),
+         "lists officer 20, who is located in city 2", true},
+        {"garrison naming an officer located nowhere",
+         mutated([](Json& j) { j["gameState"]["cityStates"]["0"]["officers"].push_back(30); }),
+         "lists officer 30, who is located in no city", true},
+        {"march to a city that does not exist",
+         mutated([](Json& j) { j["gameState"]["officerStates"]["30"]["target_city_idx"] = 99; }),
+         "marches to city 99, which does not exist", true},
+        {"city state under the wrong key", mutated([](Json& j) { j["gameState"]["cityStates"]["1"]["city_idx"] = 2; }),
+         "state of city 2 is stored under key 1", true},
+        // Faction ids past 9999 would share relation keys (and overflow them from 214749).
+        {"faction id beyond the relation keys",
+         mutated([](Json& j) {
+             Json f = j["gameState"]["factions"]["2"];
+             f["id"] = 10000;
+             j["gameState"]["factions"]["10000"] = f;
+         }),
+         "faction id 10000 is outside 0..9999", true},
+        {"relation whose key would overflow",
+         mutated([](Json& j) { j["gameState"]["factionRelations"]["10002"]["faction_b_id"] = 214749; }),
+         "faction id 214749 is outside 0..9999", true},
+        {"year beyond the calendar", mutated([](Json& j) { j["currentGameDate"] = "+040000-01-01T00:00:00.000"; }),
+         "currentGameDate", true},
+        {"nested far deeper than the format",
+         [&] {
+             std::string text = goodText;
+             const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+             text.insert(text.find("\"gameState\":{") + 13, "\"deep\":" + deep + ",");
+             return text;
+         },
+         "nested deeper than 32 levels", false},
+        {"larger than any save", [&] { return goodText + std::string(SaveStorage::kMaxFileBytes, ' '); },
+         "more than a save can be", false},
     };
 
     std::vector<std::string> expectedListed{good.id};
     int n = 100;
     for (const Case& c : cases) {
         const std::string id = "save_" + std::to_string(n++);
-        writeRaw(id + ".json", c.text());
+        const std::string text = c.text();
+        writeRaw(id + ".json", text);
         th::test::clearLog();
         EXPECT_FALSE(load(id)) << c.what;
+        EXPECT_TRUE(fileText(id) == text) << c.what << ": a refused file stays as it was";
         EXPECT_TRUE(th::test::logContains("error|读取存档失败: ")) << c.what;
         EXPECT_TRUE(th::test::logContains(c.reason)) << c.what;
         if (c.listed) expectedListed.push_back(id);
@@ -426,4 +474,36 @@ TEST(PlatformDocumentsFolderTest, UsesAnAbsoluteXdgFolderElseDocumentsInHome) {
 
     if (oldXdg) ::setenv("XDG_DOCUMENTS_DIR", savedXdg.c_str(), 1);
     if (oldHome) ::setenv("HOME", savedHome.c_str(), 1);
+}
+
+TEST_F(GameSaveServiceTest, SavesOfOneMillisecondGetFilesOfTheirOwnListedNewestFirst) {
+    const auto first = save(date(184, 3, 1));
+    const auto second = save(date(184, 4, 1));
+    const auto third = save(date(184, 5, 1));
+    EXPECT_EQ(first.saveTime, third.saveTime);
+    EXPECT_EQ(second.id, "save_" + std::to_string(epochMillis(loop.wallNow()) + 1));
+    EXPECT_EQ(listedIds(), (std::vector<std::string>{third.id, second.id, first.id}));
+    const auto loaded = load(first.id);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->currentGameDate, date(184, 3, 1)) << "the first save was not replaced";
+}
+
+TEST_F(GameSaveServiceTest, TheNextSaveRemovesTemporaryFilesLeftByAKilledWrite) {
+    writeRaw("save_5.json.tmp", "{\"metadata\":");
+    writeRaw("notes.json.tmp", "kept: not a save's");
+    const auto saved = save();
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(savesDir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"notes.json.tmp", saved.id + ".json"}));
+}
+
+TEST_F(GameSaveServiceTest, AFileThatCannotBeCheckedIsAnErrorNotAMissingSave) {
+    // A link that points at itself cannot be followed: the reason reaches the log, not "does not exist".
+    fs::create_directories(savesDir);
+    fs::create_symlink(savesDir / "save_7.json", savesDir / "save_7.json");
+    EXPECT_FALSE(load("save_7"));
+    EXPECT_FALSE(th::test::logContains("存档不存在"));
+    EXPECT_TRUE(th::test::logContains("error|读取存档失败: "));
+    EXPECT_TRUE(th::test::logContains(std::make_error_code(std::errc::too_many_symbolic_link_levels).message()));
 }

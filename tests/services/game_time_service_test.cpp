@@ -1,6 +1,7 @@
 // The day clock in virtual time: ticks, pause reasons, speed, watchdog, failure stop and dispose.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,10 @@ TEST_F(GameTimeServiceTest, TickIntervalFollowsSpeed) {
         double speed;
         int64_t ms;
     };
-    for (Case c : {Case{0.5, 3000}, Case{1, 1500}, Case{2, 750}, Case{4, 375}, Case{3, 500}, Case{1600, 1} /* 0.9375 */,
-                   Case{4000, 0} /* 0.375 */, Case{3000, 1} /* halves away from zero */}) {
+    // Speeds outside the offered 0.5 to 4 are held at the nearer end: a zero-length tick would run
+    // game days back to back without ever giving the screens a turn.
+    for (Case c : {Case{0.5, 3000}, Case{1, 1500}, Case{2, 750}, Case{4, 375}, Case{3, 500}, Case{1.6, 938} /* 937.5 */,
+                   Case{4000, 375}, Case{1e300, 375}, Case{0.001, 3000}, Case{1e-300, 3000}}) {
         GameTimeService c2(date(196, 1, 1));
         c2.setSpeed(c.speed);
         EXPECT_EQ(c2.tickIntervalMs(), c.ms) << "speed " << c.speed;
@@ -58,7 +61,7 @@ TEST_F(GameTimeServiceTest, TickIntervalFollowsSpeed) {
 }
 
 TEST_F(GameTimeServiceTest, IgnoresNonPositiveSpeeds) {
-    for (double s : {0.0, -1.0, -0.5}) {
+    for (double s : {0.0, -1.0, -0.5, std::numeric_limits<double>::quiet_NaN()}) {
         clock.setSpeed(s);
         EXPECT_EQ(clock.speed(), 1.0);
     }
@@ -267,4 +270,17 @@ TEST_F(GameTimeServiceTest, FourHundredDaysWithPausesAndSpeedChanges) {
     EXPECT_EQ(count("GamePausedEvent"), count("GameResumedEvent"));
     EXPECT_GE(count("GamePausedEvent"), 20);
     EXPECT_FALSE(consoleHas("看门狗")) << "no stall in a healthy run";
+}
+
+// A day callback that takes and gives back a pause reason (a battle, the computer's day) must not
+// start a second chain of ticks: the clock keeps one day per interval.
+TEST_F(GameTimeServiceTest, PauseTakenAndReleasedInsideADayKeepsOneTickChain) {
+    clock.addDailyCallback([&](int) {
+        clock.addPauseReason("battle");
+        clock.removePauseReason("battle");
+    });
+    clock.start();
+    loop.advance(1500 * 10);
+    EXPECT_EQ(clock.getCurrentDay(), 10);
+    EXPECT_EQ(count("GamePausedEvent"), 10);
 }

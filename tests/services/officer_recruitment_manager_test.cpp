@@ -393,6 +393,34 @@ TEST_F(OfficerRecruitmentManagerTest, AnArrivalDatedOnTheFirstDayComesWithTheFir
     EXPECT_EQ(events.recruited.size(), 1u);
 }
 
+// A loaded game's first tick carries out its own day's arrivals only: one whose day passed before the
+// save (lost then, e.g. for a faction without cities) must not come in now.
+TEST_F(OfficerRecruitmentManagerTest, TheFirstTickAfterALoadCatchesUpNoArrivalLostBeforeTheSave) {
+    struct Row {
+        int arrivalDay;
+        int firstTick;
+        bool joins;
+    };
+    const Row rows[] = {{10, 21, false}, {0, 21, false}, {20, 21, false}, {21, 21, true}, {0, 1, true}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE("arrival on day " + std::to_string(r.arrivalDay) + ", first tick on day " +
+                     std::to_string(r.firstTick));
+        SetUp();
+        state->officers[kXunYu] = Officer{.id = kXunYu, .name = "荀彧"};
+        state->officerStates[kXunYu] =
+            OfficerState{.officerId = kXunYu,
+                         .employmentStatus = OfficerEmploymentStatus::pending,
+                         .pendingFactionId = kCaoCao,
+                         .pendingDateIso = pendingDateText(start + std::chrono::days{r.arrivalDay})};
+        auto m = makeManager();
+        runDays(*m, r.firstTick, r.firstTick + 5);
+        EXPECT_EQ(state->officerStates.at(kXunYu).employmentStatus,
+                  r.joins ? OfficerEmploymentStatus::employed : OfficerEmploymentStatus::pending);
+        EXPECT_EQ(m->processedCount(), r.joins ? 1 : 0);
+        TearDown();
+    }
+}
+
 TEST_F(OfficerRecruitmentManagerTest, APendingReturnSurvivesASave) {
     struct Row {
         int officerId;

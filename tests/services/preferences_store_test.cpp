@@ -1,6 +1,9 @@
 // The preferences file: values survive a reopen, writes are atomic, a bad file reads as empty.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -9,6 +12,7 @@
 #include "async/manual_loop.hpp"
 #include "support/test_log.hpp"
 #include "utils/atomic_file.hpp"
+#include "utils/platform.hpp"
 
 using namespace th;
 namespace fs = std::filesystem;
@@ -60,6 +64,54 @@ TEST_F(PreferencesStoreTest, FailedWriteLeavesTheOldFileIntact) {
     setAtomicWriteFaultHook(nullptr);
     EXPECT_EQ(JsonFilePreferencesStore(file).getString("app_locale"), "zh-CN");
     EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+
+    // A file that never reached the disk must not replace the good one; the log says why.
+    platform::setFileFaultHook([](platform::FileStep step) { return step == platform::FileStep::sync ? ENOSPC : 0; });
+    th::test::clearLog();
+    EXPECT_FALSE(store.setString("app_locale", "ja"));
+    platform::setFileFaultHook(nullptr);
+    EXPECT_EQ(JsonFilePreferencesStore(file).getString("app_locale"), "zh-CN");
+    EXPECT_TRUE(th::test::logContains("偏好设置写入失败: "));
+    EXPECT_TRUE(th::test::logContains(std::strerror(ENOSPC)));
+}
+
+TEST_F(PreferencesStoreTest, ADeeplyNestedFileReadsAsEmptyAndTheNextWriteReplacesIt) {
+    write("{\"app_locale\":\"ja\",\"x\":" + std::string(100000, '[') + std::string(100000, ']') + "}");
+    th::test::clearLog();
+    JsonFilePreferencesStore store(file);
+    EXPECT_FALSE(store.containsKey("app_locale"));
+    EXPECT_TRUE(th::test::logContains("nested deeper"));
+    EXPECT_TRUE(store.setBool("tutorial_completed", true));
+    EXPECT_EQ(JsonFilePreferencesStore(file).getBool("tutorial_completed"), true);
+}
+
+TEST(PreferencesPathTest, UsesAnAbsoluteConfigFolderAndNeverTheSharedTemporaryFolder) {
+    const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedXdg = oldXdg ? oldXdg : "", savedHome = oldHome ? oldHome : "";
+    const fs::path tail = fs::path("Tarnhollow") / "Tarnhollow" / "preferences.json";
+
+    ::setenv("HOME", "/home/player", 1);
+    ::setenv("XDG_CONFIG_HOME", "/data/config", 1);
+    EXPECT_EQ(defaultPreferencesPath(), fs::path("/data/config") / tail);
+    ::setenv("XDG_CONFIG_HOME", "relative/config", 1);
+    EXPECT_EQ(defaultPreferencesPath(), fs::path("/home/player/.config") / tail);
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(defaultPreferencesPath(), fs::path("/home/player/.config") / tail);
+    ::setenv("HOME", "relative-home", 1);
+    EXPECT_EQ(defaultPreferencesPath(), std::nullopt);
+    ::unsetenv("HOME");
+    EXPECT_EQ(defaultPreferencesPath(), std::nullopt);
+
+    // Without a settings folder the values last for the run only.
+    PreferencesStore::install(nullptr);
+    auto store = PreferencesStore::obtain();
+    EXPECT_FALSE(store->setString("app_locale", "en"));
+    EXPECT_EQ(store->getString("app_locale"), "en");
+    PreferencesStore::install(nullptr);
+
+    if (oldXdg) ::setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
+    if (oldHome) ::setenv("HOME", savedHome.c_str(), 1);
 }
 
 TEST_F(PreferencesStoreTest, YouthProtectionObtainsTheInstalledStore) {

@@ -57,9 +57,12 @@ TEST(DateTimeTest, ParsesOtherIsoForms) {
 TEST(DateTimeTest, RejectsNonDates) {
     for (const char* text : {"", "2025", "2025-13-01", "2025-02-30", "2025-03-01T25:00", "2025-03-01T14:60",
                              "2025-03-01T14:05:09.", "2025-03-01X", "184-01-01", "2025-03-01T14:05:09 junk",
-                             "2025-03-01T24:00:01"}) {
+                             "2025-03-01T24:00:01",
+                             // Beyond the calendar's ±32767 years: the year would wrap to another one.
+                             "+032768-01-01", "-032768-01-01", "+040000-06-01", "+999999-12-31T00:00:00.000"}) {
         EXPECT_FALSE(parseIsoLocal(text).has_value()) << text;
     }
+    for (const char* text : {"+032767-12-31", "-032767-01-01"}) EXPECT_TRUE(parseIsoLocal(text).has_value()) << text;
 }
 
 TEST(DateTimeTest, ZoneDesignatorGivesTheSameInstantInLocalTime) {

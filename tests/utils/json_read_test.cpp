@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "utils/json_limits.hpp"
 #include "utils/json_read.hpp"
 
 using namespace th;
@@ -77,3 +78,27 @@ TEST(JsonReadTest, NestedReadsNameTheFullPath) {
 }
 
 }  // namespace
+
+TEST(JsonDepthTest, CountsOnlyBracketsOutsideStrings) {
+    struct Case {
+        const char* text;
+        int maxDepth;
+        bool ok;
+    };
+    const Case cases[] = {
+        {R"({"a":[1,{"b":2}]})", 3, true},
+        {R"({"a":[1,{"b":2}]})", 2, false},
+        {R"({"a":"[[[[{{{{"})", 1, true},
+        {R"({"a":"quote \" then [[[["})", 1, true},
+        {R"({"a":"backslash \\", "b":[[1]]})", 2, false},
+        {"42", 0, true},
+    };
+    for (const Case& c : cases) {
+        if (c.ok) {
+            EXPECT_NO_THROW(th::checkJsonDepth(c.text, c.maxDepth)) << c.text;
+            EXPECT_NO_THROW(th::parseJsonWithin(c.text, c.maxDepth)) << c.text;
+        } else {
+            EXPECT_THROW(th::parseJsonWithin(c.text, c.maxDepth), std::runtime_error) << c.text;
+        }
+    }
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "models/game_state.hpp"
+#include "utils/app_logger.hpp"
+
+namespace th::fuzz {
+
+/// The static data a fuzzed save is read against: three cities and four officers.
+inline CityMap cities() {
+    CityMap map;
+    map.insert_or_assign(0, City{.idx = 0, .nameSimp = "许昌"});
+    map.insert_or_assign(1, City{.idx = 1, .nameSimp = "陈留"});
+    map.insert_or_assign(2, City{.idx = 2, .nameSimp = "小沛"});
+    return map;
+}
+
+inline OfficerMap officers() {
+    OfficerMap map;
+    for (int id : {10, 11, 20, 30}) map.insert_or_assign(id, Officer{.id = id, .name = "o" + std::to_string(id)});
+    return map;
+}
+
+/// A folder of this process for files the target reads (in memory where the system offers it).
+inline std::filesystem::path scratchFolder() {
+    const std::filesystem::path base =
+        std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+    const auto dir = base / ("th_fuzz_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+/// The logger, silent: a fuzz run makes millions of failed reads.
+inline void quietLogger() {
+    if (!logger().isInitialized()) logger().init(false);
+}
+
+}  // namespace th::fuzz
