@@ -22,6 +22,7 @@
 #include "services/preferences_store.hpp"
 #include "services/youth_protection_service.hpp"
 #include "utils/app_logger.hpp"
+#include "widgets/dialogs/app_game_dialogs.hpp"
 #include "widgets/quick_message_overlay.hpp"
 
 namespace th {
@@ -116,6 +117,8 @@ std::optional<std::string> AppEntry::start(const HostServices& services) {
     if (!logger().isInitialized()) logger().init();
     restoreLocale();
     Fonts::applyToApplication();
+    // A test may have installed its own dialogs first.
+    if (!GameDialogs::instance()) GameDialogs::install(std::make_shared<AppGameDialogs>());
 
     auto youth = std::make_shared<YouthProtectionService>();
     running().youthInit = youth->init();
