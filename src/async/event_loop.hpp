@@ -81,8 +81,6 @@ protected:
     /// Runs the earliest timer if it is due at or before `until` and was created (or re-armed) before
     /// the sequence mark `before`; returns false when none is.
     bool runNextTimer(int64_t until, uint64_t before = UINT64_MAX);
-    /// Sequence mark of the next timer to be created: timers below it exist now.
-    uint64_t timerMark() const { return m_seq; }
     /// Runs the first `count` queued tasks (fewer when fewer are queued); returns whether any ran.
     bool runQueuedTasks(std::size_t count);
     /// Hook for loop backends that must wake up when work arrives (the Qt loop).

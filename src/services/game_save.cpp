@@ -28,9 +28,7 @@ std::string GameSaveMetadata::formattedSaveTime() const {
 }
 
 std::string GameSaveMetadata::formattedGameDate() const {
-    const auto ymd = localDate(gameDate);
-    return std::to_string(static_cast<int>(ymd.year())) + "年" + std::to_string(static_cast<unsigned>(ymd.month())) +
-           "月" + std::to_string(static_cast<unsigned>(ymd.day())) + "日";
+    return formatYearMonthDay(localDate(gameDate));
 }
 
 GameSaveMetadata GameSaveMetadata::fromJson(const Json& j) {

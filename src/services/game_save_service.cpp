@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "i18n/locale_settings.hpp"
+#include "i18n/locale_text.hpp"
 #include "models/game_state_invariants.hpp"
 #include "utils/app_logger.hpp"
 
@@ -12,26 +13,13 @@ namespace th {
 
 namespace {
 
-std::string unknownFactionText() {
-    switch (LocaleSettings::currentLocale()) {
-        case AppLocale::zhCn: return "未知势力";
-        case AppLocale::zhTw: return "未知勢力";
-        case AppLocale::ja: return "不明勢力";
-        case AppLocale::en: break;
-    }
-    return "Unknown faction";
-}
+std::string unknownFactionText() { return std::string(unknownFactionName()); }
 
 std::string progressText(std::size_t cities, std::size_t officers) {
     const std::string n = std::to_string(cities);
     const std::string m = std::to_string(officers);
-    switch (LocaleSettings::currentLocale()) {
-        case AppLocale::zhCn: return "拥有" + n + "座城池，" + m + "名武将";
-        case AppLocale::zhTw: return "擁有" + n + "座城池，" + m + "名武將";
-        case AppLocale::ja: return n + "城、武将" + m + "名";
-        case AppLocale::en: break;
-    }
-    return n + " cities, " + m + " officers";
+    return byLocale("拥有" + n + "座城池，" + m + "名武将", "擁有" + n + "座城池，" + m + "名武將",
+                    n + "城、武将" + m + "名", n + " cities, " + m + " officers");
 }
 
 std::string optionalText(const std::optional<int>& v) { return v ? std::to_string(*v) : "null"; }

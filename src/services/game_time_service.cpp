@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/game_event_bus.hpp"
-#include "core/service_registry.hpp"
+#include "core/post_event.hpp"
+#include "utils/date_time.hpp"
 #include "utils/app_logger.hpp"
 #include "utils/debug_console.hpp"
 #include "utils/num.hpp"
@@ -14,11 +14,6 @@ namespace {
 constexpr int64_t kWatchdogPeriodMs = 5000;
 constexpr int kMaxConsecutiveErrors = 5;
 
-/// Posts an event of type E when a bus is registered at this moment.
-template <class E>
-void postIfBus() {
-    if (auto bus = serviceRegistry().find<GameEventBus>()) bus->fire(E{});
-}
 }  // namespace
 
 GameTimeService::GameTimeService(GameDate startDate)
@@ -74,9 +69,7 @@ void GameTimeService::setCurrentDate(GameDate date) {
 int GameTimeService::getCurrentDay() const { return static_cast<int>((m_currentDate - m_startDate).count()); }
 
 std::string GameTimeService::getFormattedDate() const {
-    std::chrono::year_month_day ymd{m_currentDate};
-    return std::to_string(static_cast<int>(ymd.year())) + "年" + std::to_string(static_cast<unsigned>(ymd.month())) +
-           "月" + std::to_string(static_cast<unsigned>(ymd.day())) + "日";
+    return formatYearMonthDay(std::chrono::year_month_day{m_currentDate});
 }
 
 int GameTimeService::pauseCount(const std::string& reason) const {
@@ -152,7 +145,7 @@ void GameTimeService::advanceDay() {
         }
     }
     if (m_disposed) return;
-    postIfBus<GameDateChangedEvent>();
+    postIfBusRegistered(GameDateChangedEvent{});
     notifyListenersSafely();
 }
 
@@ -217,7 +210,7 @@ void GameTimeService::addPauseReason(const std::string& reason) {
         m_tickTimer.cancel();
         m_tickTimer = {};
         notifyListenersSafely();
-        postIfBus<GamePausedEvent>();
+        postIfBusRegistered(GamePausedEvent{});
     }
 }
 
@@ -230,7 +223,7 @@ void GameTimeService::removePauseReason(const std::string& reason) {
     if (!isPaused() && !m_tickTimer.isActive()) {
         notifyListenersSafely();
         scheduleNextTick();
-        postIfBus<GameResumedEvent>();
+        postIfBusRegistered(GameResumedEvent{});
     }
 }
 
@@ -241,7 +234,7 @@ void GameTimeService::clearPauseReason(const std::string& reason) {
     if (!isPaused() && !m_tickTimer.isActive()) {
         notifyListeners();
         scheduleNextTick();
-        postIfBus<GameResumedEvent>();
+        postIfBusRegistered(GameResumedEvent{});
     }
 }
 
@@ -250,7 +243,7 @@ void GameTimeService::clearAllPauseReasons() {
     m_pauseReasons.clear();
     notifyListenersSafely();
     if (!m_tickTimer.isActive()) scheduleNextTick();
-    postIfBus<GameResumedEvent>();
+    postIfBusRegistered(GameResumedEvent{});
 }
 
 }  // namespace th

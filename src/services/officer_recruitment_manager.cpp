@@ -3,6 +3,8 @@
 #include "core/game_event_bus.hpp"
 #include "core/game_events.hpp"
 #include "core/officer_events.hpp"
+#include "core/post_event.hpp"
+#include "i18n/locale_text.hpp"
 #include "core/service_registry.hpp"
 #include "models/game_state.hpp"
 #include "pack/data_service.hpp"
@@ -20,7 +22,6 @@ namespace th {
 
 namespace {
 
-constexpr const char* unknownFactionName = "未知势力";
 /// Captivity before the first escape attempt, and the rhythm of the later ones.
 constexpr int firstEscapeDay = 180;
 constexpr int escapeAttemptEvery = 30;
@@ -45,10 +46,6 @@ OfficerRecruitmentEvent returnEvent(const Officer& officer, int factionId, const
     };
 }
 
-template <class E>
-void postEvent(E event) {
-    if (auto bus = serviceRegistry().find<GameEventBus>()) bus->fire(std::move(event));
-}
 
 }  // namespace
 
@@ -157,7 +154,7 @@ void OfficerRecruitmentManager::scheduleArrivals(const std::vector<Json>& master
         }
         // The notice shows the entry's faction name; an entry that names its faction by id alone
         // shows that faction's own name rather than an unknown one.
-        std::string factionName = unknownFactionName;
+        std::string factionName(unknownFactionName(AppLocale::zhCn));
         if (entry.scheduledFactionName) {
             factionName = *entry.scheduledFactionName;
         } else if (const auto f = state.factions.find(*factionId); f != state.factions.end()) {
@@ -316,13 +313,13 @@ void OfficerRecruitmentManager::processRecruitmentEvent(const OfficerRecruitment
                event.factionName + " (" + dateText(event.date) + ")");
 
     if (event.factionId == state.selectedFactionId) {
-        postEvent(OfficerRecruitedEvent(event.officerId, event.officerName, event.factionId, event.factionName,
+        postIfBusRegistered(OfficerRecruitedEvent(event.officerId, event.officerName, event.factionId, event.factionName,
                                         event.date, event.officer, event.isReturn));
     } else {
-        postEvent(OtherFactionOfficerRecruitedEvent(event.officerId, event.officerName, event.factionName,
+        postIfBusRegistered(OtherFactionOfficerRecruitedEvent(event.officerId, event.officerName, event.factionName,
                                                     event.isReturn));
     }
-    postEvent(OfficerAppearedEvent(event.officerId, event.factionId));
+    postIfBusRegistered(OfficerAppearedEvent(event.officerId, event.factionId));
 }
 
 void OfficerRecruitmentManager::checkPrisonerEscape(int day) {

@@ -177,4 +177,9 @@ std::optional<LocalDateTime> parseIsoLocal(std::string_view s) {
     return toLocalDateTime(time_point_cast<system_clock::duration>(instant));
 }
 
+std::string formatYearMonthDay(std::chrono::year_month_day date) {
+    return std::to_string(static_cast<int>(date.year())) + "年" + std::to_string(static_cast<unsigned>(date.month())) +
+           "月" + std::to_string(static_cast<unsigned>(date.day())) + "日";
+}
+
 }  // namespace th

@@ -25,6 +25,9 @@ LocalDateTime toLocalDateTime(async::WallTime t);
 /// Local wall-clock now, from the event loop's clock (virtual in tests).
 LocalDateTime localNow();
 
+/// The date as the game writes it everywhere: 184年1月1日.
+std::string formatYearMonthDay(std::chrono::year_month_day date);
+
 /// Whole milliseconds since the Unix epoch of a wall-clock instant.
 std::int64_t epochMillis(async::WallTime t);
 
