@@ -142,7 +142,9 @@ TEST(AppEntryTest, TheProgramStartsAndRefusesToRunWithoutItsData) {
     run.start(QString::fromStdString(program.string()), {});
     ASSERT_TRUE(run.waitForFinished(20000));
     EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
-    EXPECT_TRUE(run.readAllStandardOutput().contains("first frame after"));
+    const QByteArray out = run.readAllStandardOutput();
+    EXPECT_TRUE(out.contains("first frame after")) << out.toStdString();
+    EXPECT_TRUE(out.contains(", shown")) << "visible and opaque once the first frame is drawn: " << out.toStdString();
 
     const auto lonely = tempDir("lonely");
     fs::copy_file(program, lonely / "Tarnhollow");

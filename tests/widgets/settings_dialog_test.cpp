@@ -140,7 +140,7 @@ TEST_F(SettingsDialogTest, EveryLocaleAndSizeIsPictured) {
                     EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << tag;
                 }
             }
-            test::saveScreenshot(h.window.get(), std::string("settings_") + tag);
+            test::saveScreenshot(h.window.get(), std::string("system_dialogs/settings_") + tag);
             nav->removeRouteOf(card);
             h.advance(300);
         }

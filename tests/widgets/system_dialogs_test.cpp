@@ -160,25 +160,25 @@ TEST_F(SystemDialogsTest, TextsInEveryLocaleFitAndArePictured) {
         expectNothingClipped();
         if (locale == AppLocale::en)
             EXPECT_EQ(child<QLabel>("retireConfirmRoute")->text(), QString::fromUtf8("• March route: Chenliu → Xuchang"));
-        test::saveScreenshot(h.window.get(), std::string("system_dialogs_retire_") + tag);
+        test::saveScreenshot(h.window.get(), std::string("system_dialogs/retire_") + tag);
         tapOutside();
         auto close = system_dialogs::showWindowCloseConfirm(page);
         expectNothingClipped();
-        test::saveScreenshot(h.window.get(), std::string("system_dialogs_window_close_") + tag);
+        test::saveScreenshot(h.window.get(), std::string("system_dialogs/window_close_") + tag);
         click("windowCloseContinue");
         auto exit = system_dialogs::showExitConfirm(page);
         expectNothingClipped();
-        test::saveScreenshot(h.window.get(), std::string("system_dialogs_exit_") + tag);
+        test::saveScreenshot(h.window.get(), std::string("system_dialogs/exit_") + tag);
         tapOutside();
         auto load = system_dialogs::showLoadGameConfirm(page);
         expectNothingClipped();
-        test::saveScreenshot(h.window.get(), std::string("system_dialogs_load_") + tag);
+        test::saveScreenshot(h.window.get(), std::string("system_dialogs/load_") + tag);
         tapOutside();
         EXPECT_EQ(nav->depth(), 1);
     }
     QPointer<QWidget> loading = system_dialogs::showLoading(page, "セーブデータを読み込み中...");
     expectNothingClipped();
-    test::saveScreenshot(h.window.get(), "system_dialogs_loading_ja");
+    test::saveScreenshot(h.window.get(), "system_dialogs/loading_ja");
     nav->removeRouteOf(loading);
 }
 
