@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "app/navigator.hpp"
+#include "app/translation_provider.hpp"
 #include "app/support/widget_app.hpp"
 #include "services/documents_folder.hpp"
 #include "services/game_save_service.hpp"
@@ -205,6 +206,8 @@ TEST_F(SaveListDialogTest, SelectionFollowsTheIdAndTheEmptyListOnlyCancels) {
 }
 
 TEST_F(SaveListDialogTest, EveryLocaleAndSizeIsPictured) {
+    TranslationProvider fonts(h.window.get());  // the locale's fonts, as the program applies them
+    fonts.rebuild();
     const std::string longName(120, 'W');
     const std::vector<GameSaveMetadata> saves = {record("save_3", "群雄割据 - 曹操"), record("save_2", longName, true),
                                                  record("save_1", "天下三分 - 刘备")};

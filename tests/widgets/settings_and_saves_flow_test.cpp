@@ -21,6 +21,8 @@
 #include "audio/audio_manager.hpp"
 #include "core/service_registry.hpp"
 #include "models/game_state.hpp"
+#include "pack/asset_bundle.hpp"
+#include "pack/data_service.hpp"
 #include "screens/game_start.hpp"
 #include "services/documents_folder.hpp"
 #include "services/game_save_service.hpp"
@@ -82,6 +84,8 @@ protected:
         DocumentsFolder::install(std::make_shared<FixedDocumentsFolder>(dir / "docs"));
         PreferencesStore::install(std::make_shared<JsonFilePreferencesStore>(prefsFile()));
         AppPlatform::install(h.windowControl.get(), nullptr, &playback);
+        // The route finder of a running game reads the pack's roads.
+        DataService::setAssetBundle(std::make_shared<FolderAssetBundle>(TH_SOURCE_DIR));
         AudioManager::bgmEnabled = true;
         AudioManager::sfxEnabled = true;
         LocaleSettings::setLocale(AppLocale::zhCn);
@@ -99,6 +103,8 @@ protected:
         h.settle();
         serviceRegistry().clear();
         AppPlatform::install(nullptr, nullptr, nullptr);
+        DataService::setAssetBundle(nullptr);
+        DataService::clearCachesForTests();
         PreferencesStore::install(nullptr);
         DocumentsFolder::install(nullptr);
         AudioManager::bgmEnabled = true;
@@ -115,7 +121,13 @@ protected:
         auto started = startGameServices(std::move(s), date);
         h.settle();
         ASSERT_TRUE(started.isDone());
-        ASSERT_FALSE(started.error());
+        if (auto error = started.error()) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                FAIL() << "the game did not start: " << e.what();
+            }
+        }
     }
 
     /// The settings dialog wired to the running game as the map screen wires it.

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "app/navigator.hpp"
+#include "app/translation_provider.hpp"
 #include "app/support/widget_app.hpp"
 #include "widgets/dialogs/system_dialogs.hpp"
 
@@ -151,6 +152,8 @@ TEST_F(SystemDialogsTest, WithoutANavigatorTheConfirmationsAnswerNone) {
 }
 
 TEST_F(SystemDialogsTest, TextsInEveryLocaleFitAndArePictured) {
+    TranslationProvider fonts(h.window.get());  // the locale's fonts, as the program applies them
+    fonts.rebuild();
     const std::vector<std::pair<AppLocale, const char*>> locales = {
         {AppLocale::zhCn, "zh-CN"}, {AppLocale::zhTw, "zh-TW"}, {AppLocale::ja, "ja"}, {AppLocale::en, "en"}};
     for (const auto& [locale, tag] : locales) {

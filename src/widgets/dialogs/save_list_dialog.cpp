@@ -17,6 +17,7 @@
 #include "app/navigator.hpp"
 #include "i18n/locale_settings.hpp"
 #include "theme/style.hpp"
+#include "widgets/dialogs/dialog_style.hpp"
 #include "widgets/dialogs/system_dialogs.hpp"
 
 namespace th::system_dialogs {
@@ -139,7 +140,8 @@ public:
             "QLabel { color: #F0D9B5; background: transparent; border: none; }"
             "QPushButton { color: #BCA58A; background: transparent; border: none; padding: 6px 14px;"
             " border-radius: 6px; }"
-            "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }"));
+            "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }") +
+                      dialog_style::slimScrollBar());
         auto* v = new QVBoxLayout(this);
         v->setContentsMargins(18, 14, 18, 14);
         v->setSpacing(10);
@@ -239,6 +241,8 @@ public:
         return {static_cast<int>(maxW), std::min(static_cast<int>(maxH), std::max(content, 260))};
     }
     QSize minimumSizeHint() const override { return {260, 220}; }
+    /// The height is the tier's, not the wrapped texts': the body scrolls.
+    bool hasHeightForWidth() const override { return false; }
 
     void select(int index) {
         m_selected = m_saves[static_cast<std::size_t>(index)];
