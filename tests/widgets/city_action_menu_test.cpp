@@ -146,6 +146,10 @@ TEST_F(CityActionMenuTest, RelocationAsksAndOnlyYesMovesTheCapital) {
         EXPECT_EQ(top()->objectName(), "cityActionMenu") << "the menu stays open";
         EXPECT_TRUE(calls.empty());
     }
+    int waiting = 0;  // the faction's standby officers in the old capital
+    for (const auto& [id, s] : state->officerStates)
+        waiting += s.factionId == kCao && s.employmentStatus == OfficerEmploymentStatus::employed &&
+                   s.taskStatus == OfficerTaskStatus::standby && s.cityIdx == kXuchang;
     click("cityMenuRelocate");
     click("relocateConfirmConfirm");
     EXPECT_TRUE(task.isDone());
@@ -155,7 +159,7 @@ TEST_F(CityActionMenuTest, RelocationAsksAndOnlyYesMovesTheCapital) {
     // What the main map screen does with the callback.
     const auto moved = state->relocateCapital(kCao, kLuoyang);
     EXPECT_TRUE(moved.succeeded);
-    EXPECT_EQ(moved.officersMoved, 1);
+    EXPECT_EQ(moved.officersMoved, waiting);
     EXPECT_EQ(faction(kCao).capital, "洛阳");
     EXPECT_EQ(state->officerStates.at(1).cityIdx, kLuoyang);
 }
