@@ -94,8 +94,8 @@ TEST_F(CityActionMenuTest, CivilEntryDependsOnNamedCivilOfficers) {
     // The only civil officer has no record: the appointment is offered.
     place(1, kCao, kLuoyang);
     place(4, kLiu, kLuoyang);
-    place(10, kCao, kLuoyang, OfficerTaskStatus::civilAffairs);
-    ASSERT_FALSE(state->officers.contains(10));
+    place(99, kCao, kLuoyang, OfficerTaskStatus::civilAffairs);
+    ASSERT_FALSE(state->officers.contains(99));
     auto none = open(kLuoyang);
     EXPECT_EQ(child<QWidget>("cityMenuDismiss"), nullptr);
     click("cityMenuAppoint");

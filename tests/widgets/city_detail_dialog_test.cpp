@@ -86,7 +86,7 @@ TEST_F(CityDetailDialogTest, GarrisonKeepsArmedOfficersOfTheOwnerHighestCommandF
 
 TEST_F(CityDetailDialogTest, ShowsFiguresBadgesAndTheGarrisonSum) {
     arm(1, kCao, kXuchang, 1000, 99);
-    arm(10, kCao, kXuchang);  // an id without an officer record is left out
+    arm(99, kCao, kXuchang);  // an id without an officer record is left out
     arm(4, kCao, kXuchang, 1000, 150);
     auto task = open(kXuchang);
     ASSERT_EQ(nav->depth(), 2);
@@ -235,7 +235,7 @@ TEST_F(CityDetailDialogTest, Pictures) {
     state->officers.at(4).command = 95;
     arm(1, kCao, kXuchang, 1000, 180);
     arm(4, kCao, kXuchang, 2083, 120);
-    arm(10, kCao, kXuchang);
+    arm(99, kCao, kXuchang);
     for (AppLocale l : kAllLocales) {
         LocaleSettings::setLocale(l);
         auto task = open(kXuchang);

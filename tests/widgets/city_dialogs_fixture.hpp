@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -144,6 +145,7 @@ protected:
     /// Writes the top dialog's picture under screenshots/city_dialogs/.
     void shoot(const std::string& name) {
         h.advance(300);
+        std::filesystem::create_directories(std::filesystem::path(TH_SCREENSHOT_DIR) / "city_dialogs");
         saveScreenshot(h.window.get(), "city_dialogs/" + name);
     }
 

@@ -76,7 +76,7 @@ TEST_F(CivilAppointmentDialogTest, OffersTheFactionsStandbyOfficersByPolitics) {
     place(9, kCao, kXiaopei, OfficerTaskStatus::civilAffairs);
     place(2, kCao, std::nullopt, OfficerTaskStatus::diplomacy);
     arm(6, kCao, kXuchang);  // on expedition (and no longer free)
-    place(10, kCao, kXuchang);  // no officer record
+    place(99, kCao, kXuchang);  // no officer record
 
     auto task = open(kLuoyang);
     ASSERT_EQ(top()->objectName(), "civilList");
@@ -109,14 +109,14 @@ TEST_F(CivilAppointmentDialogTest, NoCandidateShowsTheEmptyText) {
 }
 
 TEST_F(CivilAppointmentDialogTest, AFilledPostShowsANoticeNamingTheFirstCivilOfficer) {
-    place(4, kLiu, kLuoyang, OfficerTaskStatus::civilAffairs);  // first in the game state's order
-    place(10, kCao, kLuoyang, OfficerTaskStatus::civilAffairs);  // no record: not named
-    place(1, kCao, kLuoyang, OfficerTaskStatus::civilAffairs);
+    place(99, kCao, kLuoyang, OfficerTaskStatus::civilAffairs);  // no record: not named
+    place(4, kLiu, kLuoyang, OfficerTaskStatus::civilAffairs);   // any faction's civil officer counts
+    place(1, kCao, kLuoyang, OfficerTaskStatus::civilAffairs);   // placed last, but stored before 关羽
     place(3, kCao, kXuchang);
     auto task = open(kLuoyang);
     ASSERT_EQ(top()->objectName(), "civilNotice");
     EXPECT_EQ(text("civilNoticeTitle"), QString::fromUtf8("洛阳 - 内政已满"));
-    EXPECT_TRUE(text("civilNoticeMessage").startsWith(QString::fromUtf8("洛阳 已有内政官 关羽，")))
+    EXPECT_TRUE(text("civilNoticeMessage").startsWith(QString::fromUtf8("洛阳 已有内政官 曹操，")))
         << text("civilNoticeMessage").toStdString();
     EXPECT_TRUE(listed().empty());
     click("civilNoticeClose");
