@@ -30,7 +30,11 @@ public:
         }
         const int margin = 16;
         const QSize avail = size() - QSize(2 * margin, 2 * margin);
-        QSize hint = m_content->sizeHint().expandedTo(m_content->minimumSizeHint());
+        // A content of fixed width (most dialog cards) may hint less than it takes: centre what it takes.
+        QSize hint = m_content->sizeHint()
+                         .expandedTo(m_content->minimumSizeHint())
+                         .expandedTo(m_content->minimumSize())
+                         .boundedTo(m_content->maximumSize());
         int w = std::min(hint.width(), std::max(0, avail.width()));
         int h = m_content->hasHeightForWidth() ? m_content->heightForWidth(w) : hint.height();
         h = std::min(h, std::max(0, avail.height()));

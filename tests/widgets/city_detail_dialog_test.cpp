@@ -227,6 +227,7 @@ TEST_F(CityDetailDialogTest, WidthFollowsTheScreen) {
         resizeWindow(screen, 700);
         auto task = open(kXuchang);
         EXPECT_EQ(top()->width(), expected) << screen;
+        EXPECT_NEAR(top()->geometry().center().x(), nav->width() / 2, 1) << "centred at " << screen;
         tapOutside();
     }
 }

@@ -206,6 +206,7 @@ TEST_F(CivilAppointmentDialogTest, WidthsFollowTheScreen) {
         EXPECT_EQ(top()->width(), c.list) << c.screen;
         click("civilCandidate_1");
         EXPECT_EQ(top()->width(), c.confirmation) << c.screen;
+        EXPECT_NEAR(top()->geometry().center().x(), nav->width() / 2, 1) << "centred at " << c.screen;
         click("civilConfirmCancel");
         place(4, kCao, kXuchang, OfficerTaskStatus::civilAffairs);
         auto notice = open(kXuchang);

@@ -276,6 +276,8 @@ private:
                                   {"Disaster", c.disasterPreventionLabel, s.disasterRate}};
         for (const auto& f : figures) {
             auto* box = new QFrame(row);
+            // Four boxes of equal width, whatever their labels ask for.
+            box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             const QString name = QStringLiteral("cityDetailFigure") + QLatin1String(f.name);
             box->setObjectName(name);
             box->setStyleSheet(QStringLiteral("QFrame#%1 { background: rgba(0,0,0,60); border: 1px solid"
@@ -284,7 +286,7 @@ private:
             auto* bv = new QVBoxLayout(box);
             bv->setContentsMargins(4, 6, 4, 6);
             bv->setSpacing(2);
-            auto* l = label(box, name + "Label", QStringLiteral("color: #BCA58A; font-size: 11px;"), false);
+            auto* l = label(box, name + "Label", QStringLiteral("color: #BCA58A; font-size: 11px;"), true);
             l->setText(qs(f.label));
             l->setAlignment(Qt::AlignCenter);
             auto* value = label(box, name + "Value", QStringLiteral("font-weight: bold; font-size: 15px;"), false);

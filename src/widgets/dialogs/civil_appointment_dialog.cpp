@@ -345,7 +345,7 @@ private:
                            false);
         chip->setText(QString::fromStdString(
             CityCivilAppointmentDialog::politicsLabel(o.politics, LocaleSettings::currentLocale())));
-        h->addWidget(chip);
+        h->addWidget(chip, 0, Qt::AlignVCenter);
         const Officer officer = o;
         t->onTap = [this, officer] { pick(officer); };
         return t;
