@@ -38,6 +38,9 @@ public:
         int w = std::min(hint.width(), std::max(0, avail.width()));
         int h = m_content->hasHeightForWidth() ? m_content->heightForWidth(w) : hint.height();
         h = std::min(h, std::max(0, avail.height()));
+        // A content that cannot shrink to the room left stays centred, overhanging both margins alike.
+        w = std::max(w, m_content->minimumWidth());
+        h = std::max(h, m_content->minimumHeight());
         m_content->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
     }
 
