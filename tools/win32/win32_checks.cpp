@@ -188,11 +188,12 @@ void checkFailures(EngineEmbedding& embedding) {
     resetLog();
     EngineWindow window(embedding, project());
     window.CreateTopLevel(L"again", {10, 10}, {1280, 800});
+    window.SetQuitWhenClosed(true);
     HWND first = window.TopLevelHandle();
     window.CreateTopLevel(L"again", {10, 10}, {1280, 800});
     check(!IsWindow(first) && IsWindow(window.TopLevelHandle()), "creating again replaces the earlier window");
     checkEq(standInLog().controllersReleased, 1, "... and releases its engine");
-    check(!quitPosted(), "replacing the window does not end the program");
+    check(!quitPosted(), "replacing the window does not end the program, even with quit-when-closed");
 }
 
 void checkTheme() {
