@@ -60,7 +60,6 @@ public:
             "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }"
             "QComboBox { color: #F0D9B5; background: #3A2419; border: 1px solid #8B6914; border-radius: 6px;"
             " padding: 3px 8px; }"
-            "QComboBox::drop-down { border: none; width: 18px; }"
             "QComboBox QAbstractItemView { color: #F0D9B5; background: #3A2419; }") +
                       dialog_style::slimScrollBar());
         auto* v = new QVBoxLayout(this);
