@@ -200,6 +200,8 @@ TEST_F(CityActionMenuTest, WidthFollowsTheScreen) {
 }
 
 TEST_F(CityActionMenuTest, Pictures) {
+    TranslationProvider fonts(h.window.get());  // the locale's fonts, as the program applies them
+    fonts.rebuild();
     place(1, kCao, kLuoyang, OfficerTaskStatus::civilAffairs);
     place(4, kCao, kLuoyang, OfficerTaskStatus::civilAffairs);
     for (AppLocale l : kAllLocales) {

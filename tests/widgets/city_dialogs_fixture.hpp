@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/navigator.hpp"
+#include "app/translation_provider.hpp"
 #include "app/support/fake_game_dialogs.hpp"
 #include "app/support/widget_app.hpp"
 #include "models/game_state.hpp"

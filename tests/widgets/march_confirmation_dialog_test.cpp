@@ -200,6 +200,8 @@ TEST_F(MarchConfirmationDialogTest, WidthFollowsTheScreenAndButtonsWrapWhenNarro
 }
 
 TEST_F(MarchConfirmationDialogTest, Pictures) {
+    TranslationProvider fonts(h.window.get());  // the locale's fonts, as the program applies them
+    fonts.rebuild();
     for (AppLocale l : kAllLocales) {
         LocaleSettings::setLocale(l);
         auto r = request(kXuchang, kHulao);

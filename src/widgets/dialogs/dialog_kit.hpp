@@ -14,6 +14,7 @@
 
 #include "app/icons.hpp"
 #include "app/navigator.hpp"
+#include "widgets/dialogs/dialog_style.hpp"
 #include "i18n/locale_settings.hpp"
 
 namespace th::dialog_kit {
@@ -133,7 +134,8 @@ inline QScrollArea* bodyScroll(QWidget* parent, const QString& name) {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
-                                         " QScrollArea > QWidget > QWidget { background: transparent; }"));
+                                         " QScrollArea > QWidget > QWidget { background: transparent; }") +
+                          dialog_style::slimScrollBar());
     return scroll;
 }
 
