@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QString>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <any>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "app/icons.hpp"
@@ -138,5 +140,33 @@ inline QScrollArea* bodyScroll(QWidget* parent, const QString& name) {
                           dialog_style::slimScrollBar());
     return scroll;
 }
+
+/// A round portrait: the asset picture cropped to fill a circle; when it cannot be loaded, `fallbackText`
+/// in bold (or, when that is empty, a person icon).
+class Portrait : public QWidget {
+public:
+    Portrait(QWidget* parent, const std::string& assetPath, int diameter, const QString& fallbackText = {},
+             const QColor& ring = QColor::fromRgba(0xFFD4A574));
+    /// True when the picture was loaded.
+    bool hasPicture() const { return !m_picture.isNull(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QPixmap m_picture;
+    QString m_fallback;
+    QColor m_ring;
+};
+
+/// A one-line label whose font shrinks (down to 60 %) so that its whole text fits its width.
+class FitLabel : public QLabel {
+public:
+    explicit FitLabel(QWidget* parent, const QString& name = {});
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
 
 }  // namespace th::dialog_kit
