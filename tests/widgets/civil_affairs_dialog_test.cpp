@@ -10,6 +10,7 @@
 #include "widgets/quick_message_overlay.hpp"
 
 #include <algorithm>
+#include <QScrollArea>
 
 using namespace th;
 
@@ -42,7 +43,10 @@ protected:
             {.factionId = 1, .employmentStatus = OfficerEmploymentStatus::captured,
              .taskStatus = OfficerTaskStatus::civilAffairs, .cityIdx = 0});
     }
-    void TearDown() override { serviceRegistry().unregister<TutorialService>(); }
+    void TearDown() override {
+        serviceRegistry().unregister<TutorialService>();
+        OrderDialogTest::TearDown();
+    }
 
     void set(int idx, int productivity, int riseRate, int disasterRate, int troops) {
         game->cityStates.at(idx) = game->cityStates.at(idx).copyWith({.factionId = 1, .troops = troops,
@@ -197,12 +201,27 @@ TEST_F(CivilAffairsDialogTest, ConfirmCompletesTheTutorialStepBeforeHandingOver)
         tutorial->completeStep(*tutorial->currentStep());
     ASSERT_EQ(tutorial->currentStep(), TutorialStep::confirmCivil);
 
-    std::optional<TutorialStep> stepAtConfirm;
-    auto open = CivilAffairsDialog::show(page, officer, 1, game, [&](int) { stepAtConfirm = tutorial->currentStep(); });
+    int calls = 0;
+    bool stepDoneFirst = false;
+    auto open = CivilAffairsDialog::show(page, officer, 1, game, [&](int) {
+        ++calls;
+        stepDoneFirst = tutorial->currentStep() != TutorialStep::confirmCivil;
+    });
     h.advance(300);
     click(QStringLiteral("civilCityTile_2"));
     click(QStringLiteral("civilAffairsConfirm"));
-    EXPECT_EQ(stepAtConfirm, TutorialStep::completed);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(stepDoneFirst);
+
+    // At another step confirm completes nothing.
+    auto again = tutorial->start();
+    h.settle();
+    const auto step = tutorial->currentStep();
+    auto second = CivilAffairsDialog::show(page, officer, 1, game, [](int) {});
+    h.advance(300);
+    click(QStringLiteral("civilCityTile_0"));
+    click(QStringLiteral("civilAffairsConfirm"));
+    EXPECT_EQ(tutorial->currentStep(), step);
     tutorial->dispose();
 }
 
@@ -211,15 +230,16 @@ TEST_F(CivilAffairsDialogTest, AChosenCityThatFellOrGotACivilOfficerMeanwhileIsR
         const char* name;
         std::function<void()> change;
         const char* message;
+        std::vector<int> listAfter;
     };
     const std::vector<Case> cases = {
         {"fallen", [this] { game->cityStates.at(1) = game->cityStates.at(1).copyWith({.factionId = 4}); },
-         "洛阳 已不属于本势力"},
+         "洛阳 已不属于本势力", {0, 2, 5}},
         {"filled",
          [this] {
              game->officerStates.at(10) = game->officerStates.at(10).copyWith({.cityIdx = 1});
          },
-         "洛阳 已有内政官"},
+         "洛阳 已有内政官", {0, 2, 3, 5}},  // the officer left 小沛 for 洛阳
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,7 +255,7 @@ TEST_F(CivilAffairsDialogTest, AChosenCityThatFellOrGotACivilOfficerMeanwhileIsR
         EXPECT_FALSE(open.isDone()) << "the dialog stays for another choice";
         ASSERT_NE(QuickMessageOverlay::currentToast(), nullptr);
         EXPECT_EQ(QuickMessageOverlay::currentToast()->property("message").toString(), QString::fromUtf8(c.message));
-        EXPECT_EQ(shownOrder(), (std::vector<int>{0, 2, 5})) << "the list follows the game";
+        EXPECT_EQ(shownOrder(), c.listAfter) << "the list follows the game";
         tapOutside();
         QuickMessageOverlay::clear();
     }

@@ -12,7 +12,7 @@ TEST(OfficerDetailsFormat, TroopsBelowAThousandWholeAboveInTenthsOfThousandsWith
     const std::vector<std::pair<int, const char*>> cases = {
         {0, "0"},        {999, "999"},     {1000, "1.0K"},  {1050, "1.1K"} /* 1.05 lies just above */,
         {1150, "1.1K"} /* 1.15 lies just below */,           {1250, "1.3K"},  {1450, "1.4K"},
-        {2250, "2.3K"},  {6000, "6.0K"},   {9949, "9.9K"},  {9950, "10.0K"}, {9999, "10.0K"},
+        {2250, "2.3K"},  {6000, "6.0K"},   {9949, "9.9K"},  {9950, "9.9K"} /* 9.95 lies just below */, {9999, "10.0K"},
         {10000, "10.0K"}, {12345, "12.3K"}, {36000, "36.0K"},
     };
     for (const auto& [troops, text] : cases) EXPECT_EQ(formatTroops(troops), text) << troops;

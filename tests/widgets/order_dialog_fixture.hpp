@@ -60,9 +60,14 @@ protected:
         page = new QWidget;
         nav->push(page, RouteOptions{.fade = false});
         h.settle();
+        // Portraits and troop-type icons come from the real assets.
+        previousDataDir = AppPlatform::dataDir();
+        AppPlatform::setDataDir(std::filesystem::path(TH_ASSETS_DIR).parent_path());
         game = buildFixturePackGame(*h.loop);
         ASSERT_TRUE(game) << "the fixture pack did not load";
     }
+
+    void TearDown() override { AppPlatform::setDataDir(previousDataDir); }
 
     QWidget* top() { return nav->topContent(); }
     template <class T = QPushButton>
@@ -109,6 +114,7 @@ protected:
     Navigator* nav = nullptr;
     QWidget* page = nullptr;
     std::shared_ptr<GameState> game;
+    std::filesystem::path previousDataDir;
 };
 
 }  // namespace th::test

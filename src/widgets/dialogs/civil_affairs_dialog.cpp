@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include "services/civil_affairs_service.hpp"
 #include "services/tutorial_service.hpp"
 #include "theme/style.hpp"
+#include "widgets/dialogs/fit_scroll_area.hpp"
 #include "utils/num.hpp"
 #include "widgets/quick_message_overlay.hpp"
 
@@ -57,6 +57,14 @@ QColor cityTypeColor(int cityType) {
         case 2: return kPurple;
         default: return QColor::fromRgba(0xFFA0785C);
     }
+}
+
+/// Takes a widget of a rebuilt list out of the dialog at once; it is deleted later, since the tap that
+/// rebuilt the list may still be running in it.
+void discard(QWidget* widget) {
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
 }
 
 /// Whether an employed civil officer already serves in the city.
@@ -164,7 +172,7 @@ struct CivilAffairsDialog::Widgets {
     QWidget* estimates = nullptr;
     QFrame* estimatesDivider = nullptr;
     QVBoxLayout* estimatesLayout = nullptr;
-    QScrollArea* scroll = nullptr;
+    FitScrollArea* scroll = nullptr;
     QWidget* body = nullptr;
     QPushButton* cancel = nullptr;
     QPushButton* confirm = nullptr;
@@ -213,7 +221,7 @@ void CivilAffairsDialog::build() {
 
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    titleRow->addWidget(iconLabel(this, QStringLiteral("business"), palette::gold, 22));
+    titleRow->addWidget(iconLabel(this, QStringLiteral("account_balance"), palette::gold, 22));
     w.title = label(this, QStringLiteral("civilAffairsTitle"),
                     QStringLiteral("font-weight: bold; font-size: 16px; color: #D4A574;"));
     titleRow->addWidget(w.title, 1);
@@ -265,16 +273,7 @@ void CivilAffairsDialog::build() {
     b->addWidget(w.estimates);
     b->addStretch();
 
-    w.scroll = new QScrollArea(this);
-    w.scroll->setObjectName(QStringLiteral("civilAffairsScroll"));
-    w.scroll->setWidgetResizable(true);
-    w.scroll->setFrameShape(QFrame::NoFrame);
-    w.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    w.scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
-                                           "QScrollArea > QWidget > QWidget { background: transparent; }"
-                                           "QScrollBar:vertical { width: 6px; background: transparent; }"
-                                           "QScrollBar::handle:vertical { background: rgba(212,165,116,120);"
-                                           " border-radius: 3px; }"));
+    w.scroll = new FitScrollArea(this, QStringLiteral("civilAffairsScroll"));
     w.scroll->setWidget(w.body);
     v->addWidget(w.scroll, 1);
     v->addWidget(divider());
@@ -326,19 +325,14 @@ void CivilAffairsDialog::refresh() {
 
     auto* nav = Navigator::of(this);
     const int screenW = nav ? nav->width() : 1280;
-    const int screenH = nav ? nav->height() : 800;
     setFixedWidth(static_cast<int>(std::clamp(0.85 * screenW, 320.0, 520.0)));
-    w.body->setFixedWidth(width() - 32);
-    w.body->adjustSize();
-    const int chrome = 14 + 12 + 8 * 4 + w.title->sizeHint().height() + w.confirm->sizeHint().height() + 2;
-    w.scroll->setFixedHeight(
-        std::max(60, std::min(w.body->sizeHint().height(), static_cast<int>(0.85 * screenH) - chrome)));
+    w.scroll->fitCard(this, 0.85);
 }
 
 void CivilAffairsDialog::rebuildList() {
     auto& w = *m_w;
     while (auto* item = w.listLayout->takeAt(0)) {
-        if (auto* widget = item->widget()) widget->deleteLater(), widget->hide();
+        if (auto* widget = item->widget()) discard(widget);
         delete item;
     }
     const auto& labels = t().city.label;
@@ -349,6 +343,7 @@ void CivilAffairsDialog::rebuildList() {
         empty->setAlignment(Qt::AlignCenter);
         empty->setText(qs(t().city.civil.emptyList));
         w.listLayout->addWidget(empty);
+        empty->show();
         return;
     }
     for (int idx : cities) {
@@ -408,13 +403,15 @@ void CivilAffairsDialog::rebuildList() {
                          1);
         tv->addLayout(chips);
         w.listLayout->addWidget(tile);
+        // Shown now, not on the next pass of the loop, so the dialog's height counts the new rows at once.
+        tile->show();
     }
 }
 
 void CivilAffairsDialog::rebuildEstimates() {
     auto& w = *m_w;
     while (auto* item = w.estimatesLayout->takeAt(0)) {
-        if (auto* widget = item->widget()) widget->deleteLater(), widget->hide();
+        if (auto* widget = item->widget()) discard(widget);
         if (auto* layout = item->layout()) {
             while (auto* inner = layout->takeAt(0)) {
                 if (auto* widget = inner->widget()) widget->deleteLater(), widget->hide();
@@ -443,16 +440,20 @@ void CivilAffairsDialog::rebuildEstimates() {
         {"civilEstimateDisaster", c.estimateDisasterPrevention, e.disasterRate, kAmber},
         {"civilEstimateTroops", c.estimateTroops, e.troops, kPurple},
     }};
-    for (const auto& [name, text, value, color] : items)
-        row->addWidget(valueChip(w.estimates, QString::fromLatin1(name), qs(text), QStringLiteral("+%1").arg(value),
-                                 color, 0.0),
-                       1);
+    for (const auto& [name, text, value, color] : items) {
+        auto* item = valueChip(w.estimates, QString::fromLatin1(name), qs(text), QStringLiteral("+%1").arg(value),
+                               color, 0.0);
+        row->addWidget(item, 1);
+        item->show();
+    }
     w.estimatesLayout->addLayout(row);
     auto* cost = label(w.estimates, QStringLiteral("civilEstimateCost"),
                        QStringLiteral("color: #EF6B6B; font-size: 12px; font-weight: bold;"), false);
     cost->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     cost->setText(QString::fromStdString(fillText(c.monthlyCost, {{"salary", std::to_string(e.salary)}})));
     w.estimatesLayout->addWidget(cost);
+    title->show();
+    cost->show();
 }
 
 void CivilAffairsDialog::confirm() {

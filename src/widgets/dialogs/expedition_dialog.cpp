@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "i18n/translations.hpp"
 #include "screens/entry_widgets.hpp"
 #include "theme/style.hpp"
+#include "widgets/dialogs/fit_scroll_area.hpp"
 #include "utils/app_logger.hpp"
 
 namespace th {
@@ -219,7 +219,7 @@ struct ExpeditionDialog::Widgets {
     QPushButton* cancel = nullptr;
     QPushButton* confirm = nullptr;
     QGraphicsOpacityEffect* confirmOpacity = nullptr;
-    QScrollArea* scroll = nullptr;
+    FitScrollArea* scroll = nullptr;
     QWidget* body = nullptr;
 };
 
@@ -383,16 +383,7 @@ void ExpeditionDialog::build() {
     b->addLayout(grid);
     b->addStretch();
 
-    w.scroll = new QScrollArea(this);
-    w.scroll->setObjectName(QStringLiteral("expeditionScroll"));
-    w.scroll->setWidgetResizable(true);
-    w.scroll->setFrameShape(QFrame::NoFrame);
-    w.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    w.scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
-                                           "QScrollArea > QWidget > QWidget { background: transparent; }"
-                                           "QScrollBar:vertical { width: 6px; background: transparent; }"
-                                           "QScrollBar::handle:vertical { background: rgba(212,165,116,120);"
-                                           " border-radius: 3px; }"));
+    w.scroll = new FitScrollArea(this, QStringLiteral("expeditionScroll"));
     w.scroll->setWidget(w.body);
     v->addWidget(w.scroll, 1);
 
@@ -430,12 +421,8 @@ void ExpeditionDialog::build() {
         // The width follows the locale and the window; the scroll area takes what the window leaves.
         auto* nav = Navigator::of(this);
         const int screenW = nav ? nav->width() : 1280;
-        const int screenH = nav ? nav->height() : 800;
         setFixedWidth(dialogWidth(screenW));
-        w.body->setFixedWidth(width() - 32);
-        w.body->adjustSize();
-        const int chrome = 14 + 12 + 8 + w.confirm->sizeHint().height();
-        w.scroll->setFixedHeight(std::min(w.body->sizeHint().height(), static_cast<int>(0.85 * screenH) - chrome));
+        w.scroll->fitCard(this, 0.85);
     };
     retranslate();
 }

@@ -3,7 +3,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -17,6 +16,7 @@
 #include "i18n/locale_settings.hpp"
 #include "services/game_time_service.hpp"
 #include "theme/style.hpp"
+#include "widgets/dialogs/fit_scroll_area.hpp"
 
 namespace th {
 
@@ -314,16 +314,7 @@ void OfficerDetailsDialog::build() {
     }
     b->addStretch();
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("officerDetailsScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
-                                         "QScrollArea > QWidget > QWidget { background: transparent; }"
-                                         "QScrollBar:vertical { width: 6px; background: transparent; }"
-                                         "QScrollBar::handle:vertical { background: rgba(212,165,116,120);"
-                                         " border-radius: 3px; }"));
+    auto* scroll = new FitScrollArea(this, QStringLiteral("officerDetailsScroll"));
     scroll->setWidget(body);
     v->addWidget(scroll, 1);
 
@@ -348,12 +339,7 @@ void OfficerDetailsDialog::build() {
                                                              &a.rightWingType, &a.leftReserveType, &a.rightReserveType};
             for (int i = 0; i < 6; ++i) cards[i]->setTexts(qs(labels[i]), qs(formationChip(d, *types[i])));
         }
-        // The scroll area is only as tall as the body needs, within the window.
-        body->adjustSize();
-        const int want = body->sizeHint().height();
-        const int limit = std::max(120, static_cast<int>(0.85 * (parentWidget() ? parentWidget()->height() : 800)) -
-                                            header->sizeHint().height() - 40);
-        scroll->setFixedHeight(std::min(want, limit));
+        scroll->fitCard(this, 0.9);
     };
     retranslate();
 }
