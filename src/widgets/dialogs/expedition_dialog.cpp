@@ -324,7 +324,8 @@ void ExpeditionDialog::build() {
     names->setSpacing(1);
     w.name = label(w.body, QStringLiteral("expeditionOfficerName"),
                    QStringLiteral("font-weight: bold; font-size: 16px; color: #D4A574;"), false);
-    w.abilities = label(w.body, QStringLiteral("expeditionAbilities"), QStringLiteral("color: #BCA58A; font-size: 11px;"));
+    w.abilities = label(w.body, QStringLiteral("expeditionAbilities"), QStringLiteral("color: #BCA58A; font-size: 11px;"),
+                        false);
     names->addWidget(w.name);
     names->addWidget(w.abilities);
     header->addLayout(names, 1);

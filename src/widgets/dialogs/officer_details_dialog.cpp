@@ -153,7 +153,7 @@ protected:
         p.setBrush(withOpacity(typeColor, 0.2));
         p.drawRoundedRect(chipRect, 4, 4);
         p.setFont(cf);
-        p.setPen(typeColor);
+        p.setPen(typeColor.lighter(150));  // the dark browns need the lift to read on the dark card
         p.drawText(chipRect, Qt::AlignCenter | Qt::TextSingleLine, chip);
         x += chipW + gap;
         p.setFont(nf);
