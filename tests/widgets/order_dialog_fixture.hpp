@@ -106,6 +106,7 @@ protected:
     }
     /// Saves a picture under screenshots/officer_dialogs/.
     void picture(const std::string& name) {
+        h.advance(300);  // a layout change can take a few passes of the loop to settle
         std::filesystem::create_directories(std::filesystem::path(TH_SCREENSHOT_DIR) / "officer_dialogs");
         saveScreenshot(h.window.get(), "officer_dialogs/" + name);
     }
