@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/navigator.hpp"
+#include "app/translation_provider.hpp"
 #include "app/support/widget_app.hpp"
 #include "models/game_state.hpp"
 #include "pack/asset_bundle.hpp"
@@ -57,6 +58,8 @@ protected:
         nav = new Navigator(h.window.get());
         nav->resize(h.window->size());
         h.window->show();
+        fonts = std::make_unique<TranslationProvider>(h.window.get());  // the locale's fonts, as the program has them
+        fonts->rebuild();
         page = new QWidget;
         nav->push(page, RouteOptions{.fade = false});
         h.settle();
@@ -112,6 +115,7 @@ protected:
     }
 
     WindowHarness h;
+    std::unique_ptr<TranslationProvider> fonts;
     Navigator* nav = nullptr;
     QWidget* page = nullptr;
     std::shared_ptr<GameState> game;
