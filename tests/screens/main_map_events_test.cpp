@@ -170,9 +170,10 @@ TEST_F(MainMapEventsTest, EventsBecomeToastsOrNotificationsByWhoTheyConcern) {
         c.fire(bus(), *state);
         settle();
         EXPECT_EQ(toastText().toStdString(), c.toast);
-        if (!c.toast.empty())
+        if (!c.toast.empty()) {
             EXPECT_EQ(QuickMessageOverlay::currentToast()->property("background").value<QColor>().rgba(),
                       c.background);
+        }
         EXPECT_EQ(notes.unreadCount(), c.notifications);
         EXPECT_EQ(page->cityChangeVersion() - cityVersion, c.cityChanges);
     }

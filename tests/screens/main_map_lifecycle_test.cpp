@@ -36,8 +36,13 @@ TEST_F(MainMapLifecycleTest, ANewGameOpensEveryCityCentredOnTheCapitalAndLiftsTh
     const Vec2 centre = game->cameraPosition() + Vec2{page->width() / 2.0, page->height() / 2.0} / game->zoom();
     const Vec2 p = gridToWorld(capital->x, capital->y);
     const Vec2 cam = game->cameraPosition();
-    if (cam.x > 0 && cam.x < kMapWidth - page->width() / game->zoom() - 1e-6) EXPECT_NEAR(centre.x, p.x, 1);
-    if (cam.y > 0 && cam.y < kMapHeight - page->height() / game->zoom() - 1e-6) EXPECT_NEAR(centre.y, p.y, 1);
+    // Centred unless the clamp stopped the camera at a map edge.
+    if (cam.x > 0 && cam.x < kMapWidth - page->width() / game->zoom() - 1e-6) {
+        EXPECT_NEAR(centre.x, p.x, 1);
+    }
+    if (cam.y > 0 && cam.y < kMapHeight - page->height() / game->zoom() - 1e-6) {
+        EXPECT_NEAR(centre.y, p.y, 1);
+    }
 
     // The load timeout never fires after the ready step; leaving turns close prevention off.
     wait(6000);

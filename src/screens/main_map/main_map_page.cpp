@@ -71,6 +71,8 @@ MainMapPage::~MainMapPage() {
     disposeScreen();
 }
 
+MapViewWidget* MainMapPage::mapView() const { return m_mapView; }
+
 Navigator* MainMapPage::navigator() const { return Navigator::of(this); }
 
 void MainMapPage::addPause(const std::string& reason) {

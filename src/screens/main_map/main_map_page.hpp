@@ -75,7 +75,8 @@ public:
 
     const std::shared_ptr<GameState>& gameState() const { return m_gameState; }
     const std::shared_ptr<CityMapGame>& mapGame() const { return m_mapGame; }
-    MapViewWidget* mapView() const { return m_mapView; }
+    /// The view that hosts the map game now (the watchdog may replace it).
+    MapViewWidget* mapView() const;
 
     bool servicesReady() const { return m_servicesReady; }
     bool isLoading() const { return m_isLoading; }
