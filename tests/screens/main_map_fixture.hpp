@@ -25,6 +25,8 @@
 #include "screens/game_start.hpp"
 #include "screens/main_map/main_map_page.hpp"
 #include "services/documents_folder.hpp"
+#include "services/path_finding_service.hpp"
+#include "support/army_fixture.hpp"
 #include "services/game_time_service.hpp"
 #include "services/preferences_store.hpp"
 #include "widgets/map_view_widget.hpp"
@@ -105,6 +107,39 @@ protected:
     QString toastText() const {
         auto* toast = QuickMessageOverlay::currentToast();
         return toast ? toast->property("message").toString() : QString();
+    }
+
+    /// A player's officer sent out with a full army from his city, and a neighbouring own or empty city
+    /// he may march to.
+    struct MarchOrder {
+        Officer officer;
+        OfficerState state;
+        int target = -1;
+    };
+    std::optional<MarchOrder> armPlayerOfficer() const {
+        const auto& paths = serviceRegistry().get<PathFindingService>();
+        for (const auto& [id, s] : state->officerStates) {
+            if (s.factionId != state->selectedFactionId || !s.cityIdx) continue;
+            if (s.employmentStatus != OfficerEmploymentStatus::employed) continue;
+            const City& city = state->cities.at(*s.cityIdx);
+            for (int link : city.links) {
+                auto cs = state->cityStates.find(link);
+                const bool ownOrEmpty = cs == state->cityStates.end() || !cs->second.factionId ||
+                                        *cs->second.factionId == state->selectedFactionId;
+                if (!ownOrEmpty || !paths.findPath(state->selectedFactionId, *s.cityIdx, link)) continue;
+                OfficerState armed = s;
+                Army army = armyWithFormations({1000, 1000, 1000, 1000, 1000, 1000},
+                                               {"cavalry", "archer", "spearman", "cavalry", "archer", "spearman"});
+                army.morale = 100;
+                army.x = city.x;
+                army.y = city.y;
+                armed.army = army;
+                armed.taskStatus = OfficerTaskStatus::onExpedition;
+                state->officerStates.insert_or_assign(id, armed);
+                return MarchOrder{state->officers.at(id), armed, link};
+            }
+        }
+        return std::nullopt;
     }
 
     WindowHarness h;

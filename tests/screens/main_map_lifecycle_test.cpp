@@ -17,9 +17,11 @@ using test::MainMapFixture;
 using MainMapLifecycleTest = MainMapFixture;
 
 TEST_F(MainMapLifecycleTest, ANewGameOpensEveryCityCentredOnTheCapitalAndLiftsTheVeil) {
-    open(false);
+    page = new MainMapPage(state);
+    nav()->push(page, RouteOptions{.fade = false});
     ASSERT_TRUE(page->servicesReady());
     EXPECT_TRUE(page->isLoading());
+    EXPECT_TRUE(page->findChild<QWidget*>("loadingVeil")->isVisibleTo(page));
     EXPECT_TRUE(h.windowControl->isPreventClose());
     for (int i = 0; i < 50 && page->isLoading(); ++i) wait(16);
     ASSERT_FALSE(page->isLoading());
@@ -68,44 +70,53 @@ TEST_F(MainMapLifecycleTest, MissingServicesShowTheErrorScreenThenReturnToTheFir
     EXPECT_EQ(nav()->depth(), 1);
 }
 
-TEST_F(MainMapLifecycleTest, AMapThatNeverGetsReadyLiftsTheVeilAtTheTimeoutWithoutMusic) {
-    AppPlatform::setDataDir(tmp / "no_assets");  // the map world cannot load its pictures
-    open(false);
+TEST_F(MainMapLifecycleTest, AMapReadyOnlyAfterTheTimeoutLiftsTheVeilAtFiveSecondsAndStartsTheMusicLater) {
+    // A hidden window shows no map view, so the map does not load until the window is shown.
+    h.window->hide();
+    page = new MainMapPage(state);
+    nav()->push(page, RouteOptions{.fade = false});
     wait(4900);
     EXPECT_TRUE(page->isLoading());
     wait(200);
-    EXPECT_FALSE(page->isLoading());
-    wait(600);  // the late restore runs and its failure is only logged
-    EXPECT_NE(registeredAudioManager()->currentBgm(), AudioManager::mapTrack);
-    EXPECT_TRUE(page);
+    EXPECT_FALSE(page->isLoading()) << "the veil lifts at 5 s";
+    wait(600);  // the restore at 5.5 s finds no loaded world: only logged
+    EXPECT_NE(registeredAudioManager()->currentBgm(), AudioManager::mapTrack) << "the timeout starts no music";
+    h.window->show();
+    for (int i = 0; i < 50 && registeredAudioManager()->currentBgm() != AudioManager::mapTrack; ++i) wait(16);
+    EXPECT_EQ(registeredAudioManager()->currentBgm(), AudioManager::mapTrack) << "the late ready step runs in full";
+    EXPECT_EQ(page->mapGame()->cityMapWorld()->cityComponents().size(), state->cities.size());
 }
 
 TEST_F(MainMapLifecycleTest, TheWatchdogPausesAStalledEngineResumesItAndRebuildsTheViewAtMostEveryTenSeconds) {
     open();
     const auto game = page->mapGame();
-    QPointer<MapViewWidget> first = page->mapView();
+    // The engine stops again right after every resume.
+    const auto keepStalled = [&](int64_t ms) {
+        for (int64_t t = 0; t < ms; t += 10) {
+            h.advance(10);
+            if (page->mapView() && !page->mapView()->isEnginePaused()) page->mapView()->pauseEngine();
+        }
+    };
     // A dialog's pause reason: a paused game is not watched.
     clock().addPauseReason("city_detail");
-    first->pauseEngine();
-    wait(2100);
+    keepStalled(4100);
     EXPECT_EQ(pauses("engine_stalled"), 0);
-    EXPECT_TRUE(first->isEnginePaused());
     clock().removePauseReason("city_detail");
+    page->mapView()->resumeEngine();
+    wait(100);
 
-    // The engine keeps stopping right after each resume: one count, and the view is rebuilt after 5 s.
-    for (int i = 0; i < 3; ++i) {
-        wait(2000);
-        EXPECT_EQ(pauses("engine_stalled"), 1);
-        if (page->mapView()) page->mapView()->pauseEngine();
-    }
-    EXPECT_NE(page->mapView(), first.data()) << "a stall of 5 s or more rebuilds the view";
+    QPointer<MapViewWidget> first = page->mapView();
+    keepStalled(2100);
+    EXPECT_EQ(pauses("engine_stalled"), 1);
+    keepStalled(5000);
+    EXPECT_EQ(pauses("engine_stalled"), 1) << "one count for the whole stall";
+    ASSERT_NE(page->mapView(), first.data()) << "a stall of 5 s or more rebuilds the view";
     EXPECT_EQ(page->mapView()->game(), game) << "around the same map game";
     QPointer<MapViewWidget> second = page->mapView();
-    for (int i = 0; i < 3; ++i) {
-        wait(2000);
-        if (page->mapView()) page->mapView()->pauseEngine();
-    }
+    keepStalled(7000);
     EXPECT_EQ(page->mapView(), second.data()) << "no second rebuild within 10 s";
+    keepStalled(4000);
+    EXPECT_NE(page->mapView(), second.data());
 
     // Fresh frames: the reason goes.
     page->mapView()->resumeEngine();
@@ -113,6 +124,7 @@ TEST_F(MainMapLifecycleTest, TheWatchdogPausesAStalledEngineResumesItAndRebuilds
     wait(2000);
     EXPECT_EQ(pauses("engine_stalled"), 0);
     EXPECT_FALSE(page->engineStalled());
+    EXPECT_FALSE(clock().isPaused());
 }
 
 TEST_F(MainMapLifecycleTest, HiddenAndSuspendedPauseTheGameUntilTheApplicationIsActiveAgain) {
@@ -211,9 +223,9 @@ TEST_F(MainMapLifecycleTest, ACloseWhileLeavingClosesAtOnceWithoutAQuestion) {
     open();
     auto exit = page->exitToTitle();
     h.windowControl->close();
+    settle();
     EXPECT_EQ(dialogs->count("windowCloseConfirm"), 0);
     EXPECT_FALSE(h.window->isVisible());
-    settle();
 }
 
 TEST_F(MainMapLifecycleTest, ALoadReplacesTheScreenOnceEvenWhenStartedTwice) {

@@ -8,35 +8,12 @@
 #include "core/battle_march_controller.hpp"
 #include "core/game_controller.hpp"
 #include "game/components/army_component.hpp"
-#include "services/path_finding_service.hpp"
 #include "services/tutorial_service.hpp"
 
 namespace th {
 namespace {
 
 using MainMapOrdersTest = test::MainMapFixture;
-
-/// A player's officer garrisoned with an army, and a neighbouring city he may march to.
-struct MarchCase {
-    Officer officer;
-    OfficerState state;
-    int target = -1;
-};
-
-std::optional<MarchCase> findMarch(const GameState& state, const PathFindingService& paths) {
-    for (const auto& [id, s] : state.officerStates) {
-        if (s.factionId != state.selectedFactionId || !s.cityIdx || !s.army) continue;
-        if (s.employmentStatus != OfficerEmploymentStatus::employed) continue;
-        for (int link : state.cities.at(*s.cityIdx).links) {
-            auto cs = state.cityStates.find(link);
-            const bool ownOrEmpty = cs == state.cityStates.end() || !cs->second.factionId ||
-                                    *cs->second.factionId == state.selectedFactionId;
-            if (!ownOrEmpty || !paths.findPath(state.selectedFactionId, *s.cityIdx, link)) continue;
-            return MarchCase{state.officers.at(id), s, link};
-        }
-    }
-    return std::nullopt;
-}
 
 TEST_F(MainMapOrdersTest, ADragHoldsItsPauseOnceUntilTwoSecondsAfterTheLastMovement) {
     open();
@@ -102,7 +79,7 @@ TEST_F(MainMapOrdersTest, TheDateChipResumesAPausedGameButNeverDuringTheTutorial
 TEST_F(MainMapOrdersTest, AMarchOrderEntersSelectionOnceAndTheBannerOrBackLeavesIt) {
     open();
     auto world = page->mapGame()->cityMapWorld();
-    const auto march = findMarch(*state, *world->pathFindingService());
+    const auto march = armPlayerOfficer();
     ASSERT_TRUE(march);
     page->onOfficerMarchOrder(march->officer, march->state);
     ASSERT_TRUE(page->isMarchSelectionMode());
@@ -135,7 +112,7 @@ TEST_F(MainMapOrdersTest, AMarchOrderEntersSelectionOnceAndTheBannerOrBackLeaves
 TEST_F(MainMapOrdersTest, RefusedOrdersAndTapsOutsideTheOfferShowWarningsAndChangeNothing) {
     open();
     auto world = page->mapGame()->cityMapWorld();
-    const auto march = findMarch(*state, *world->pathFindingService());
+    const auto march = armPlayerOfficer();
     ASSERT_TRUE(march);
     OfficerState roaming = march->state;
     roaming.cityIdx.reset();
@@ -156,7 +133,7 @@ TEST_F(MainMapOrdersTest, RefusedOrdersAndTapsOutsideTheOfferShowWarningsAndChan
 TEST_F(MainMapOrdersTest, AConfirmedMarchSendsTheArmyThatArrivesWhileACancelKeepsTheSelection) {
     open();
     auto world = page->mapGame()->cityMapWorld();
-    const auto march = findMarch(*state, *world->pathFindingService());
+    const auto march = armPlayerOfficer();
     ASSERT_TRUE(march);
     page->onOfficerMarchOrder(march->officer, march->state);
     dialogs->answer("marchConfirmation", MarchConfirmAction::cancel);
@@ -188,7 +165,7 @@ TEST_F(MainMapOrdersTest, AConfirmedMarchSendsTheArmyThatArrivesWhileACancelKeep
 TEST_F(MainMapOrdersTest, AnArmyTapOpensTheCommandMenuForOwnArmiesAndTheDetailsForOthers) {
     open();
     auto world = page->mapGame()->cityMapWorld();
-    const auto march = findMarch(*state, *world->pathFindingService());
+    const auto march = armPlayerOfficer();
     ASSERT_TRUE(march);
     auto bmc = serviceRegistry().get<GameController>().battleMarchController();
     bmc->executeMarch(march->target, MarchMission::transfer, march->officer, march->state, [] {});

@@ -7,6 +7,7 @@
 
 #include "core/battle_march_controller.hpp"
 #include "core/game_controller.hpp"
+#include "game/components/map_background_component.hpp"
 #include "i18n/locale_settings.hpp"
 #include "services/game_notification_service.hpp"
 #include "services/game_save_service.hpp"
@@ -16,7 +17,18 @@
 namespace th {
 namespace {
 
-using MainMapWalkTest = test::MainMapFixture;
+class MainMapWalkTest : public test::MainMapFixture {
+protected:
+    /// Lets the background pictures finish decoding before a picture is taken.
+    void settleTiles() {
+        for (int i = 0; i < 20; ++i) {
+            for (const auto& c : page->mapGame()->cityMapWorld()->children())
+                if (auto bg = std::dynamic_pointer_cast<MapBackgroundComponent>(c)) bg->waitForPendingTiles();
+            wait(50);
+            root->grab();
+        }
+    }
+};
 
 TEST_F(MainMapWalkTest, CameraClockMarchEventsAndSaveAndExit) {
     open();
@@ -60,18 +72,9 @@ TEST_F(MainMapWalkTest, CameraClockMarchEventsAndSaveAndExit) {
     settle();
     EXPECT_EQ(dialogs->count("cityDetail"), 1);
     auto world = game->cityMapWorld();
-    std::optional<std::pair<int, int>> order;  // officer, target
-    for (const auto& [id, s] : state->officerStates) {
-        if (order || s.factionId != playerId() || !s.cityIdx || !s.army) continue;
-        for (int link : state->cities.at(*s.cityIdx).links) {
-            auto cs = state->cityStates.find(link);
-            if (cs != state->cityStates.end() && cs->second.factionId && *cs->second.factionId != playerId()) continue;
-            if (world->pathFindingService()->findPath(playerId(), *s.cityIdx, link)) {
-                order = {id, link};
-                break;
-            }
-        }
-    }
+    const auto march = armPlayerOfficer();
+    ASSERT_TRUE(march);
+    const std::optional<std::pair<int, int>> order = std::make_pair(march->officer.id, march->target);
     ASSERT_TRUE(order);
     const Officer officer = state->officers.at(order->first);
     ASSERT_TRUE(dialogs->lastCityDetail && dialogs->lastCityDetail->onMarchOrder);
@@ -118,7 +121,11 @@ TEST_F(MainMapWalkTest, CameraClockMarchEventsAndSaveAndExit) {
 TEST_F(MainMapWalkTest, PicturesAtTheThreeTiersInFourLocales) {
     const std::filesystem::path dir = std::filesystem::path(TH_SCREENSHOT_DIR) / "main_map";
     std::filesystem::create_directories(dir);
-    open(false);
+    // The veil as the screen opens, before the map has had a frame.
+    page = new MainMapPage(state);
+    nav()->push(page, RouteOptions{.fade = false});
+    page->resize(nav()->size());
+    ASSERT_TRUE(page->isLoading());
     page->grab().save(QString::fromStdString((dir / "loading_zh-CN.png").string()));
     for (int i = 0; i < 50 && page->isLoading(); ++i) wait(16);
     auto world = page->mapGame()->cityMapWorld();
@@ -137,21 +144,21 @@ TEST_F(MainMapWalkTest, PicturesAtTheThreeTiersInFourLocales) {
             const std::string base = (dir / (std::string(tag) + "_" + std::to_string(size.width()) + "x" +
                                              std::to_string(size.height())))
                                          .string();
-            page->grab().save(QString::fromStdString(base + ".png"));
+            settleTiles();
+            root->grab().save(QString::fromStdString(base + ".png"));
         }
         // The march selection with its banner and a toast, at the middle tier.
         h.window->resize(1280, 800);
         root->resize(1280, 800);
         wait(300);
-        for (const auto& [id, s] : state->officerStates) {
-            if (s.factionId != playerId() || !s.cityIdx || !s.army) continue;
-            page->onOfficerMarchOrder(state->officers.at(id), s);
-            if (page->isMarchSelectionMode()) break;
-        }
+        const auto march = armPlayerOfficer();
+        ASSERT_TRUE(march);
+        page->onOfficerMarchOrder(march->officer, march->state);
         ASSERT_TRUE(page->isMarchSelectionMode());
         bus().fire(PlayerMessageEvent(locale == AppLocale::en ? "Scouts report movement" : "斥候回报敌军动向",
                                       MessageType::warning));
         wait(300);
+        settleTiles();
         auto* banner = page->findChild<QWidget*>("marchBanner");
         EXPECT_TRUE(page->rect().contains(banner->geometry()));
         root->grab().save(QString::fromStdString((dir / (std::string(tag) + "_selection.png")).string()));

@@ -60,7 +60,7 @@ QWidget* makeJointWarCard(const std::string& message, const std::string& consequ
     v->setSpacing(12);
     auto* header = new QHBoxLayout;
     auto* icon = new QLabel(card);
-    icon->setPixmap(Icons::pixmap("groups", 24, QColor::fromRgba(0xFFD4A574)));
+    icon->setPixmap(Icons::pixmap("group", 24, QColor::fromRgba(0xFFD4A574)));
     auto* title = new QLabel(qs(t().diplomacy.jointWar.jointWarDialogTitle), card);
     title->setStyleSheet("font-weight: bold; font-size: 17px; color: #D4A574;");
     header->addWidget(icon);

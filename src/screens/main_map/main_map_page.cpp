@@ -350,7 +350,10 @@ bool MainMapPage::eventFilter(QObject* watched, QEvent* event) {
 
 void MainMapPage::onWindowClose() {
     if (m_isDisposed || !m_started) {
-        if (auto* wc = AppPlatform::windowControl()) wc->destroy();
+        // Not from inside the close event that brought us here: a nested close is ignored.
+        async::post([] {
+            if (auto* wc = AppPlatform::windowControl()) wc->destroy();
+        });
         return;
     }
     if (m_windowCloseRunning) return;  // the question is already open
