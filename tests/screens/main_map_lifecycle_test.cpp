@@ -257,6 +257,35 @@ TEST_F(MainMapLifecycleTest, ALoadReplacesTheScreenOnceEvenWhenStartedTwice) {
     EXPECT_EQ(serviceRegistry().find<GameState>(), next->gameState()) << "nothing disposed the loaded game";
 }
 
+TEST_F(MainMapLifecycleTest, TheSettingsButtonPausesWhileOpenAndItsCallbacksActOnTheGame) {
+    open();
+    dialogs->held = {"settings"};
+    QTest::mouseClick(page->findChild<QWidget*>("settingsButton"), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(dialogs->lastSettings);
+    EXPECT_EQ(pauses("settings_dialog"), 1);
+    EXPECT_FALSE(dialogs->lastSettings->aiControlEnabled);
+    EXPECT_DOUBLE_EQ(dialogs->lastSettings->currentSpeed, 1.0);
+
+    dialogs->lastSettings->onSpeedChanged(4);
+    EXPECT_DOUBLE_EQ(clock().speed(), 4);
+    const int version = page->dailyUpdateVersion();
+    dialogs->lastSettings->onAIToggle(true);
+    EXPECT_TRUE(state->factionAIEnabled.at(playerId()));
+    EXPECT_EQ(page->dailyUpdateVersion(), version + 1);
+    EXPECT_EQ(toastText(), "✅ AI托管已启用");
+    dialogs->resolve("settings");
+    settle();
+    EXPECT_EQ(pauses("settings_dialog"), 0);
+
+    // The save starts after the dialog closed and holds no pause.
+    QuickMessageOverlay::clear();
+    dialogs->lastSettings->onSave();
+    EXPECT_FALSE(clock().isPaused());
+    settle();
+    EXPECT_EQ(toastText(), "✅ 游戏已保存");
+}
+
 TEST_F(MainMapLifecycleTest, LoadWithoutSavesOnlyInforms) {
     open();
     auto load = page->loadGame();

@@ -185,6 +185,33 @@ TEST_F(MainMapOrdersTest, AnArmyTapOpensTheCommandMenuForOwnArmiesAndTheDetailsF
     EXPECT_EQ(dialogs->count("officerMenu"), 1);
 }
 
+TEST_F(MainMapOrdersTest, PanelButtonsToggleTheInstalledSidePanelsUnderAScrimAndOpenNothingWithoutThem) {
+    open();
+    auto* factions = page->findChild<QPushButton*>("factionsButton");
+    auto* cities = page->findChild<QPushButton*>("citiesButton");
+    QTest::mouseClick(factions, Qt::LeftButton);
+    EXPECT_EQ(page->activeSidePanel(), MainMapPage::SidePanel::none) << "no panels yet: nothing opens";
+    EXPECT_EQ(pauses("side_panel"), 0);
+
+    MainMapPage::setSidePanelFactory([](MainMapPage&, MainMapPage::SidePanel) { return new QWidget; });
+    QTest::mouseClick(factions, Qt::LeftButton);
+    EXPECT_EQ(page->activeSidePanel(), MainMapPage::SidePanel::factions);
+    EXPECT_EQ(pauses("side_panel"), 1);
+    auto* scrim = page->findChild<QWidget*>("sidePanelScrim");
+    ASSERT_TRUE(scrim && scrim->isVisible());
+    QTest::mouseClick(cities, Qt::LeftButton);  // switches panels, one pause
+    EXPECT_EQ(page->activeSidePanel(), MainMapPage::SidePanel::cities);
+    EXPECT_EQ(pauses("side_panel"), 1);
+    QTest::mouseClick(cities, Qt::LeftButton);  // the open panel's button closes it
+    EXPECT_EQ(page->activeSidePanel(), MainMapPage::SidePanel::none);
+    EXPECT_EQ(pauses("side_panel"), 0);
+    QTest::mouseClick(factions, Qt::LeftButton);
+    QTest::mouseClick(scrim, Qt::LeftButton);  // a tap beside the panel closes it
+    EXPECT_EQ(page->activeSidePanel(), MainMapPage::SidePanel::none);
+    EXPECT_FALSE(scrim->isVisible());
+    MainMapPage::setSidePanelFactory({});
+}
+
 struct IncomingCase {
     const char* name;
     std::optional<int> enemyTarget;

@@ -486,6 +486,7 @@ void MainMapPage::disposeScreen() {
         }
     }
     m_mapDragTimer.cancel();
+    if (m_tutorialStepSubscription) m_tutorialStepSubscription->cancel();
     if (m_mapGame) {
         m_mapGame->onCityTapped = nullptr;
         m_mapGame->onArmyTapped = nullptr;
