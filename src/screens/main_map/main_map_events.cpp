@@ -25,13 +25,12 @@
 #include "services/game_time_service.hpp"
 #include "utils/app_logger.hpp"
 #include "widgets/countdown_badge.hpp"
+#include "widgets/dialogs/dialog_kit.hpp"
 #include "widgets/quick_message_overlay.hpp"
 
 namespace th {
 
 namespace {
-
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 bool hosted() { return HostedDialogUtils::isHostedPlayerMode() || HostedDialogUtils::isAllAIMode(); }
 
@@ -44,55 +43,48 @@ void addNotification(GameNotification n) {
     if (auto service = serviceRegistry().find<GameNotificationService>()) service->addNotification(std::move(n));
 }
 
-/// The joint-war question: the screen's own dialog, answered by its two buttons.
-QWidget* makeJointWarCard(const std::string& message, const std::string& consequence, bool playerAsked) {
-    auto* card = new QFrame;
-    card->setObjectName("jointWarDialog");
-    card->setAttribute(Qt::WA_StyledBackground);
-    card->setFixedWidth(400);
-    card->setStyleSheet(
-        "QFrame#jointWarDialog { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #3D2415, stop:1 #2C1810);"
-        " border: 1px solid #8B6914; border-radius: 12px; }"
-        "QLabel { color: #F0D9B5; background: transparent; border: none; }"
-        "QPushButton { border: none; border-radius: 6px; padding: 6px 14px; min-height: 22px; }");
+/// The joint-war question: the screen's own dialog, answered by its two buttons. Its texts follow the
+/// locale while it is open; the names inside them stay as the event gave them.
+QWidget* makeJointWarCard(std::string requesterName, std::string targetName, std::string enemyName,
+                          bool playerAsked) {
+    using namespace dialog_kit;
+    auto* card = new DialogCard("jointWarDialog", 400);
     auto* v = new QVBoxLayout(card);
     v->setContentsMargins(22, 18, 22, 16);
     v->setSpacing(12);
     auto* header = new QHBoxLayout;
-    auto* icon = new QLabel(card);
-    icon->setPixmap(Icons::pixmap("group", 24, QColor::fromRgba(0xFFD4A574)));
-    auto* title = new QLabel(qs(t().diplomacy.jointWar.jointWarDialogTitle), card);
-    title->setStyleSheet("font-weight: bold; font-size: 17px; color: #D4A574;");
-    header->addWidget(icon);
+    auto* title = label(card, "jointWarTitle", "font-weight: bold; font-size: 17px; color: #D4A574;", false);
+    header->addWidget(iconLabel(card, "group", QColor::fromRgba(0xFFD4A574), 24));
     header->addWidget(title, 1);
     header->addWidget(new CountdownBadge(5, QColor::fromRgba(0xFFE6A84F), card));
     v->addLayout(header);
-    auto* body = new QLabel(qs(message), card);
-    body->setObjectName("jointWarMessage");
-    body->setWordWrap(true);
+    auto* body = label(card, "jointWarMessage");
+    auto* note = label(card, "jointWarConsequence", "color: #BCA58A; font-size: 12px;");
     v->addWidget(body);
-    auto* note = new QLabel(qs(consequence), card);
-    note->setWordWrap(true);
-    note->setStyleSheet("color: #BCA58A; font-size: 12px;");
     v->addWidget(note);
     auto* row = new QHBoxLayout;
     row->addStretch();
-    auto* reject = new QPushButton(qs(t().diplomacy.jointWar.rejectButton), card);
-    reject->setObjectName("jointWarReject");
-    reject->setStyleSheet("color: #BCA58A; background: transparent;");
-    auto* agree = new QPushButton(
-        qs(playerAsked ? t().diplomacy.jointWar.agreeButton : t().diplomacy.jointWar.requestButton), card);
-    agree->setObjectName("jointWarAgree");
-    agree->setStyleSheet("color: #FFF5E6; background: #8B6914; font-weight: bold;");
+    auto* reject = textButton(card, "jointWarReject");
+    auto* agree = filledButton(card, "jointWarAgree", "#8B6914");
     row->addWidget(reject);
     row->addWidget(agree);
     v->addLayout(row);
-    QObject::connect(reject, &QPushButton::clicked, card, [card] {
-        if (auto* nav = Navigator::of(card)) nav->removeRouteOf(card, std::any(false));
-    });
-    QObject::connect(agree, &QPushButton::clicked, card, [card] {
-        if (auto* nav = Navigator::of(card)) nav->removeRouteOf(card, std::any(true));
-    });
+    QObject::connect(reject, &QPushButton::clicked, card, [card] { closeWith(card, false); });
+    QObject::connect(agree, &QPushButton::clicked, card, [card] { closeWith(card, true); });
+    card->retranslateFn = [=] {
+        const auto& tx = t().diplomacy.jointWar;
+        title->setText(qs(tx.jointWarDialogTitle));
+        if (playerAsked) {
+            body->setText(qs(fillText(tx.asksYourAid, {{"requesting", requesterName}, {"enemy", enemyName}})));
+            note->setText(qs(fillText(tx.youWillDeclareWar, {{"enemy", enemyName}})));
+        } else {
+            body->setText(qs(fillText(tx.askForAid, {{"requested", targetName}, {"enemy", enemyName}})));
+            note->setText(qs(fillText(tx.theyWillDeclareWar, {{"requested", targetName}, {"enemy", enemyName}})));
+        }
+        reject->setText(qs(tx.rejectButton));
+        agree->setText(qs(playerAsked ? tx.agreeButton : tx.requestButton));
+    };
+    card->retranslate();
     return card;
 }
 
@@ -419,25 +411,15 @@ async::Task<void> MainMapPage::jointWarRequestJob(std::string requesterName, std
                                                   std::string enemyName, std::function<void(bool)> reply) {
     auto* nav = navigator();
     const std::string player = playerName();
-    std::string message;
-    std::string consequence;
-    bool playerAsked = false;
-    if (!player.empty() && requesterName == player) {
-        message = fillText(t().diplomacy.jointWar.askForAid, {{"requested", targetName}, {"enemy", enemyName}});
-        consequence =
-            fillText(t().diplomacy.jointWar.theyWillDeclareWar, {{"requested", targetName}, {"enemy", enemyName}});
-    } else if (!player.empty() && targetName == player) {
-        playerAsked = true;
-        message = fillText(t().diplomacy.jointWar.asksYourAid, {{"requesting", requesterName}, {"enemy", enemyName}});
-        consequence = fillText(t().diplomacy.jointWar.youWillDeclareWar, {{"enemy", enemyName}});
-    }
-    if (m_isDisposed || message.empty() || !nav) {
+    const bool playerAsks = !player.empty() && requesterName == player;
+    const bool playerAsked = !playerAsks && !player.empty() && targetName == player;
+    if (m_isDisposed || !nav || (!playerAsks && !playerAsked)) {
         if (reply) reply(false);
         co_return;
     }
     QPointer<MainMapPage> self(this);
     addPause("joint_war_request");
-    QWidget* card = makeJointWarCard(message, consequence, playerAsked);
+    QWidget* card = makeJointWarCard(requesterName, targetName, enemyName, playerAsked);
     DialogOptions options;
     options.barrierDismissible = false;
     auto ask = nav->showDialogFor<bool>(card, options);
