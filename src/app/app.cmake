@@ -19,7 +19,7 @@ file(GLOB TH_HOSTPLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/
 add_library(hostplatform STATIC ${TH_HOSTPLATFORM_SOURCES})
 set_target_properties(hostplatform PROPERTIES AUTOMOC ON)
 target_include_directories(hostplatform PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(hostplatform PUBLIC Qt6::Widgets Qt6::Multimedia)
+target_link_libraries(hostplatform PUBLIC hostcore Qt6::Widgets Qt6::Multimedia)
 
 set(TH_GAME_DIR ${CMAKE_BINARY_DIR}/game)
 

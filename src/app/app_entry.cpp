@@ -109,6 +109,8 @@ std::optional<std::string> AppEntry::start(const HostServices& services) {
     AppPlatform::install(services.windowControl, services.screenInfo, services.audioPlayback);
     AppPlatform::setDataDir(services.dataDir);
     AppPlatform::setProductVersion(services.productVersion);
+    // Before the first use of the preferences store: its folder carries the host's names.
+    setPreferencesFolderNames(services.companyName, services.productName);
     DataService::setAssetBundle(std::make_shared<FolderAssetBundle>(services.dataDir));
     if (!async::EventLoop::current()) running().loop = std::make_unique<QtEventLoop>();
 

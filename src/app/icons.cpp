@@ -45,6 +45,10 @@ const QHash<QString, char16_t>& codepoints() {
         {"radio_button_unchecked", 0xe836}, {"inbox", 0xe156},     {"smart_toy", 0xf06c},
         {"school", 0xe80c},       {"sports_esports", 0xea28},
         {"location_city", 0xe7f1}, {"skip_next", 0xe044},
+        {"favorite", 0xe87d},     {"alt_route", 0xf184},        {"schedule", 0xe8b5},
+        {"gps_fixed", 0xe1b3},    {"person_off", 0xe510},       {"security", 0xe32a},
+        {"touch_app", 0xe913},    {"person_add", 0xe7fe},       {"keyboard_return", 0xe31b},
+        {"do_not_disturb", 0xe612}, {"report", 0xe160},
     };
     return table;
 }

@@ -30,10 +30,17 @@ public:
         }
         const int margin = 16;
         const QSize avail = size() - QSize(2 * margin, 2 * margin);
-        QSize hint = m_content->sizeHint().expandedTo(m_content->minimumSizeHint());
+        // A content of fixed width (most dialog cards) may hint less than it takes: centre what it takes.
+        QSize hint = m_content->sizeHint()
+                         .expandedTo(m_content->minimumSizeHint())
+                         .expandedTo(m_content->minimumSize())
+                         .boundedTo(m_content->maximumSize());
         int w = std::min(hint.width(), std::max(0, avail.width()));
         int h = m_content->hasHeightForWidth() ? m_content->heightForWidth(w) : hint.height();
         h = std::min(h, std::max(0, avail.height()));
+        // A content that cannot shrink to the room left stays centred, overhanging both margins alike.
+        w = std::max(w, m_content->minimumWidth());
+        h = std::max(h, m_content->minimumHeight());
         m_content->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
     }
 

@@ -1,14 +1,13 @@
 // The Tarnhollow program: creates the window, loads the game library from "data" beside the program,
-// hands it the window and the platform services, and runs Qt's event loop.
+// hands it the window and the platform services, and runs Qt's event loop. Exit code 0 when the window
+// was closed, 1 when the game could not start.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QMessageBox>
 #include <QTimer>
-#include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,13 +15,13 @@
 #include <vector>
 
 #include "app/platform/host_services.hpp"
+#include "host/host_identity.h"
+#include "host/platform/host_window.hpp"
 #include "host/platform/qt_audio_playback.hpp"
 #include "host/platform/qt_screen_info.hpp"
 #include "host/platform/qt_window_control.hpp"
 
 namespace {
-
-constexpr const char* kProductVersion = "1.0.0+69";
 
 /// Reports a failed start: on standard error always, and in a message box where a display can show one.
 int failStart(QApplication& app, const QString& message) {
@@ -38,58 +37,23 @@ int failStart(QApplication& app, const QString& message) {
     return 1;
 }
 
-/// Notes the first painted frame of the window (and ends the program there when asked to, for the
-/// start-up benchmark).
-class FirstFrameWatch : public QObject {
-public:
-    FirstFrameWatch(QWidget* window, qint64 startedNs, bool exitAfter)
-        : m_window(window), m_started(startedNs), m_exitAfter(exitAfter) {
-        // The window itself is covered by the game's opaque views: watch every widget's paint.
-        qApp->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (event->type() == QEvent::Paint && !m_seen && widget && widget->window() == m_window) {
-            m_seen = true;
-            qApp->removeEventFilter(this);
-            if (m_exitAfter) {
-                // Runs after this paint has finished.
-                QTimer::singleShot(0, [started = m_started] {
-                    std::printf("first frame after %.1f ms\n", (clockNs() - started) / 1e6);
-                    std::fflush(stdout);
-                    QCoreApplication::exit(0);
-                });
-            }
-        }
-        return false;
-    }
-
-public:
-    static qint64 clockNs() {
-        static QElapsedTimer t = [] {
-            QElapsedTimer e;
-            e.start();
-            return e;
-        }();
-        return t.nsecsElapsed();
-    }
-
-private:
-    QWidget* m_window;
-    qint64 m_started;
-    bool m_exitAfter;
-    bool m_seen = false;
-};
+qint64 clockNs() {
+    static QElapsedTimer t = [] {
+        QElapsedTimer e;
+        e.start();
+        return e;
+    }();
+    return t.nsecsElapsed();
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const qint64 startedNs = FirstFrameWatch::clockNs();
+    const qint64 startedNs = clockNs();
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("Tarnhollow");
-    QCoreApplication::setApplicationName("Tarnhollow");
+    QCoreApplication::setOrganizationName(QStringLiteral(TH_HOST_COMPANY_NAME));
+    QCoreApplication::setApplicationName(QStringLiteral(TH_HOST_PRODUCT_NAME));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TH_HOST_PRODUCT_VERSION));
 
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
@@ -106,31 +70,41 @@ int main(int argc, char** argv) {
     if (!entry || !shutdown)
         return failStart(app, QString("The game library has no entry point: %1").arg(library.fileName()));
 
-    // Frameless from the start: the game draws its own title bar.
-    QWidget window(nullptr, Qt::Window | Qt::FramelessWindowHint);
-    window.setWindowTitle("Tarnhollow host");
-    window.setGeometry(10, 10, 1280, 800);
-    window.setAttribute(Qt::WA_OpaquePaintEvent);
+    // Placed by the DPI rule, invisible until the game's first frame.
+    th::HostWindow window;
+    if (std::getenv("TH_EXIT_AFTER_FIRST_FRAME")) {
+        // The start-up benchmark and the program test end here.
+        window.onFirstFrame = [startedNs, &window] {
+            std::printf("first frame after %.1f ms, %s\n", (clockNs() - startedNs) / 1e6,
+                        window.isVisible() && window.windowOpacity() == 1.0 ? "shown" : "not shown");
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        };
+    }
 
-    th::QtWindowControl windowControl(&window);
-    th::QtScreenInfo screenInfo;
+    // The three platform services, in the order the game expects them: audio playback, screen
+    // information, window control.
     th::QtAudioPlayback audio(std::filesystem::path(dataDir.toStdString()) / "assets");
+    th::QtScreenInfo screenInfo;
+    th::QtWindowControl windowControl(&window);
     const th::HostServices services{
         .window = &window,
         .windowControl = &windowControl,
         .screenInfo = &screenInfo,
         .audioPlayback = &audio,
         .dataDir = QDir(dataDir).absolutePath().toStdString(),
-        .productVersion = kProductVersion,
+        .productVersion = TH_HOST_PRODUCT_VERSION,
         .arguments = arguments,
+        .companyName = TH_HOST_COMPANY_NAME,
+        .productName = TH_HOST_PRODUCT_NAME,
     };
-    FirstFrameWatch watch(&window, startedNs, std::getenv("TH_EXIT_AFTER_FIRST_FRAME") != nullptr);
 
     char error[1024] = {0};
     if (entry(&services, error, sizeof error) != 0) {
         shutdown();
         return failStart(app, QString::fromUtf8(error));
     }
+    window.mapForFirstFrame();
     const int rc = app.exec();
     shutdown();
     return rc;

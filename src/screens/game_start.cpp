@@ -5,7 +5,7 @@
 #include "audio/audio_manager.hpp"
 #include "core/service_registry.hpp"
 #include "models/game_state.hpp"
-#include "theme/style.hpp"
+#include "screens/main_map/main_map_page.hpp"
 
 namespace th {
 
@@ -39,24 +39,6 @@ std::shared_ptr<AudioManager> registeredAudioManager() {
     return nullptr;
 }
 
-namespace {
-
-class MainMapPlaceholder : public QWidget {
-public:
-    explicit MainMapPlaceholder(std::shared_ptr<GameState> state) : m_state(std::move(state)) {
-        setObjectName("mainMapPage");
-        setAutoFillBackground(true);
-        QPalette pal = palette();
-        pal.setColor(QPalette::Window, palette::pageBackground);
-        setPalette(pal);
-    }
-
-private:
-    std::shared_ptr<GameState> m_state;
-};
-
-}  // namespace
-
-QWidget* makeMainMapPage(std::shared_ptr<GameState> state) { return new MainMapPlaceholder(std::move(state)); }
+QWidget* makeMainMapPage(std::shared_ptr<GameState> state) { return new MainMapPage(std::move(state)); }
 
 }  // namespace th

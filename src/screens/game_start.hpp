@@ -23,8 +23,7 @@ async::Task<void> stopGameServices();
 /// The running game's audio manager, or null when none is registered.
 std::shared_ptr<AudioManager> registeredAudioManager();
 
-/// The page that hosts a running game. Until the main map screen exists it is an empty placeholder
-/// that holds the game state.
+/// The page that hosts a running game: the main map screen over the registered services.
 QWidget* makeMainMapPage(std::shared_ptr<GameState> state);
 
 }  // namespace th

@@ -15,6 +15,15 @@ std::shared_ptr<PreferencesStore>& installed() {
     return store;
 }
 
+struct FolderNames {
+    std::string company = "Tarnhollow";
+    std::string product = "Tarnhollow";
+};
+FolderNames& folderNames() {
+    static FolderNames names;
+    return names;
+}
+
 void logWarning(const std::string& message) {
     if (logger().isInitialized()) logger().w(message);
 }
@@ -38,7 +47,12 @@ std::optional<std::filesystem::path> defaultPreferencesPath() {
     // Never the shared temporary folder: another user could read or plant the file there.
     const auto base = platform::userConfigFolder();
     if (!base) return std::nullopt;
-    return *base / "Tarnhollow" / "Tarnhollow" / "preferences.json";
+    return *base / folderNames().company / folderNames().product / "preferences.json";
+}
+
+void setPreferencesFolderNames(const std::string& company, const std::string& product) {
+    if (!company.empty()) folderNames().company = company;
+    if (!product.empty()) folderNames().product = product;
 }
 
 JsonFilePreferencesStore::JsonFilePreferencesStore(std::filesystem::path file) : m_file(std::move(file)) {

@@ -57,4 +57,8 @@ private:
 /// on Windows, then company/product); none when the environment names no such folder.
 std::optional<std::filesystem::path> defaultPreferencesPath();
 
+/// The company and product folder names that defaultPreferencesPath() uses; the host passes the names of
+/// its version block. Both default to "Tarnhollow"; an empty name keeps the current one.
+void setPreferencesFolderNames(const std::string& company, const std::string& product);
+
 }  // namespace th

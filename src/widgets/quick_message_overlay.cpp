@@ -34,6 +34,8 @@ public:
         : m_message(std::move(message)), m_icon(std::move(icon)), m_background(background) {
         setObjectName("quickMessageToast");
         setProperty("message", m_message);
+        setProperty("icon", m_icon);
+        setProperty("background", m_background);
         setAttribute(Qt::WA_NoSystemBackground);
     }
 

@@ -117,8 +117,16 @@ TEST(AppEntryTest, StartsInTheWindowWithTheFirstRouteAndTheYouthService) {
     serviceRegistry().unregister<YouthProtectionService>();
     HostServices services{.window = h.window.get(), .windowControl = h.windowControl.get()};
     services.dataDir = fs::path(TH_GAME_DIR) / "data";
+    services.companyName = "org.example";
+    services.productName = "Hollow";
+    const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedXdg = oldXdg ? oldXdg : "";
+    ::setenv("XDG_CONFIG_HOME", prefs.c_str(), 1);
     ASSERT_EQ(AppEntry::start(services), std::nullopt);
     h.settle();
+    EXPECT_EQ(defaultPreferencesPath(), prefs / "org.example" / "Hollow" / "preferences.json")
+        << "the preferences folder is named by the host";
+    setPreferencesFolderNames("Tarnhollow", "Tarnhollow");
     ASSERT_NE(AppEntry::rootView(), nullptr);
     EXPECT_EQ(AppEntry::rootView()->navigator()->depth(), 1);
     EXPECT_TRUE(h.window->isVisible());
@@ -126,6 +134,10 @@ TEST(AppEntryTest, StartsInTheWindowWithTheFirstRouteAndTheYouthService) {
     AppEntry::shutdown();
     EXPECT_EQ(AppEntry::rootView(), nullptr);
     PreferencesStore::install(nullptr);
+    if (oldXdg)
+        ::setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
     fs::remove_all(prefs);
 }
 
@@ -142,7 +154,9 @@ TEST(AppEntryTest, TheProgramStartsAndRefusesToRunWithoutItsData) {
     run.start(QString::fromStdString(program.string()), {});
     ASSERT_TRUE(run.waitForFinished(20000));
     EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
-    EXPECT_TRUE(run.readAllStandardOutput().contains("first frame after"));
+    const QByteArray out = run.readAllStandardOutput();
+    EXPECT_TRUE(out.contains("first frame after")) << out.toStdString();
+    EXPECT_TRUE(out.contains(", shown")) << "visible and opaque once the first frame is drawn: " << out.toStdString();
 
     const auto lonely = tempDir("lonely");
     fs::copy_file(program, lonely / "Tarnhollow");

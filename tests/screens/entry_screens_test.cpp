@@ -168,7 +168,11 @@ TEST_F(EntryScreensTest, NewCampaignWalksToTheMapAndEscapeWalksBack) {
     ASSERT_EQ(nav()->topContent()->objectName(), "mainMapPage");
     EXPECT_EQ(nav()->depth(), 3);
 
+    // Back never leaves a running game; the game's own exit pops its page.
     escape();
+    ASSERT_EQ(nav()->topContent()->objectName(), "mainMapPage");
+    nav()->pop();
+    wait(400);
     EXPECT_EQ(top<ScenarioSelectionPage>(), chapters);
     escape();
     EXPECT_EQ(top<TitleScreen>(), title);

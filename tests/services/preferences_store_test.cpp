@@ -114,6 +114,22 @@ TEST(PreferencesPathTest, UsesAnAbsoluteConfigFolderAndNeverTheSharedTemporaryFo
     if (oldHome) ::setenv("HOME", savedHome.c_str(), 1);
 }
 
+TEST(PreferencesPathTest, TheFolderCarriesTheHostsCompanyAndProductNames) {
+    const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedXdg = oldXdg ? oldXdg : "";
+    ::setenv("XDG_CONFIG_HOME", "/data/config", 1);
+    setPreferencesFolderNames("org.tarnhollow", "Tarnhollow");
+    EXPECT_EQ(defaultPreferencesPath(), fs::path("/data/config/org.tarnhollow/Tarnhollow/preferences.json"));
+    setPreferencesFolderNames("", "");
+    EXPECT_EQ(defaultPreferencesPath(), fs::path("/data/config/org.tarnhollow/Tarnhollow/preferences.json"))
+        << "a host that names nothing keeps the names";
+    setPreferencesFolderNames("Tarnhollow", "Tarnhollow");
+    if (oldXdg)
+        ::setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+}
+
 TEST_F(PreferencesStoreTest, YouthProtectionObtainsTheInstalledStore) {
     async::ManualLoop loop;
     auto store = std::make_shared<JsonFilePreferencesStore>(file);

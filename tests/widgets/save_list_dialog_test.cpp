@@ -2,6 +2,8 @@
 // and loads back; the empty list; cut names; pictures in every locale.
 #include <gtest/gtest.h>
 
+#include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPushButton>
 
@@ -9,6 +11,7 @@
 #include <unistd.h>
 
 #include "app/navigator.hpp"
+#include "app/translation_provider.hpp"
 #include "app/support/widget_app.hpp"
 #include "services/documents_folder.hpp"
 #include "services/game_save_service.hpp"
@@ -139,6 +142,46 @@ TEST_F(SaveListDialogTest, DoubleTapChoosesAtOnceAndCancelChoosesNothing) {
     }
 }
 
+TEST_F(SaveListDialogTest, LookMarkAndLoadButtonFadeOver200Ms) {
+    const std::vector<GameSaveMetadata> saves = {record("save_2", "b"), record("save_1", "a")};
+    auto pending = system_dialogs::showSaveList(page, saves);
+    h.advance(300);
+    auto* load = child<QPushButton>("saveListLoad");
+    auto* opacity = qobject_cast<QGraphicsOpacityEffect*>(load->graphicsEffect());
+    ASSERT_NE(opacity, nullptr);
+    EXPECT_DOUBLE_EQ(opacity->opacity(), 0.4) << "disabled: 40 %";
+    const int plainFill = item(0)->property("fillAlpha").toInt();
+
+    QTest::mouseClick(item(0), Qt::LeftButton);
+    EXPECT_TRUE(load->isEnabled()) << "the selection acts at once; only the look fades";
+    h.advance(80);
+    const double markMid = item(0)->property("markLevel").toDouble();
+    const int fillMid = item(0)->property("fillAlpha").toInt();
+    EXPECT_GT(markMid, 0.0);
+    EXPECT_LT(markMid, 1.0) << "the mark cross-fades";
+    EXPECT_GT(fillMid, plainFill);
+    EXPECT_LT(fillMid, 240);
+    EXPECT_GT(opacity->opacity(), 0.4);
+    EXPECT_LT(opacity->opacity(), 1.0);
+    h.advance(150);
+    EXPECT_DOUBLE_EQ(item(0)->property("markLevel").toDouble(), 1.0);
+    EXPECT_EQ(item(0)->property("fillAlpha").toInt(), 240) << "selected: nearly opaque";
+    EXPECT_DOUBLE_EQ(opacity->opacity(), 1.0);
+
+    // Hovering the other item fades it to the middle level; leaving fades it back.
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(item(1), &enter);
+    h.advance(250);
+    const int hovered = item(1)->property("fillAlpha").toInt();
+    EXPECT_GT(hovered, plainFill);
+    EXPECT_LT(hovered, 240);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(item(1), &leave);
+    h.advance(250);
+    EXPECT_EQ(item(1)->property("fillAlpha").toInt(), plainFill);
+    EXPECT_DOUBLE_EQ(item(1)->property("markLevel").toDouble(), 0.0);
+}
+
 TEST_F(SaveListDialogTest, SelectionFollowsTheIdAndTheEmptyListOnlyCancels) {
     const std::vector<GameSaveMetadata> twins = {record("save_1", "a"), record("save_1", "b"), record("save_2", "c")};
     auto pending = system_dialogs::showSaveList(page, twins);
@@ -163,6 +206,8 @@ TEST_F(SaveListDialogTest, SelectionFollowsTheIdAndTheEmptyListOnlyCancels) {
 }
 
 TEST_F(SaveListDialogTest, EveryLocaleAndSizeIsPictured) {
+    TranslationProvider fonts(h.window.get());  // the locale's fonts, as the program applies them
+    fonts.rebuild();
     const std::string longName(120, 'W');
     const std::vector<GameSaveMetadata> saves = {record("save_3", "群雄割据 - 曹操"), record("save_2", longName, true),
                                                  record("save_1", "天下三分 - 刘备")};
@@ -187,7 +232,7 @@ TEST_F(SaveListDialogTest, EveryLocaleAndSizeIsPictured) {
             for (auto* b : card->findChildren<QPushButton*>())
                 if (!b->text().isEmpty())
                     EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << tag;
-            test::saveScreenshot(h.window.get(), std::string("save_list_") + tag);
+            test::saveScreenshot(h.window.get(), std::string("system_dialogs/save_list_") + tag);
             nav->removeRouteOf(card);
             h.advance(300);
         }

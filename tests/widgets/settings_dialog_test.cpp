@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "app/navigator.hpp"
+#include "app/translation_provider.hpp"
 #include "app/support/widget_app.hpp"
 #include "audio/audio_manager.hpp"
 #include "services/preferences_store.hpp"
@@ -124,6 +125,8 @@ TEST_F(SettingsDialogTest, SaveRunsBeforeClosingLoadAndExitAfter) {
 }
 
 TEST_F(SettingsDialogTest, EveryLocaleAndSizeIsPictured) {
+    TranslationProvider fonts(h.window.get());  // the locale's fonts, as the program applies them
+    fonts.rebuild();
     const std::vector<std::pair<AppLocale, const char*>> locales = {
         {AppLocale::zhCn, "zh-CN"}, {AppLocale::zhTw, "zh-TW"}, {AppLocale::ja, "ja"}, {AppLocale::en, "en"}};
     for (const QSize size : {QSize(800, 600), QSize(1280, 800), QSize(1920, 1080)}) {
@@ -140,7 +143,7 @@ TEST_F(SettingsDialogTest, EveryLocaleAndSizeIsPictured) {
                     EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << tag;
                 }
             }
-            test::saveScreenshot(h.window.get(), std::string("settings_") + tag);
+            test::saveScreenshot(h.window.get(), std::string("system_dialogs/settings_") + tag);
             nav->removeRouteOf(card);
             h.advance(300);
         }

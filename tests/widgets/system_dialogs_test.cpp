@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "app/navigator.hpp"
+#include "app/translation_provider.hpp"
 #include "app/support/widget_app.hpp"
 #include "widgets/dialogs/system_dialogs.hpp"
 
@@ -151,6 +152,8 @@ TEST_F(SystemDialogsTest, WithoutANavigatorTheConfirmationsAnswerNone) {
 }
 
 TEST_F(SystemDialogsTest, TextsInEveryLocaleFitAndArePictured) {
+    TranslationProvider fonts(h.window.get());  // the locale's fonts, as the program applies them
+    fonts.rebuild();
     const std::vector<std::pair<AppLocale, const char*>> locales = {
         {AppLocale::zhCn, "zh-CN"}, {AppLocale::zhTw, "zh-TW"}, {AppLocale::ja, "ja"}, {AppLocale::en, "en"}};
     for (const auto& [locale, tag] : locales) {
@@ -160,25 +163,25 @@ TEST_F(SystemDialogsTest, TextsInEveryLocaleFitAndArePictured) {
         expectNothingClipped();
         if (locale == AppLocale::en)
             EXPECT_EQ(child<QLabel>("retireConfirmRoute")->text(), QString::fromUtf8("• March route: Chenliu → Xuchang"));
-        test::saveScreenshot(h.window.get(), std::string("system_dialogs_retire_") + tag);
+        test::saveScreenshot(h.window.get(), std::string("system_dialogs/retire_") + tag);
         tapOutside();
         auto close = system_dialogs::showWindowCloseConfirm(page);
         expectNothingClipped();
-        test::saveScreenshot(h.window.get(), std::string("system_dialogs_window_close_") + tag);
+        test::saveScreenshot(h.window.get(), std::string("system_dialogs/window_close_") + tag);
         click("windowCloseContinue");
         auto exit = system_dialogs::showExitConfirm(page);
         expectNothingClipped();
-        test::saveScreenshot(h.window.get(), std::string("system_dialogs_exit_") + tag);
+        test::saveScreenshot(h.window.get(), std::string("system_dialogs/exit_") + tag);
         tapOutside();
         auto load = system_dialogs::showLoadGameConfirm(page);
         expectNothingClipped();
-        test::saveScreenshot(h.window.get(), std::string("system_dialogs_load_") + tag);
+        test::saveScreenshot(h.window.get(), std::string("system_dialogs/load_") + tag);
         tapOutside();
         EXPECT_EQ(nav->depth(), 1);
     }
     QPointer<QWidget> loading = system_dialogs::showLoading(page, "セーブデータを読み込み中...");
     expectNothingClipped();
-    test::saveScreenshot(h.window.get(), "system_dialogs_loading_ja");
+    test::saveScreenshot(h.window.get(), "system_dialogs/loading_ja");
     nav->removeRouteOf(loading);
 }
 

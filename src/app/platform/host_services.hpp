@@ -21,6 +21,8 @@ struct HostServices {
     std::string dataDir;                    ///< the folder "data" beside the program (absolute)
     std::string productVersion;             ///< "1.0.0+69"
     std::vector<std::string> arguments;     ///< the command line without the program name (unused by the game)
+    std::string companyName;                ///< with productName, names the preferences folder (empty: the default)
+    std::string productName;
 };
 
 }  // namespace th

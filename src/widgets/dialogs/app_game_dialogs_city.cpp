@@ -1,32 +1,30 @@
 #include "widgets/dialogs/app_game_dialogs.hpp"
 
-#include <spdlog/spdlog.h>
+#include "widgets/dialogs/city_action_menu.hpp"
+#include "widgets/dialogs/city_detail_dialog.hpp"
+#include "widgets/dialogs/civil_appointment_dialog.hpp"
+#include "widgets/dialogs/march_confirmation_dialog.hpp"
 
 namespace th {
 
-// Until the city and march dialogs exist these open nothing and answer none.
-
-async::Task<void> AppGameDialogs::showCityDetail(QWidget*, CityDetailRequest request) {
-    spdlog::warn("[GameDialogs] city detail not available ({})", request.city.nameSimp);
-    co_return;
+async::Task<void> AppGameDialogs::showCityDetail(QWidget* context, CityDetailRequest request) {
+    return CityDetailDialog::show(context, std::move(request));
 }
 
-async::Task<std::optional<MarchConfirmAction>> AppGameDialogs::showMarchConfirmation(QWidget*,
-                                                                                    MarchConfirmationRequest) {
-    spdlog::warn("[GameDialogs] march confirmation not available");
-    co_return std::nullopt;
+async::Task<std::optional<MarchConfirmAction>> AppGameDialogs::showMarchConfirmation(
+    QWidget* context, MarchConfirmationRequest request) {
+    return MarchConfirmationDialog::show(context, std::move(request));
 }
 
-async::Task<void> AppGameDialogs::showCityActionMenu(QWidget*, CityActionMenuRequest request) {
-    spdlog::warn("[GameDialogs] city action menu not available ({})", request.city.nameSimp);
-    co_return;
+async::Task<void> AppGameDialogs::showCityActionMenu(QWidget* context, CityActionMenuRequest request) {
+    return CityActionMenuDialog::show(context, std::move(request));
 }
 
-async::Task<void> AppGameDialogs::showCityCivilAppointment(QWidget*, const City& city, const CityState&, int,
-                                                           std::shared_ptr<GameState>,
-                                                           std::function<void(const Officer&)>) {
-    spdlog::warn("[GameDialogs] civil appointment not available ({})", city.nameSimp);
-    co_return;
+async::Task<void> AppGameDialogs::showCityCivilAppointment(QWidget* context, const City& city, const CityState& state,
+                                                           int playerFactionId, std::shared_ptr<GameState> gameState,
+                                                           std::function<void(const Officer&)> onSelect) {
+    return CityCivilAppointmentDialog::show(context, city, state, playerFactionId, std::move(gameState),
+                                            std::move(onSelect));
 }
 
 }  // namespace th

@@ -1,5 +1,6 @@
 // The save chooser: one item per save, tap selects, double tap loads at once.
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -8,12 +9,15 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <memory>
 
+#include "app/frame_clock.hpp"
 #include "app/icons.hpp"
 #include "app/navigator.hpp"
 #include "i18n/locale_settings.hpp"
 #include "theme/style.hpp"
+#include "widgets/dialogs/dialog_style.hpp"
 #include "widgets/dialogs/system_dialogs.hpp"
 
 namespace th::system_dialogs {
@@ -29,17 +33,70 @@ class ElidedLabel : public QLabel {
 public:
     using QLabel::QLabel;
     QString fullText;
+    QColor color = QColor(0xD8, 0xBE, 0x98);
     /// The text as drawn at the current width.
     QString shownText() const { return fontMetrics().elidedText(fullText, Qt::ElideRight, contentsRect().width()); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setPen(palette().color(QPalette::WindowText));
+        p.setPen(color);
         p.setFont(font());
         p.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
     }
     QSize minimumSizeHint() const override { return {20, fontMetrics().height()}; }
+};
+
+/// How an item is drawn at one of its three levels (selected, hovered, plain) or between two of them.
+struct ItemLook {
+    QColor frame;
+    double frameWidth = 1.0;
+    QColor fill;
+    QColor name;
+    double mark = 0.0;  ///< 0: the empty circle, 1: the gold check
+
+    static ItemLook of(bool selected, bool hovered) {
+        if (selected) return {QColor(212, 165, 116, 255), 1.5, QColor(92, 58, 30, 240), QColor(0xFF, 0xF5, 0xE6), 1.0};
+        if (hovered) return {QColor(212, 165, 116, 150), 1.0, QColor(92, 58, 30, 128), QColor(0xE8, 0xCF, 0xA6), 0.0};
+        return {QColor(212, 165, 116, 50), 1.0, QColor(92, 58, 30, 50), QColor(0xD8, 0xBE, 0x98), 0.0};
+    }
+    static QColor mix(const QColor& a, const QColor& b, double t) {
+        auto m = [t](int x, int y) { return static_cast<int>(std::lround(x + (y - x) * t)); };
+        return QColor(m(a.red(), b.red()), m(a.green(), b.green()), m(a.blue(), b.blue()), m(a.alpha(), b.alpha()));
+    }
+    static ItemLook between(const ItemLook& a, const ItemLook& b, double t) {
+        return {mix(a.frame, b.frame, t), a.frameWidth + (b.frameWidth - a.frameWidth) * t, mix(a.fill, b.fill, t),
+                mix(a.name, b.name, t), a.mark + (b.mark - a.mark) * t};
+    }
+    bool operator==(const ItemLook&) const = default;
+};
+
+/// The selection mark: the empty circle and the gold check cross-faded by the item's look.
+class SelectionMark : public QWidget {
+public:
+    explicit SelectionMark(QWidget* parent) : QWidget(parent) {
+        setFixedSize(24, 24);
+        m_empty = Icons::pixmap(QStringLiteral("radio_button_unchecked"), 22, palette::mutedText);
+        m_checked = Icons::pixmap(QStringLiteral("check_circle"), 22, palette::gold);
+    }
+    void setLevel(double level) {
+        m_level = level;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QPointF at(1, 1);
+        p.setOpacity(1.0 - m_level);
+        p.drawPixmap(at, m_empty);
+        p.setOpacity(m_level);
+        p.drawPixmap(at, m_checked);
+    }
+
+private:
+    QPixmap m_empty, m_checked;
+    double m_level = 0;
 };
 
 /// One save: icon tile, three lines, a selection mark.
@@ -54,16 +111,22 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
+    void paintEvent(QPaintEvent*) override;
 
 private:
+    void applyLook(const ItemLook& look);
+
     SaveListCard* m_card;
+    ItemLook m_look = ItemLook::of(false, false);
+    ItemLook m_target = m_look;
+    Animation m_fade;
     int m_index;
     GameSaveMetadata m_save;
     ElidedLabel* m_name;
     QLabel* m_badge = nullptr;
     QLabel* m_line2;
     QLabel* m_line3;
-    QLabel* m_mark;
+    SelectionMark* m_mark;
 };
 
 class SaveListCard : public QFrame {
@@ -77,7 +140,8 @@ public:
             "QLabel { color: #F0D9B5; background: transparent; border: none; }"
             "QPushButton { color: #BCA58A; background: transparent; border: none; padding: 6px 14px;"
             " border-radius: 6px; }"
-            "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }"));
+            "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }") +
+                      dialog_style::slimScrollBar());
         auto* v = new QVBoxLayout(this);
         v->setContentsMargins(18, 14, 18, 14);
         v->setSpacing(10);
@@ -139,6 +203,13 @@ public:
         m_load = new QPushButton(this);
         m_load->setObjectName(QStringLiteral("saveListLoad"));
         m_load->setCursor(Qt::PointingHandCursor);
+        m_load->setStyleSheet(QStringLiteral("QPushButton, QPushButton:disabled { background: qlineargradient("
+                                             "x1:0,y1:0,x2:1,y2:0, stop:0 #8B6914, stop:1 #A07828); color: #FFF5E6;"
+                                             " font-weight: bold; }"));
+        m_loadOpacity = new QGraphicsOpacityEffect(m_load);
+        m_loadOpacity->setOpacity(kDisabledOpacity);
+        m_load->setGraphicsEffect(m_loadOpacity);
+        m_load->setEnabled(false);
         footer->addWidget(m_load);
         v->addLayout(footer);
         connect(m_close, &QPushButton::clicked, this, [this] { close({}); });
@@ -170,6 +241,8 @@ public:
         return {static_cast<int>(maxW), std::min(static_cast<int>(maxH), std::max(content, 260))};
     }
     QSize minimumSizeHint() const override { return {260, 220}; }
+    /// The height is the tier's, not the wrapped texts': the body scrolls.
+    bool hasHeightForWidth() const override { return false; }
 
     void select(int index) {
         m_selected = m_saves[static_cast<std::size_t>(index)];
@@ -201,13 +274,12 @@ private:
             m_items[i]->refresh(m_selected && m_selected->id == m_saves[i].id,
                                 m_hovered && *m_hovered == static_cast<int>(i));
         const bool enabled = m_selected.has_value();
+        if (enabled == m_load->isEnabled()) return;
         m_load->setEnabled(enabled);
-        // Disabled: drawn at 40 % opacity.
-        m_load->setStyleSheet(enabled ? QStringLiteral("QPushButton { background: qlineargradient(x1:0,y1:0,x2:1,"
-                                                       "y2:0, stop:0 #8B6914, stop:1 #A07828); color: #FFF5E6;"
-                                                       " font-weight: bold; }")
-                                      : QStringLiteral("QPushButton { background: rgba(139,105,20,102);"
-                                                       " color: rgba(255,245,230,102); font-weight: bold; }"));
+        // Disabled it is drawn at 40 % opacity; the change fades over 200 ms from where it is.
+        const double from = m_loadOpacity->opacity();
+        const double to = enabled ? 1.0 : kDisabledOpacity;
+        m_loadFade.start(200, Curve::easeOut, [this, from, to](double t) { m_loadOpacity->setOpacity(from + (to - from) * t); });
     }
     void retranslate() {
         const auto& s = t().save;
@@ -231,7 +303,10 @@ private:
     QPushButton* m_close = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_load = nullptr;
+    QGraphicsOpacityEffect* m_loadOpacity = nullptr;
+    Animation m_loadFade;
     int m_listener = -1;
+    static constexpr double kDisabledOpacity = 0.4;
 };
 
 SaveItem::SaveItem(SaveListCard* card, int index, const GameSaveMetadata& save)
@@ -278,11 +353,12 @@ SaveItem::SaveItem(SaveListCard* card, int index, const GameSaveMetadata& save)
     lines->addWidget(m_line2);
     lines->addWidget(m_line3);
     h->addLayout(lines, 1);
-    m_mark = new QLabel(this);
+    m_mark = new SelectionMark(this);
     m_mark->setObjectName(QStringLiteral("saveMark"));
-    m_mark->setFixedSize(24, 24);
     h->addWidget(m_mark);
+    m_name->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14px;"));
     retranslate();
+    applyLook(m_look);
 }
 
 void SaveItem::retranslate() {
@@ -300,25 +376,32 @@ void SaveItem::retranslate() {
 
 void SaveItem::refresh(bool selected, bool hovered) {
     setProperty("selected", selected);
-    QString frame, fill, nameColor;
-    if (selected) {
-        frame = QStringLiteral("1.5px solid #D4A574");
-        fill = QStringLiteral("rgba(92,58,30,240)");
-        nameColor = QStringLiteral("#FFF5E6");
-    } else if (hovered) {
-        frame = QStringLiteral("1px solid rgba(212,165,116,150)");
-        fill = QStringLiteral("rgba(92,58,30,128)");
-        nameColor = QStringLiteral("#E8CFA6");
-    } else {
-        frame = QStringLiteral("1px solid rgba(212,165,116,50)");
-        fill = QStringLiteral("rgba(92,58,30,50)");
-        nameColor = QStringLiteral("#D8BE98");
-    }
-    setStyleSheet(QStringLiteral("QFrame#%1 { border: %2; background: %3; border-radius: 10px; }")
-                      .arg(objectName(), frame, fill));
-    m_name->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14px; color: %1;").arg(nameColor));
-    m_mark->setPixmap(Icons::pixmap(selected ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"),
-                                    22, selected ? palette::gold : palette::mutedText));
+    const ItemLook target = ItemLook::of(selected, hovered);
+    if (target == m_target) return;
+    m_target = target;
+    // From wherever the look is now, so a fade that is overtaken carries on without a jump.
+    const ItemLook from = m_look;
+    m_fade.start(200, Curve::easeOut, [this, from, target](double t) { applyLook(ItemLook::between(from, target, t)); });
+}
+
+void SaveItem::applyLook(const ItemLook& look) {
+    m_look = look;
+    m_name->color = look.name;
+    m_name->update();
+    m_mark->setLevel(look.mark);
+    // Read by tests: how far the fill and the mark have come.
+    setProperty("fillAlpha", look.fill.alpha());
+    setProperty("markLevel", look.mark);
+    update();
+}
+
+void SaveItem::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double inset = m_look.frameWidth / 2;
+    p.setPen(QPen(m_look.frame, m_look.frameWidth));
+    p.setBrush(m_look.fill);
+    p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 10, 10);
 }
 
 void SaveItem::mousePressEvent(QMouseEvent* e) {

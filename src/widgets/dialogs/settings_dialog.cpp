@@ -19,6 +19,7 @@
 #include "services/preferences_store.hpp"
 #include "services/tutorial_service.hpp"
 #include "theme/style.hpp"
+#include "widgets/dialogs/dialog_style.hpp"
 #include "widgets/dialogs/system_dialogs.hpp"
 
 namespace th::system_dialogs {
@@ -57,11 +58,10 @@ public:
             "QPushButton { color: #F0D9B5; background: transparent; border: none; padding: 6px 12px;"
             " border-radius: 6px; }"
             "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }"
-            "QCheckBox::indicator { width: 38px; height: 20px; border-radius: 10px; background: #5A4030; }"
-            "QCheckBox::indicator:checked { background: #D4A574; }"
             "QComboBox { color: #F0D9B5; background: #3A2419; border: 1px solid #8B6914; border-radius: 6px;"
             " padding: 3px 8px; }"
-            "QComboBox QAbstractItemView { color: #F0D9B5; background: #3A2419; }"));
+            "QComboBox QAbstractItemView { color: #F0D9B5; background: #3A2419; }") +
+                      dialog_style::slimScrollBar());
         auto* v = new QVBoxLayout(this);
         v->setContentsMargins(18, 14, 18, 14);
         v->setSpacing(10);
@@ -122,6 +122,7 @@ public:
         // Audio.
         auto* audioCard = section(content, cv, "audio", &m_audioTitle);
         m_bgmSwitch = toggle(audioCard, "settingsMusic", "music_note", m_bgm, &m_bgmLabel);
+        innerDivider(audioCard);
         m_sfxSwitch = toggle(audioCard, "settingsSfx", "volume_up", m_sfx, &m_sfxLabel);
         connect(m_bgmSwitch, &QCheckBox::toggled, this, [this](bool on) {
             m_bgm = on;
@@ -139,10 +140,16 @@ public:
             m_ai = on;
             if (auto cb = m_req.onAIToggle) cb(on);
         });
-        m_aiInfo = text(aiCard, "settingsAIExplanation",
-                        "color: #BCA58A; font-size: 12px; border: 1px solid rgba(212,165,116,60);"
-                        " border-radius: 6px; padding: 6px;");
-        aiCard->layout()->addWidget(m_aiInfo);
+        auto* aiBox = new QFrame(aiCard);
+        aiBox->setObjectName(QStringLiteral("settingsAIInfoBox"));
+        aiBox->setStyleSheet(QStringLiteral("QFrame#settingsAIInfoBox { border: 1px solid rgba(212,165,116,60);"
+                                            " border-radius: 6px; background: rgba(0,0,0,40); }"));
+        auto* aiRow = new QHBoxLayout(aiBox);
+        aiRow->setContentsMargins(8, 6, 8, 6);
+        aiRow->addWidget(icon(aiBox, "info", palette::mutedText), 0, Qt::AlignTop);
+        m_aiInfo = text(aiBox, "settingsAIExplanation", "color: #BCA58A; font-size: 12px;");
+        aiRow->addWidget(m_aiInfo, 1);
+        aiCard->layout()->addWidget(aiBox);
 
         // Language.
         auto* langCard = section(content, cv, "language", &m_langTitle);
@@ -167,6 +174,7 @@ public:
         // Game control.
         auto* controlCard = section(content, cv, "control", &m_controlTitle);
         m_tutorialButton = action(controlCard, "settingsTutorial", "school", QColor::fromRgba(0xFF26A69A), false);
+        innerDivider(controlCard);
         m_exitButton = action(controlCard, "settingsExit", "exit_to_app", QColor::fromRgba(0xFFEF5350), true);
         m_exitWarning = text(controlCard, "settingsExitWarning", "color: #A0785A; font-size: 12px;");
         controlCard->layout()->addWidget(m_exitWarning);
@@ -205,6 +213,8 @@ public:
                 static_cast<int>(std::clamp(0.9 * h, 280.0, 520.0))};
     }
     QSize minimumSizeHint() const override { return {280, 260}; }
+    /// The height is the tier's, not the wrapped texts': the body scrolls.
+    bool hasHeightForWidth() const override { return false; }
 
 private:
     static QLabel* text(QWidget* parent, const char* name, const char* style = "") {
@@ -236,6 +246,11 @@ private:
             *title = text(f, "", "font-weight: bold; color: #D4A574;");
             row->addWidget(*title, 1);
             l->addLayout(row);
+            auto* fade = new QFrame(f);
+            fade->setFixedHeight(1);
+            fade->setStyleSheet(QStringLiteral("background: qlineargradient(x1:0,y1:0,x2:1,y2:0, stop:0 "
+                                               "rgba(212,165,116,150), stop:1 rgba(212,165,116,0)); border: none;"));
+            l->addWidget(fade);
         }
         into->addWidget(f);
         return f;
@@ -257,12 +272,18 @@ private:
         card->layout()->addWidget(b);
         return b;
     }
+    static void innerDivider(QFrame* card) {
+        auto* d = new QFrame(card);
+        d->setFixedHeight(1);
+        d->setStyleSheet(QStringLiteral("background: rgba(212,165,116,40); border: none;"));
+        card->layout()->addWidget(d);
+    }
     QCheckBox* toggle(QFrame* card, const char* name, const char* iconName, bool on, QLabel** label) {
         auto* row = new QHBoxLayout;
         row->addWidget(icon(card, iconName));
         *label = text(card, "");
         row->addWidget(*label, 1);
-        auto* s = new QCheckBox(card);
+        auto* s = new dialog_style::ToggleSwitch(card);
         s->setObjectName(QString::fromLatin1(name));
         s->setChecked(on);
         s->setCursor(Qt::PointingHandCursor);

@@ -25,93 +25,13 @@
 #include "services/preferences_store.hpp"
 #include "services/tutorial_service.hpp"
 #include "theme/style.hpp"
+#include "widgets/dialogs/dialog_kit.hpp"
 
 namespace th::system_dialogs {
 
 namespace {
 
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-/// The card every system dialog sits on: dark brown ground, gold frame; re-reads its texts on a
-/// language switch.
-class DialogCard : public QFrame {
-public:
-    DialogCard(const QString& name, int width) {
-        setObjectName(name);
-        setAttribute(Qt::WA_StyledBackground);
-        if (width > 0) setFixedWidth(width);
-        setStyleSheet(QStringLiteral(
-            "QFrame#%1 { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #3D2415, stop:1 #2C1810);"
-            " border: 1px solid #8B6914; border-radius: 12px; }"
-            "QLabel { color: #F0D9B5; background: transparent; border: none; }"
-            "QPushButton { color: #F0D9B5; background: transparent; border: none; padding: 6px 14px;"
-            " border-radius: 6px; min-height: 22px; }"
-            "QPushButton:hover { background: rgba(212,165,116,40); }")
-                          .arg(name));
-        m_listener = LocaleSettings::addListener([this](AppLocale) { retranslate(); });
-    }
-    ~DialogCard() override { LocaleSettings::removeListener(m_listener); }
-
-    /// Sets every text from the catalogue of the current locale.
-    std::function<void()> retranslateFn;
-    void retranslate() {
-        if (retranslateFn) retranslateFn();
-        if (layout()) layout()->activate();
-        updateGeometry();
-    }
-
-private:
-    int m_listener = -1;
-};
-
-QLabel* label(QWidget* parent, const QString& name, const QString& style = {}, bool wrap = true) {
-    auto* l = new QLabel(parent);
-    l->setObjectName(name);
-    l->setWordWrap(wrap);
-    if (!style.isEmpty()) l->setStyleSheet(style);
-    return l;
-}
-
-QLabel* iconLabel(QWidget* parent, const QString& icon, const QColor& color, int size) {
-    auto* l = new QLabel(parent);
-    l->setPixmap(Icons::pixmap(icon, size, color));
-    l->setFixedSize(size, size);
-    return l;
-}
-
-QPushButton* filledButton(QWidget* parent, const QString& name, const QString& background) {
-    auto* b = new QPushButton(parent);
-    b->setObjectName(name);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #FFF5E6; font-weight: bold; }"
-                                    "QPushButton:hover { background: %1; border: 1px solid #F0D9B5; }")
-                         .arg(background));
-    return b;
-}
-
-QPushButton* textButton(QWidget* parent, const QString& name, const QString& color = QStringLiteral("#BCA58A")) {
-    auto* b = new QPushButton(parent);
-    b->setObjectName(name);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(color));
-    return b;
-}
-
-/// Closes the route that holds `content` with `value` (none for an empty std::any).
-template <class T>
-void closeWith(QWidget* content, T value) {
-    if (auto* nav = Navigator::of(content)) nav->removeRouteOf(content, std::any(std::move(value)));
-}
-void closeWithout(QWidget* content) {
-    if (auto* nav = Navigator::of(content)) nav->removeRouteOf(content);
-}
-
-DialogOptions barrier(bool dismissible, int alpha = 138) {
-    DialogOptions o;
-    o.barrierDismissible = dismissible;
-    o.barrierColor = QColor(0, 0, 0, alpha);
-    return o;
-}
+using namespace dialog_kit;
 
 /// A title and a question over cancel and a filled confirming button; true/false by the buttons.
 DialogCard* simpleConfirm(const QString& name, const QString& confirmBackground,

@@ -2,7 +2,9 @@
 
 #include <any>
 #include <deque>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,38 @@ public:
     std::optional<CityDetailRequest> lastCityDetail;
     std::optional<CityActionMenuRequest> lastCityActionMenu;
 
+    /// Names whose dialogs stay open until the test closes them with `resolve` (request, notice,
+    /// march confirmation, recruitment, city detail and settings dialogs).
+    std::set<std::string> held;
+    /// The held dialogs still open, in opening order: the name and what closes it with an answer.
+    std::vector<std::pair<std::string, std::function<void(std::any)>>> openDialogs;
+    /// Names of the open held dialogs, in opening order.
+    std::vector<std::string> openNames() const {
+        std::vector<std::string> names;
+        for (const auto& d : openDialogs) names.push_back(d.first);
+        return names;
+    }
+    /// Closes the first open dialog of that name with `value` (an empty any: no answer); false when none is open.
+    bool resolve(const std::string& name, std::any value = {}) {
+        for (auto it = openDialogs.begin(); it != openDialogs.end(); ++it) {
+            if (it->first != name) continue;
+            auto close = std::move(it->second);
+            openDialogs.erase(it);
+            close(std::move(value));
+            return true;
+        }
+        return false;
+    }
+    /// The last arguments of the request and notice dialogs.
+    std::optional<OfficerRecruitmentEvent> lastRecruitment;
+    std::string lastWarRequestName;
+    std::function<bool()> lastTimeoutAnswer;
+    std::string lastPeacePrompt;
+    std::string lastVictoryName;
+    std::function<void()> lastVictoryConfirm;
+    std::function<void()> lastGameOverReturn;
+    std::optional<OfficerMenuCallbacks> lastOfficerMenu;
+
     void answer(const std::string& name, std::any value) { answers[name].push_back(std::move(value)); }
     int count(const std::string& name) const {
         int n = 0;
@@ -30,9 +64,10 @@ public:
         return n;
     }
 
-    void showOfficerMenu(QWidget*, OfficerMenuCallbacks, const Faction&, std::shared_ptr<GameState>, const Officer&,
+    void showOfficerMenu(QWidget*, OfficerMenuCallbacks callbacks, const Faction&, std::shared_ptr<GameState>, const Officer&,
                          const OfficerState&, std::shared_ptr<GameTimeService>) override {
         calls.push_back("officerMenu");
+        lastOfficerMenu = std::move(callbacks);
     }
     void showOfficerDetails(QWidget*, const Officer&, const OfficerState&,
                             std::shared_ptr<GameTimeService>) override {
@@ -41,7 +76,7 @@ public:
     async::Task<void> showCityDetail(QWidget*, CityDetailRequest request) override {
         calls.push_back("cityDetail");
         lastCityDetail = std::move(request);
-        return async::ready();
+        return holdVoid("cityDetail");
     }
     async::Task<std::optional<MarchConfirmAction>> showMarchConfirmation(QWidget*,
                                                                         MarchConfirmationRequest request) override {
@@ -60,9 +95,14 @@ public:
         if (auto officer = take<Officer>("cityCivilAppointment"); officer && onSelect) onSelect(*officer);
         return async::ready();
     }
-    void showVictory(QWidget*, std::function<void()>, const std::string&) override { calls.push_back("victory"); }
-    void showGameOver(QWidget*, const Officer&, std::function<void()>, const std::string&) override {
+    void showVictory(QWidget*, std::function<void()> onConfirm, const std::string& name) override {
+        calls.push_back("victory");
+        lastVictoryName = name;
+        lastVictoryConfirm = std::move(onConfirm);
+    }
+    void showGameOver(QWidget*, const Officer&, std::function<void()> onReturn, const std::string&) override {
         calls.push_back("gameOver");
+        lastGameOverReturn = std::move(onReturn);
     }
     async::Task<std::optional<bool>> showExitConfirm(QWidget*) override { return reply<bool>("exitConfirm"); }
     async::Task<std::optional<WindowCloseAction>> showWindowCloseConfirm(QWidget*) override {
@@ -71,24 +111,39 @@ public:
     async::Task<void> showWarNotification(QWidget*, const std::string&, const std::string&, bool,
                                           std::function<void()> onClose, const std::string&) override {
         calls.push_back("warNotification");
+        if (held.count("warNotification")) {
+            async::Completer<void> c;
+            openDialogs.emplace_back("warNotification", [c, onClose](std::any) mutable {
+                if (onClose) onClose();
+                c.complete();
+            });
+            return c.task();
+        }
         if (onClose) onClose();
         return async::ready();
     }
-    async::Task<std::optional<bool>> showWarRequest(QWidget*, const std::string&, std::function<bool()>) override {
+    async::Task<std::optional<bool>> showWarRequest(QWidget*, const std::string& name,
+                                                    std::function<bool()> timeoutAnswer) override {
+        lastWarRequestName = name;
+        lastTimeoutAnswer = std::move(timeoutAnswer);
         return reply<bool>("warRequest");
     }
     async::Task<std::optional<bool>> showPeaceRequest(QWidget*, const std::string&, const std::string&,
-                                                      std::function<bool()>, const std::string&) override {
+                                                      std::function<bool()> timeoutAnswer,
+                                                      const std::string& prompt) override {
+        lastPeacePrompt = prompt;
+        lastTimeoutAnswer = std::move(timeoutAnswer);
         return reply<bool>("peaceRequest");
     }
-    async::Task<void> showOfficerRecruitment(QWidget*, const OfficerRecruitmentEvent&) override {
+    async::Task<void> showOfficerRecruitment(QWidget*, const OfficerRecruitmentEvent& event) override {
         calls.push_back("officerRecruitment");
-        return async::ready();
+        lastRecruitment = event;
+        return holdVoid("officerRecruitment");
     }
     async::Task<void> showSettings(QWidget*, SettingsDialogRequest request) override {
         calls.push_back("settings");
         lastSettings = std::move(request);
-        return async::ready();
+        return holdVoid("settings");
     }
     async::Task<std::optional<GameSaveMetadata>> showSaveList(QWidget*, std::vector<GameSaveMetadata>) override {
         return reply<GameSaveMetadata>("saveList");
@@ -122,7 +177,23 @@ private:
     template <class T>
     async::Task<std::optional<T>> reply(const std::string& name) {
         calls.push_back(name);
+        if (held.count(name)) {
+            async::Completer<std::optional<T>> c;
+            openDialogs.emplace_back(name, [c](std::any a) mutable {
+                if (const T* v = std::any_cast<T>(&a))
+                    c.complete(std::optional<T>(*v));
+                else
+                    c.complete(std::optional<T>());
+            });
+            return c.task();
+        }
         return async::ready(take<T>(name));
+    }
+    async::Task<void> holdVoid(const std::string& name) {
+        if (!held.count(name)) return async::ready();
+        async::Completer<void> c;
+        openDialogs.emplace_back(name, [c](std::any) mutable { c.complete(); });
+        return c.task();
     }
 };
 

@@ -33,13 +33,15 @@ inline void ensureWidgetApp() {
     Icons::ensureLoaded();
 }
 
-/// Writes a picture of `widget` to <build>/screenshots/<name>_<w>x<h>.png for review; returns the image.
+/// Writes a picture of `widget` to <build>/screenshots/<name>_<w>x<h>.png for review (`name` may start with an
+/// area folder, "area/name"); returns the image.
 inline QImage saveScreenshot(QWidget* widget, const std::string& name) {
     const QImage image = widget->grab().toImage();
     const std::filesystem::path dir = TH_SCREENSHOT_DIR;
     std::filesystem::create_directories(dir);
     const auto file = dir / (name + "_" + std::to_string(widget->width()) + "x" + std::to_string(widget->height()) +
                              ".png");
+    std::filesystem::create_directories(file.parent_path());  // a name may hold an area folder
     image.save(QString::fromStdString(file.string()));
     return image;
 }

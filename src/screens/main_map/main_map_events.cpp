@@ -1,0 +1,454 @@
+// The game's events on the main map screen: toasts, notifications, recruitment dialogs, the computer's
+// daily hand-off, and the serial queue that shows requests and war notices one at a time.
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/game_dialogs.hpp"
+#include "app/icons.hpp"
+#include "app/navigator.hpp"
+#include "core/battle_march_controller.hpp"
+#include "core/game_controller.hpp"
+#include "core/officer_events.hpp"
+#include "core/service_registry.hpp"
+#include "game/city_map_game.hpp"
+#include "i18n/locale_settings.hpp"
+#include "i18n/translations.hpp"
+#include "models/game_notification.hpp"
+#include "models/game_state.hpp"
+#include "screens/main_map/main_map_page.hpp"
+#include "services/ai/faction_ai_manager.hpp"
+#include "services/ai/hosted_dialog_utils.hpp"
+#include "services/game_notification_service.hpp"
+#include "services/game_time_service.hpp"
+#include "utils/app_logger.hpp"
+#include "widgets/countdown_badge.hpp"
+#include "widgets/dialogs/dialog_kit.hpp"
+#include "widgets/quick_message_overlay.hpp"
+
+namespace th {
+
+namespace {
+
+bool hosted() { return HostedDialogUtils::isHostedPlayerMode() || HostedDialogUtils::isAllAIMode(); }
+
+const QColor kGreen = QColor::fromRgba(0xDD388E3C);
+const QColor kRed = QColor::fromRgba(0xDDD32F2F);
+const QColor kOrange = QColor::fromRgba(0xDDFF9800);
+const QColor kBlueGrey = QColor::fromRgba(0xDD546E7A);
+
+void addNotification(GameNotification n) {
+    if (auto service = serviceRegistry().find<GameNotificationService>()) service->addNotification(std::move(n));
+}
+
+/// The joint-war question: the screen's own dialog, answered by its two buttons. Its texts follow the
+/// locale while it is open; the names inside them stay as the event gave them.
+QWidget* makeJointWarCard(std::string requesterName, std::string targetName, std::string enemyName,
+                          bool playerAsked) {
+    using namespace dialog_kit;
+    auto* card = new DialogCard("jointWarDialog", 400);
+    auto* v = new QVBoxLayout(card);
+    v->setContentsMargins(22, 18, 22, 16);
+    v->setSpacing(12);
+    auto* header = new QHBoxLayout;
+    auto* title = label(card, "jointWarTitle", "font-weight: bold; font-size: 17px; color: #D4A574;", false);
+    header->addWidget(iconLabel(card, "group", QColor::fromRgba(0xFFD4A574), 24));
+    header->addWidget(title, 1);
+    header->addWidget(new CountdownBadge(5, QColor::fromRgba(0xFFE6A84F), card));
+    v->addLayout(header);
+    auto* body = label(card, "jointWarMessage");
+    auto* note = label(card, "jointWarConsequence", "color: #BCA58A; font-size: 12px;");
+    v->addWidget(body);
+    v->addWidget(note);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    auto* reject = textButton(card, "jointWarReject");
+    auto* agree = filledButton(card, "jointWarAgree", "#8B6914");
+    row->addWidget(reject);
+    row->addWidget(agree);
+    v->addLayout(row);
+    QObject::connect(reject, &QPushButton::clicked, card, [card] { closeWith(card, false); });
+    QObject::connect(agree, &QPushButton::clicked, card, [card] { closeWith(card, true); });
+    card->retranslateFn = [=] {
+        const auto& tx = t().diplomacy.jointWar;
+        title->setText(qs(tx.jointWarDialogTitle));
+        if (playerAsked) {
+            body->setText(qs(fillText(tx.asksYourAid, {{"requesting", requesterName}, {"enemy", enemyName}})));
+            note->setText(qs(fillText(tx.youWillDeclareWar, {{"enemy", enemyName}})));
+        } else {
+            body->setText(qs(fillText(tx.askForAid, {{"requested", targetName}, {"enemy", enemyName}})));
+            note->setText(qs(fillText(tx.theyWillDeclareWar, {{"requested", targetName}, {"enemy", enemyName}})));
+        }
+        reject->setText(qs(tx.rejectButton));
+        agree->setText(qs(playerAsked ? tx.agreeButton : tx.requestButton));
+    };
+    card->retranslate();
+    return card;
+}
+
+}  // namespace
+
+std::string MainMapPage::playerName() const {
+    auto faction = m_gameState->selectedFaction();
+    return faction ? faction->name : std::string();
+}
+
+void MainMapPage::setupEventSubscriptions() {
+    auto bus = serviceRegistry().find<GameEventBus>();
+    if (!bus) return;
+    QPointer<MainMapPage> self(this);
+    // Every handler first checks that the screen is still here and not leaving.
+    auto live = [self] { return self && !self->m_isDisposed; };
+    auto& subs = m_subscriptions;
+
+    subs.push_back(bus->on<PeaceRequestEvent>().listen([self, live](const PeaceRequestEvent& e) {
+        if (!live()) {
+            if (e.onResponse) e.onResponse(false);
+            return;
+        }
+        self->enqueueWarDialog([self, id = e.requesterFactionId, rn = e.requesterName, tn = e.targetName,
+                                reply = e.onResponse]() -> async::Task<void> {
+            if (!self) {
+                if (reply) reply(false);
+                return async::ready();
+            }
+            return self->peaceRequestJob(id, rn, tn, reply);
+        });
+    }));
+    subs.push_back(bus->on<JointWarRequestEvent>().listen([self, live](const JointWarRequestEvent& e) {
+        if (!live()) {
+            if (e.onResponse) e.onResponse(false);
+            return;
+        }
+        self->enqueueWarDialog([self, rn = e.requesterName, tn = e.targetName, en = e.enemyName,
+                                reply = e.onResponse]() -> async::Task<void> {
+            if (!self) {
+                if (reply) reply(false);
+                return async::ready();
+            }
+            return self->jointWarRequestJob(rn, tn, en, reply);
+        });
+    }));
+    subs.push_back(bus->on<WarRequestEvent>().listen([self, live](const WarRequestEvent& e) {
+        if (!live()) {
+            if (e.onResponse) e.onResponse(false);
+            return;
+        }
+        self->enqueueWarDialog([self, id = e.targetFactionId, name = e.targetFactionName,
+                                reply = e.onResponse]() -> async::Task<void> {
+            if (!self) {
+                if (reply) reply(false);
+                return async::ready();
+            }
+            return self->warRequestJob(id, name, reply);
+        });
+    }));
+    subs.push_back(bus->on<WarNotificationEvent>().listen([self, live](const WarNotificationEvent& e) {
+        if (!live()) return;
+        self->enqueueWarDialog([self, e]() -> async::Task<void> {
+            if (!self) return async::ready();
+            return self->warNotificationJob(e);
+        });
+    }));
+    subs.push_back(bus->on<OfficerRecruitedEvent>().listen([self, live](const OfficerRecruitedEvent& e) {
+        if (!live()) return;
+        OfficerRecruitmentEvent record{.officerId = e.officerId, .officerName = e.officerName,
+                                       .factionId = e.factionId, .factionName = e.factionName, .date = e.date,
+                                       .officer = e.officer, .isReturn = e.isReturn};
+        auto shown = self->showRecruitment(std::move(record));
+    }));
+    subs.push_back(bus->on<PlayerAutoRecruitedEvent>().listen([self, live](const PlayerAutoRecruitedEvent& e) {
+        if (!live()) return;
+        GameDate date{};
+        if (auto clock = serviceRegistry().find<GameTimeService>()) date = clock->currentDate();
+        OfficerRecruitmentEvent record{.officerId = e.officerId, .officerName = e.officerName,
+                                       .factionId = e.factionId, .factionName = e.factionName, .date = date,
+                                       .officer = e.officer, .isReturn = false, .isAutoRecruit = true,
+                                       .cost = e.cost, .loyalty = e.loyalty};
+        auto shown = self->showRecruitment(std::move(record));
+    }));
+    subs.push_back(bus->on<OtherFactionOfficerRecruitedEvent>().listen(
+        [self, live](const OtherFactionOfficerRecruitedEvent& e) {
+            if (!live()) return;
+            const auto& text = e.isReturn ? t().mainMap.officerReturned : t().mainMap.officerJoined;
+            self->toast(fillText(text, {{"officer", e.officerName}, {"faction", e.factionName}}),
+                        {.icon = e.isReturn ? "keyboard_return" : "person_add"});
+        }));
+    subs.push_back(bus->on<CapitalRelocatedEvent>().listen([self, live](const CapitalRelocatedEvent& e) {
+        if (!live()) return;
+        const std::string label(e.reason == "capital_lost" ? t().mainMap.capitalLostLabel
+                                                           : t().mainMap.strategicMoveLabel);
+        const std::string colon = LocaleSettings::currentLocale() == AppLocale::en ? ": " : "：";
+        // Without an old capital the message names only the new one.
+        const std::string move = e.oldCapital.empty() ? e.newCapital : e.oldCapital + " → " + e.newCapital;
+        self->toast(e.factionName + " " + label + colon + move, {.icon = "flag", .durationMs = 2500});
+    }));
+    subs.push_back(bus->on<PeaceRejectedEvent>().listen([self, live](const PeaceRejectedEvent& e) {
+        if (!live()) return;
+        const int player = self->m_gameState->selectedFactionId;
+        const bool playerSide = e.requesterFactionId == player || e.rejectingFactionId == player;
+        if (!playerSide || !hosted()) return;
+        const std::string other = e.rejectingFactionId == player ? e.requesterName : e.rejectingFactionName;
+        self->toast(fillText(t().mainMap.peaceRefused, {{"faction", other}}),
+                    {.icon = "do_not_disturb", .durationMs = 2500});
+    }));
+    subs.push_back(bus->on<PeaceDeclaredEvent>().listen([self, live](const PeaceDeclaredEvent& e) {
+        if (!live()) return;
+        const int player = self->m_gameState->selectedFactionId;
+        if (e.factionAId != player && e.factionBId != player) {
+            addNotification(GameNotification::peaceTreaty(
+                {.faction1Id = e.factionAId, .faction1Name = e.factionAName, .faction2Id = e.factionBId,
+                 .faction2Name = e.factionBName}));
+        } else if (hosted()) {
+            const std::string other = e.factionAId == player ? e.factionBName : e.factionAName;
+            self->toast(fillText(t().mainMap.ceasefireReached, {{"faction", other}}),
+                        {.icon = "handshake", .durationMs = 2500});
+        }
+    }));
+    subs.push_back(bus->on<WarDeclaredEvent>().listen([self, live](const WarDeclaredEvent& e) {
+        if (!live()) return;
+        const int player = self->m_gameState->selectedFactionId;
+        if (e.declaringFactionId == player || e.targetFactionId == player) return;
+        addNotification(GameNotification::declareWar(
+            {.declarerFactionId = e.declaringFactionId, .declarerFactionName = e.declaringFactionName,
+             .targetFactionId = e.targetFactionId, .targetFactionName = e.targetFactionName}));
+    }));
+    subs.push_back(bus->on<FactionDestroyedEvent>().listen([self, live](const FactionDestroyedEvent& e) {
+        if (!live() || e.factionId == self->m_gameState->selectedFactionId) return;
+        addNotification(GameNotification::factionDestroyed(
+            {.destroyedFactionId = e.factionId, .destroyedFactionName = e.factionName,
+             .conquerorFactionId = e.conquerorId, .conquerorFactionName = e.conquerorName,
+             .escapedCount = e.escapedCount, .capturedCount = e.capturedCount}));
+    }));
+    subs.push_back(bus->on<CityCapturedEvent>().listen([self, live](const CityCapturedEvent& e) {
+        if (!live()) return;
+        ++self->m_cityChangeVersion;
+        const int player = self->m_gameState->selectedFactionId;
+        if (e.oldOwnerId != player && e.newOwnerId != player) {
+            addNotification(GameNotification::cityConquered({.cityIdx = e.cityIdx, .cityName = e.cityName,
+                                                             .conquerorFactionId = e.newOwnerId,
+                                                             .conquerorFactionName = e.newOwnerName}));
+        } else {
+            self->toast(fillText(t().mainMap.cityConqueredText, {{"newOwner", e.newOwnerName}, {"city", e.cityName}}),
+                        {.icon = "flag", .backgroundColor = kGreen});
+        }
+    }));
+    subs.push_back(bus->on<OfficerCapturedEvent>().listen([self, live](const OfficerCapturedEvent& e) {
+        if (!live()) return;
+        const int player = self->m_gameState->selectedFactionId;
+        if (e.factionId != player && e.captorFactionId != player) return;
+        const auto captor = self->m_gameState->factions.find(e.captorFactionId);
+        const std::string captorName =
+            captor != self->m_gameState->factions.end() ? captor->second.name : std::string(t().mainMap.missingFaction);
+        self->toast(fillText(t().mainMap.officerCaptured, {{"officer", e.officerName}, {"captor", captorName}}),
+                    {.icon = "report", .backgroundColor = kRed});
+    }));
+    subs.push_back(bus->on<PlayerMessageEvent>().listen([self, live](const PlayerMessageEvent& e) {
+        if (!live()) return;
+        QuickMessageOptions o;
+        switch (e.type) {
+            case MessageType::info: o = {.icon = "info", .backgroundColor = kBlueGrey}; break;
+            case MessageType::warning: o = {.icon = "warning_amber", .backgroundColor = kOrange}; break;
+            case MessageType::success: o = {.icon = "check_circle", .backgroundColor = kGreen}; break;
+            case MessageType::error: o = {.icon = "error", .backgroundColor = kRed}; break;
+        }
+        self->toast(e.message, o);
+    }));
+    subs.push_back(bus->on<AiDailyUpdateEvent>().listen([self, live](const AiDailyUpdateEvent& e) {
+        if (live()) self->handleDailyUpdate(e);
+    }));
+    // Read by nobody here; kept so every event class of the game has its listener on this screen.
+    subs.push_back(bus->on<RelationChangedEvent>().listen([](const RelationChangedEvent&) {}));
+    subs.push_back(bus->on<OfficerAppearedEvent>().listen([](const OfficerAppearedEvent&) {}));
+    subs.push_back(bus->on<SiegeBattleTriggeredEvent>().listen([](const SiegeBattleTriggeredEvent&) {}));
+    subs.push_back(bus->on<FieldBattleTriggeredEvent>().listen([](const FieldBattleTriggeredEvent&) {}));
+    subs.push_back(bus->on<BattleEndedEvent>().listen([](const BattleEndedEvent&) {}));
+}
+
+void MainMapPage::cancelEventSubscriptions() {
+    auto subs = std::move(m_subscriptions);
+    m_subscriptions.clear();
+    for (auto& s : subs) s.cancel();
+}
+
+void MainMapPage::handleDailyUpdate(const AiDailyUpdateEvent& event) {
+    ++m_dailyUpdateVersion;
+    if (event.changedCities.empty()) return;
+    if (m_mapGame && m_mapGame->cityMapWorld()) {
+        for (int idx : event.changedCities) {
+            auto it = m_gameState->cityStates.find(idx);
+            if (it != m_gameState->cityStates.end()) m_mapGame->cityMapWorld()->updateCityState(it->second);
+        }
+    }
+    if (event.hasPendingMarches) processAIMarchRequests();
+}
+
+void MainMapPage::processAIMarchRequests() {
+    if (m_isDisposed) return;
+    auto bmc = battleMarchController();
+    if (!bmc) {
+        logger().w("游戏控制器未注册，电脑的行军请求保留在队列中");
+        return;
+    }
+    auto run = bmc->processAIMarchRequests();
+    run.onDone([run] {
+        if (run.hasError()) logger().e("处理电脑行军请求失败", run.error());
+    });
+}
+
+void MainMapPage::enqueueWarDialog(std::function<async::Task<void>()> job) {
+    m_warDialogQueue.push_back(std::move(job));
+    auto drain = processWarDialogQueue();
+}
+
+async::Task<void> MainMapPage::processWarDialogQueue() {
+    if (m_isProcessingWarDialogs || m_warDialogQueue.empty()) co_return;
+    m_isProcessingWarDialogs = true;
+    QPointer<MainMapPage> self(this);
+    while (self && !self->m_isDisposed && !self->m_warDialogQueue.empty()) {
+        auto job = std::move(self->m_warDialogQueue.front());
+        self->m_warDialogQueue.pop_front();
+        try {
+            auto running = job();
+            co_await running;
+        } catch (const std::exception& e) {
+            logger().e("对话框队列任务失败", e);
+        }
+    }
+    if (self) self->m_isProcessingWarDialogs = false;
+}
+
+async::Task<void> MainMapPage::warNotificationJob(WarNotificationEvent event) {
+    if (m_isDisposed) co_return;
+    auto* dialogs = GameDialogs::instance();
+    if (!dialogs) co_return;
+    QPointer<MainMapPage> self(this);
+    addPause("war_notification");
+    // Both the button and the time-out call the close callback: it releases one count.
+    auto released = std::make_shared<bool>(false);
+    auto onClose = [released] {
+        if (*released) return;
+        *released = true;
+        if (auto clock = serviceRegistry().find<GameTimeService>()) clock->removePauseReason("war_notification");
+    };
+    auto shown = dialogs->showWarNotification(dialogContext(), event.factionAName, event.factionBName,
+                                              event.kind == "declaration", onClose, playerName());
+    co_await shown;
+}
+
+async::Task<void> MainMapPage::warRequestJob(int factionId, std::string factionName, std::function<void(bool)> reply) {
+    auto* dialogs = GameDialogs::instance();
+    if (m_isDisposed || !dialogs) {
+        if (reply) reply(false);
+        co_return;
+    }
+    QPointer<MainMapPage> self(this);
+    const std::string shown = factionName == playerName() ? std::string(t().mainMap.you) : factionName;
+    addPause("war_request");
+    auto timeoutAnswer = [factionId] {
+        auto ai = serviceRegistry().find<FactionAIManager>();
+        return ai ? ai->decideWarRequestForPlayer(factionId) : false;
+    };
+    std::optional<bool> answer;
+    try {
+        auto ask = dialogs->showWarRequest(dialogContext(), shown, timeoutAnswer);
+        answer = co_await ask;
+    } catch (...) {
+        removePause("war_request");
+        if (reply) reply(false);
+        throw;
+    }
+    removePause("war_request");
+    if (reply) reply(answer.value_or(false));
+}
+
+async::Task<void> MainMapPage::peaceRequestJob(int requesterId, std::string requesterName, std::string targetName,
+                                               std::function<void(bool)> reply) {
+    auto* dialogs = GameDialogs::instance();
+    if (m_isDisposed || !dialogs) {
+        if (reply) reply(false);
+        co_return;
+    }
+    QPointer<MainMapPage> self(this);
+    const std::string player = playerName();
+    const std::string you(t().mainMap.you);
+    const std::string first = requesterName == player ? you : requesterName;
+    const std::string second = targetName == player ? you : targetName;
+    const std::string prompt = first == you ? fillText(t().mainMap.proposeCeasefire, {{"second", second}})
+                                            : fillText(t().mainMap.proposesACeasefire,
+                                                       {{"first", first}, {"second", second}});
+    addPause("peace_request");
+    auto timeoutAnswer = [requesterId] {
+        auto ai = serviceRegistry().find<FactionAIManager>();
+        return ai ? ai->decidePeaceRequestForPlayer(requesterId) : false;
+    };
+    std::optional<bool> answer;
+    try {
+        auto ask = dialogs->showPeaceRequest(dialogContext(), first, second, timeoutAnswer, prompt);
+        answer = co_await ask;
+    } catch (...) {
+        removePause("peace_request");
+        if (reply) reply(false);
+        throw;
+    }
+    removePause("peace_request");
+    if (reply) reply(answer.value_or(false));
+    if (!hosted() || !answer || !self) co_return;
+    const bool fromPlayer = self->m_gameState->selectedFactionId == requesterId;
+    if (!fromPlayer) {
+        self->toast(fillText(*answer ? t().mainMap.peaceRequestAccepted : t().mainMap.peaceRequestRejected,
+                             {{"faction", requesterName}}),
+                    {.icon = *answer ? "handshake" : "do_not_disturb", .durationMs = 2000});
+    } else if (*answer) {
+        self->toast(fillText(t().mainMap.peaceRequestSent, {{"faction", targetName}}),
+                    {.icon = "send", .durationMs = 2000});
+    }
+}
+
+async::Task<void> MainMapPage::jointWarRequestJob(std::string requesterName, std::string targetName,
+                                                  std::string enemyName, std::function<void(bool)> reply) {
+    auto* nav = navigator();
+    const std::string player = playerName();
+    const bool playerAsks = !player.empty() && requesterName == player;
+    const bool playerAsked = !playerAsks && !player.empty() && targetName == player;
+    if (m_isDisposed || !nav || (!playerAsks && !playerAsked)) {
+        if (reply) reply(false);
+        co_return;
+    }
+    QPointer<MainMapPage> self(this);
+    addPause("joint_war_request");
+    QWidget* card = makeJointWarCard(requesterName, targetName, enemyName, playerAsked);
+    DialogOptions options;
+    options.barrierDismissible = false;
+    auto ask = nav->showDialogFor<bool>(card, options);
+    // Hosted play: the computer's answer (yes) after five seconds.
+    async::Timer autoClose;
+    if (hosted()) {
+        QPointer<QWidget> guard(card);
+        autoClose = async::setTimeout(5000, [guard] {
+            if (guard)
+                if (auto* n = Navigator::of(guard)) n->removeRouteOf(guard, std::any(true));
+        });
+    }
+    const std::optional<bool> answer = co_await ask;
+    autoClose.cancel();
+    removePause("joint_war_request");
+    if (reply) reply(answer.value_or(false));
+}
+
+async::Task<void> MainMapPage::showRecruitment(OfficerRecruitmentEvent record) {
+    auto* dialogs = GameDialogs::instance();
+    if (!dialogs) co_return;
+    addPause("officer_recruited");
+    try {
+        auto shown = dialogs->showOfficerRecruitment(dialogContext(), record);
+        co_await shown;
+    } catch (const std::exception& e) {
+        logger().e("武将登用对话框失败", e);
+    }
+    removePause("officer_recruited");
+}
+
+}  // namespace th

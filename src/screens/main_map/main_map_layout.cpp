@@ -1,0 +1,227 @@
+// The main map screen's layers: the map view, the loading veil, the march-selection banner, the side
+// panel host and the top-right bar with the date chip, the settings button and the panel buttons.
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+
+#include <algorithm>
+
+#include "app/navigator.hpp"
+#include "core/service_registry.hpp"
+#include "game/city_map_game.hpp"
+#include "i18n/locale_settings.hpp"
+#include "i18n/translations.hpp"
+#include "models/game_state.hpp"
+#include "screens/main_map/main_map_page.hpp"
+#include "screens/main_map/main_map_widgets.hpp"
+#include "services/game_time_service.hpp"
+#include "theme/style.hpp"
+#include "utils/app_logger.hpp"
+#include "widgets/map_view_widget.hpp"
+#include "widgets/quick_message_overlay.hpp"
+
+namespace th {
+
+namespace {
+
+/// A full-screen scrim under an open side panel; a tap on it closes the panel.
+class PanelScrim : public QWidget {
+public:
+    explicit PanelScrim(std::function<void()> onTap, QWidget* parent) : QWidget(parent), m_onTap(std::move(onTap)) {
+        setObjectName("sidePanelScrim");
+        setAutoFillBackground(true);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, C::panelOverlay);
+        setPalette(pal);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent*) override {
+        auto tap = m_onTap;
+        if (tap) tap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+struct PanelButtonSpec {
+    const char* asset;
+    const char* name;
+    TutorialStep step;
+    MainMapPage::SidePanel panel;
+};
+constexpr PanelButtonSpec kPanelButtons[] = {
+    {"assets/images/fashion.png", "factionsButton", TutorialStep::tapFactionList, MainMapPage::SidePanel::factions},
+    {"assets/images/cities.png", "citiesButton", TutorialStep::tapCityList, MainMapPage::SidePanel::cities},
+    {"assets/images/officer.png", "officersButton", TutorialStep::tapOfficerList, MainMapPage::SidePanel::officers},
+};
+
+}  // namespace
+
+void MainMapPage::buildLayers() {
+    m_dateDisplayKey = std::make_shared<main_map::WidgetTargetKey>();
+    m_miniMapKey = std::make_shared<main_map::WidgetTargetKey>();
+    m_factionDetailKey = std::make_shared<main_map::WidgetTargetKey>();
+    if (!m_servicesReady || !m_mapGame) {
+        m_errorView = new main_map::ErrorView(this);
+        layoutLayers();
+        return;
+    }
+    m_mapView = new MapViewWidget(m_mapGame, this);
+    m_mapView->setObjectName("mapView");
+    m_veil = new main_map::LoadingVeil(this);
+    m_banner = new main_map::MarchBanner(this);
+    connect(m_banner->cancelButton(), &QPushButton::clicked, this, [this] { cancelMarchSelection(); });
+    m_scrim = new PanelScrim([this] { closeSidePanel(); }, this);
+
+    m_topBar = new QWidget(this);
+    m_topBar->setObjectName("topBar");
+    auto* row = new QHBoxLayout(m_topBar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    m_dateChip = new main_map::DateChip(m_topBar);
+    m_dateChip->follow(serviceRegistry().find<GameTimeService>());
+    m_dateChip->setFixedSize(m_dateChip->sizeHint());
+    m_dateChip->onTap = [this] { onDateChipTapped(); };
+    m_dateDisplayKey->widget = m_dateChip;
+    row->addWidget(m_dateChip, 0, Qt::AlignVCenter);
+    row->addSpacing(4);  // 12 with the row's spacing
+    auto* settings = new main_map::PictureButton("assets/images/icon_setting.png", 40, 8, true, m_topBar);
+    settings->setObjectName("settingsButton");
+    connect(settings, &QPushButton::clicked, this, [this] { showSettingsDialog(); });
+    m_settingsButton = settings;
+    row->addWidget(settings, 0, Qt::AlignVCenter);
+    for (const auto& spec : kPanelButtons) {
+        auto* b = new main_map::PictureButton(spec.asset, 64, 10, false, m_topBar);
+        b->setObjectName(spec.name);
+        connect(b, &QPushButton::clicked, this, [this, spec] {
+            if (auto tutorial = serviceRegistry().find<TutorialService>();
+                tutorial && tutorial->isActive() && tutorial->currentStep() == spec.step)
+                tutorial->completeStep(spec.step);
+            toggleSidePanel(spec.panel);
+        });
+        m_panelButtons.emplace_back(b);
+        row->addWidget(b, 0, Qt::AlignVCenter);
+    }
+    m_topBar->adjustSize();
+    rebuild();
+}
+
+void MainMapPage::rebuild() {
+    if (!m_mapView) {
+        layoutLayers();
+        emit rebuilt();
+        return;
+    }
+    if (m_veil) m_veil->setVisible(m_isLoading);
+    if (m_banner) {
+        m_banner->setVisible(m_isMarchSelectionMode);
+        if (m_isMarchSelectionMode)
+            m_banner->setOfficerName(m_marchOfficer ? QString::fromStdString(m_marchOfficer->name) : QString());
+    }
+    const bool panelOpen = m_activeSidePanel != SidePanel::none;
+    if (panelOpen && !m_sidePanel && sidePanelFactory()) {
+        m_sidePanel = sidePanelFactory()(*this, m_activeSidePanel);
+        if (m_sidePanel) m_sidePanel->setParent(this);
+    }
+    if (m_scrim) m_scrim->setVisible(panelOpen && m_sidePanel);
+    if (m_sidePanel) m_sidePanel->setVisible(panelOpen);
+    // Bottom to top: map, veil, banner, scrim, panel, top bar.
+    if (m_veil) m_veil->raise();
+    if (m_banner) m_banner->raise();
+    if (m_scrim) m_scrim->raise();
+    if (m_sidePanel) m_sidePanel->raise();
+    if (m_topBar) m_topBar->raise();
+    layoutLayers();
+    emit rebuilt();
+}
+
+void MainMapPage::layoutLayers() {
+    const QRect all = rect();
+    if (m_errorView) m_errorView->setGeometry(all);
+    if (m_mapView) m_mapView->setGeometry(all);
+    if (m_veil) m_veil->setGeometry(all);
+    if (m_scrim) m_scrim->setGeometry(all);
+    if (m_sidePanel) {
+        const int w = std::clamp(int(0.42 * width()), 280, 380);
+        m_sidePanel->setGeometry(0, 0, w, height());
+    }
+    if (m_banner) {
+        m_banner->adjustSize();
+        const QSize s = m_banner->sizeHint().boundedTo(QSize(width() - 32, 80));
+        m_banner->setGeometry((width() - s.width()) / 2, 80, s.width(), s.height());
+    }
+    if (m_topBar) {
+        const QSize s = m_topBar->sizeHint();
+        m_topBar->setGeometry(width() - 16 - s.width(), 16, s.width(), s.height());
+    }
+}
+
+void MainMapPage::retranslate() {
+    if (m_banner) m_banner->retranslate();
+    layoutLayers();
+    update();
+}
+
+void MainMapPage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) retranslate();
+    QWidget::changeEvent(event);
+}
+
+void MainMapPage::setMapViewKey() {
+    if (!m_mapGame || !m_mapView) return;
+    // A new view around the same game: nothing of the game is reloaded.
+    auto* fresh = new MapViewWidget(m_mapGame, this);
+    fresh->setObjectName("mapView");
+    fresh->setGeometry(rect());
+    fresh->lower();
+    fresh->show();
+    m_mapView->deleteLater();
+    m_mapView = fresh;
+    rebuild();
+}
+
+void MainMapPage::refreshGameUI() {
+    ++m_dailyUpdateVersion;
+    rebuild();
+}
+
+void MainMapPage::onDateChipTapped() {
+    if (auto tutorial = serviceRegistry().find<TutorialService>(); tutorial && tutorial->isActive()) {
+        toast(std::string(t().mainMap.dateTapDuringTheTutorial),
+              {.icon = "school", .backgroundColor = QColor::fromRgba(0xDD795548)});
+        return;
+    }
+    auto clock = serviceRegistry().find<GameTimeService>();
+    if (clock && clock->isPaused()) clock->clearAllPauseReasons();
+}
+
+void MainMapPage::toggleSidePanel(SidePanel panel) {
+    if (m_isDisposed || panel == SidePanel::none) return;
+    if (m_activeSidePanel == panel) {
+        closeSidePanel();
+        return;
+    }
+    if (!sidePanelFactory()) {
+        logger().i("侧边面板尚未提供");
+        return;
+    }
+    const bool wasOpen = m_activeSidePanel != SidePanel::none;
+    if (m_sidePanel) m_sidePanel->deleteLater();
+    m_sidePanel = nullptr;
+    m_activeSidePanel = panel;
+    if (!wasOpen) addPause("side_panel");
+    rebuild();
+}
+
+void MainMapPage::closeSidePanel() {
+    if (m_activeSidePanel == SidePanel::none) return;
+    m_activeSidePanel = SidePanel::none;
+    if (m_sidePanel) m_sidePanel->deleteLater();
+    m_sidePanel = nullptr;
+    removePause("side_panel");
+    rebuild();
+}
+
+}  // namespace th

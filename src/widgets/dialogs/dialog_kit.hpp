@@ -1,0 +1,172 @@
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QString>
+
+#include <algorithm>
+#include <any>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "app/icons.hpp"
+#include "app/navigator.hpp"
+#include "widgets/dialogs/dialog_style.hpp"
+#include "i18n/locale_settings.hpp"
+
+namespace th::dialog_kit {
+
+/// A UTF-8 text as a QString.
+inline QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+/// The card every in-game dialog sits on: dark brown ground, gold frame; re-reads its texts on a
+/// language switch.
+class DialogCard : public QFrame {
+public:
+    DialogCard(const QString& name, int width) {
+        setObjectName(name);
+        setAttribute(Qt::WA_StyledBackground);
+        if (width > 0) setFixedWidth(width);
+        setStyleSheet(QStringLiteral(
+            "QFrame#%1 { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #3D2415, stop:1 #2C1810);"
+            " border: 1px solid #8B6914; border-radius: 12px; }"
+            "QLabel { color: #F0D9B5; background: transparent; border: none; }"
+            "QPushButton { color: #F0D9B5; background: transparent; border: none; padding: 6px 14px;"
+            " border-radius: 6px; min-height: 22px; }"
+            "QPushButton:hover { background: rgba(212,165,116,40); }")
+                          .arg(name));
+        m_listener = LocaleSettings::addListener([this](AppLocale) { retranslate(); });
+    }
+    ~DialogCard() override { LocaleSettings::removeListener(m_listener); }
+
+    /// Sets every text from the catalogue of the current locale.
+    std::function<void()> retranslateFn;
+    void retranslate() {
+        if (retranslateFn) retranslateFn();
+        if (layout()) layout()->activate();
+        updateGeometry();
+    }
+
+private:
+    int m_listener = -1;
+};
+
+inline QLabel* label(QWidget* parent, const QString& name, const QString& style = {}, bool wrap = true) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(name);
+    l->setWordWrap(wrap);
+    if (!style.isEmpty()) l->setStyleSheet(style);
+    return l;
+}
+
+inline QLabel* iconLabel(QWidget* parent, const QString& icon, const QColor& color, int size) {
+    auto* l = new QLabel(parent);
+    l->setPixmap(Icons::pixmap(icon, size, color));
+    l->setFixedSize(size, size);
+    return l;
+}
+
+inline QPushButton* filledButton(QWidget* parent, const QString& name, const QString& background) {
+    auto* b = new QPushButton(parent);
+    b->setObjectName(name);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #FFF5E6; font-weight: bold; }"
+                                    "QPushButton:hover { background: %1; border: 1px solid #F0D9B5; }")
+                         .arg(background));
+    return b;
+}
+
+inline QPushButton* textButton(QWidget* parent, const QString& name,
+                               const QString& color = QStringLiteral("#BCA58A")) {
+    auto* b = new QPushButton(parent);
+    b->setObjectName(name);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(color));
+    return b;
+}
+
+/// Closes the route that holds `content` with `value`.
+template <class T>
+void closeWith(QWidget* content, T value) {
+    if (auto* nav = Navigator::of(content)) nav->removeRouteOf(content, std::any(std::move(value)));
+}
+inline void closeWithout(QWidget* content) {
+    if (auto* nav = Navigator::of(content)) nav->removeRouteOf(content);
+}
+
+inline DialogOptions barrier(bool dismissible, int alpha = 138) {
+    DialogOptions o;
+    o.barrierDismissible = dismissible;
+    o.barrierColor = QColor(0, 0, 0, alpha);
+    return o;
+}
+
+/// clamp(factor × the navigator's width, min, max): the width rule of the dialogs, taken at opening.
+inline int clampedWidth(const QWidget* context, double factor, int min, int max) {
+    const auto* nav = Navigator::of(context);
+    const double screen = nav ? nav->width() : 0.0;
+    return static_cast<int>(std::clamp(factor * screen, static_cast<double>(min), static_cast<double>(max)));
+}
+
+/// The height of the navigator that holds `context` (0 without one).
+inline int screenHeight(const QWidget* context) {
+    const auto* nav = Navigator::of(context);
+    return nav ? nav->height() : 0;
+}
+
+/// Sizes a vertical scroll area to its body's height at `bodyWidth`, at most `maxHeight`, so that a
+/// dialog is as tall as its content until the screen runs out.
+inline void fitScrollHeight(QScrollArea* scroll, QWidget* body, int bodyWidth, int maxHeight) {
+    body->setFixedWidth(bodyWidth);
+    if (body->layout()) body->layout()->activate();
+    const int wanted = body->hasHeightForWidth() ? body->heightForWidth(bodyWidth) : body->sizeHint().height();
+    scroll->setFixedHeight(std::max(0, std::min(wanted, maxHeight)));
+}
+
+/// A vertical scroll area without a frame or ground, for the bodies of the dialogs.
+inline QScrollArea* bodyScroll(QWidget* parent, const QString& name) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setObjectName(name);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
+                                         " QScrollArea > QWidget > QWidget { background: transparent; }") +
+                          dialog_style::slimScrollBar());
+    return scroll;
+}
+
+/// A round portrait: the asset picture cropped to fill a circle; when it cannot be loaded, `fallbackText`
+/// in bold (or, when that is empty, a person icon).
+class Portrait : public QWidget {
+public:
+    Portrait(QWidget* parent, const std::string& assetPath, int diameter, const QString& fallbackText = {},
+             const QColor& ring = QColor::fromRgba(0xFFD4A574));
+    /// True when the picture was loaded.
+    bool hasPicture() const { return !m_picture.isNull(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QPixmap m_picture;
+    QString m_fallback;
+    QColor m_ring;
+};
+
+/// A one-line label whose font shrinks (down to 60 %) so that its whole text fits its width.
+class FitLabel : public QLabel {
+public:
+    explicit FitLabel(QWidget* parent, const QString& name = {});
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+}  // namespace th::dialog_kit

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QPainter>
+#include <QString>
+
+// Small pieces of the system dialogs' shared look.
+namespace th::dialog_style {
+
+/// A slim gold vertical scroll bar without arrows, for the dialogs' scrolling bodies.
+inline QString slimScrollBar() {
+    return QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 6px; margin: 2px 0; border: none; }"
+        "QScrollBar::handle:vertical { background: rgba(212,165,116,110); border-radius: 3px; min-height: 28px; }"
+        "QScrollBar::handle:vertical:hover { background: rgba(212,165,116,180); }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; background: none; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
+}
+
+/// An on/off switch: a pill with a round knob, gold when on. A check box underneath, so it is
+/// driven and read like one.
+class ToggleSwitch : public QCheckBox {
+public:
+    explicit ToggleSwitch(QWidget* parent = nullptr) : QCheckBox(parent) {
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(sizeHint());
+    }
+    QSize sizeHint() const override { return {42, 24}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF track = QRectF(rect()).adjusted(1, 3, -1, -3);
+        const bool on = isChecked();
+        p.setPen(QPen(on ? QColor(0xD4, 0xA5, 0x74) : QColor(212, 165, 116, 90), 1));
+        p.setBrush(on ? QColor(0xB0, 0x84, 0x4C) : QColor(0x4A, 0x34, 0x26));
+        p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+        const double d = height() - 4;
+        const QRectF knob(on ? width() - d - 2 : 2, 2, d, d);
+        p.setPen(Qt::NoPen);
+        p.setBrush(on ? QColor(0xFF, 0xF5, 0xE6) : QColor(0xA0, 0x8A, 0x70));
+        p.drawEllipse(knob);
+    }
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
+}  // namespace th::dialog_style

@@ -1,0 +1,299 @@
+// The main map screen's life in a real window: start and load veil, load timeout, engine watchdog,
+// application life cycle, victory, leaving for the title, window close and loading a save.
+#include "screens/main_map_fixture.hpp"
+
+#include <fstream>
+
+#include "core/battle_march_controller.hpp"
+#include "core/game_controller.hpp"
+#include "models/map_geometry.hpp"
+#include "services/game_save_service.hpp"
+#include "services/save_storage.hpp"
+
+namespace th {
+namespace {
+
+using test::MainMapFixture;
+using MainMapLifecycleTest = MainMapFixture;
+
+TEST_F(MainMapLifecycleTest, ANewGameOpensEveryCityCentredOnTheCapitalAndLiftsTheVeil) {
+    page = new MainMapPage(state);
+    nav()->push(page, RouteOptions{.fade = false});
+    ASSERT_TRUE(page->servicesReady());
+    EXPECT_TRUE(page->isLoading());
+    EXPECT_TRUE(page->findChild<QWidget*>("loadingVeil")->isVisibleTo(page));
+    EXPECT_TRUE(h.windowControl->isPreventClose());
+    for (int i = 0; i < 50 && page->isLoading(); ++i) wait(16);
+    ASSERT_FALSE(page->isLoading());
+    EXPECT_FALSE(page->findChild<QWidget*>("loadingVeil")->isVisible());
+    auto game = page->mapGame();
+    EXPECT_EQ(game->cityMapWorld()->cityComponents().size(), state->cities.size());
+    EXPECT_EQ(registeredAudioManager()->currentBgm(), AudioManager::mapTrack);
+
+    const auto faction = state->selectedFaction();
+    const City* capital = nullptr;
+    for (const auto& [idx, c] : state->cities)
+        if (c.nameSimp == faction->capital && !capital) capital = &c;
+    ASSERT_TRUE(capital);
+    const Vec2 centre = game->cameraPosition() + Vec2{page->width() / 2.0, page->height() / 2.0} / game->zoom();
+    const Vec2 p = gridToWorld(capital->x, capital->y);
+    const Vec2 cam = game->cameraPosition();
+    // Centred unless the clamp stopped the camera at a map edge.
+    if (cam.x > 0 && cam.x < kMapWidth - page->width() / game->zoom() - 1e-6) {
+        EXPECT_NEAR(centre.x, p.x, 1);
+    }
+    if (cam.y > 0 && cam.y < kMapHeight - page->height() / game->zoom() - 1e-6) {
+        EXPECT_NEAR(centre.y, p.y, 1);
+    }
+
+    // The load timeout never fires after the ready step; leaving turns close prevention off.
+    wait(6000);
+    EXPECT_FALSE(page->isLoading());
+    nav()->popUntilFirst();
+    wait(300);
+    EXPECT_FALSE(page);
+    EXPECT_FALSE(h.windowControl->isPreventClose());
+    EXPECT_FALSE(serviceRegistry().isRegistered<GameState>()) << "the screen's disposal ends the game";
+}
+
+TEST_F(MainMapLifecycleTest, MissingServicesShowTheErrorScreenThenReturnToTheFirstRoute) {
+    auto dispose = stopGameServices();
+    settle();
+    page = new MainMapPage(state);
+    nav()->push(page, RouteOptions{.fade = false});
+    EXPECT_FALSE(page->servicesReady());
+    EXPECT_NE(page->findChild<QWidget*>("errorView"), nullptr);
+    EXPECT_FALSE(h.windowControl->isPreventClose()) << "closing the window needs no question";
+    settle();
+    EXPECT_EQ(toastText(), "游戏服务初始化异常，请重新开始游戏");
+    wait(400);
+    EXPECT_EQ(nav()->depth(), 1);
+}
+
+TEST_F(MainMapLifecycleTest, AMapReadyOnlyAfterTheTimeoutLiftsTheVeilAtFiveSecondsAndStartsTheMusicLater) {
+    // A hidden window shows no map view, so the map does not load until the window is shown.
+    h.window->hide();
+    page = new MainMapPage(state);
+    nav()->push(page, RouteOptions{.fade = false});
+    wait(4900);
+    EXPECT_TRUE(page->isLoading());
+    wait(200);
+    EXPECT_FALSE(page->isLoading()) << "the veil lifts at 5 s";
+    wait(600);  // the restore at 5.5 s finds no loaded world: only logged
+    EXPECT_NE(registeredAudioManager()->currentBgm(), AudioManager::mapTrack) << "the timeout starts no music";
+    h.window->show();
+    for (int i = 0; i < 50 && registeredAudioManager()->currentBgm() != AudioManager::mapTrack; ++i) wait(16);
+    EXPECT_EQ(registeredAudioManager()->currentBgm(), AudioManager::mapTrack) << "the late ready step runs in full";
+    EXPECT_EQ(page->mapGame()->cityMapWorld()->cityComponents().size(), state->cities.size());
+}
+
+TEST_F(MainMapLifecycleTest, TheWatchdogPausesAStalledEngineResumesItAndRebuildsTheViewAtMostEveryTenSeconds) {
+    open();
+    const auto game = page->mapGame();
+    // The engine stops again right after every resume.
+    const auto keepStalled = [&](int64_t ms) {
+        for (int64_t t = 0; t < ms; t += 10) {
+            h.advance(10);
+            if (page->mapView() && !page->mapView()->isEnginePaused()) page->mapView()->pauseEngine();
+        }
+    };
+    // A dialog's pause reason: a paused game is not watched.
+    clock().addPauseReason("city_detail");
+    keepStalled(4100);
+    EXPECT_EQ(pauses("engine_stalled"), 0);
+    clock().removePauseReason("city_detail");
+    page->mapView()->resumeEngine();
+    wait(100);
+
+    QPointer<MapViewWidget> first = page->mapView();
+    keepStalled(2100);
+    EXPECT_EQ(pauses("engine_stalled"), 1);
+    keepStalled(5000);
+    EXPECT_EQ(pauses("engine_stalled"), 1) << "one count for the whole stall";
+    ASSERT_NE(page->mapView(), first.data()) << "a stall of 5 s or more rebuilds the view";
+    EXPECT_EQ(page->mapView()->game(), game) << "around the same map game";
+    QPointer<MapViewWidget> second = page->mapView();
+    keepStalled(7000);
+    EXPECT_EQ(page->mapView(), second.data()) << "no second rebuild within 10 s";
+    keepStalled(4000);
+    EXPECT_NE(page->mapView(), second.data());
+
+    // Fresh frames: the reason goes.
+    page->mapView()->resumeEngine();
+    wait(2000);
+    wait(2000);
+    EXPECT_EQ(pauses("engine_stalled"), 0);
+    EXPECT_FALSE(page->engineStalled());
+    EXPECT_FALSE(clock().isPaused());
+}
+
+TEST_F(MainMapLifecycleTest, HiddenAndSuspendedPauseTheGameUntilTheApplicationIsActiveAgain) {
+    open();
+    page->onAppLifecycleChanged(Qt::ApplicationHidden);
+    page->onAppLifecycleChanged(Qt::ApplicationHidden);
+    page->onAppLifecycleChanged(Qt::ApplicationSuspended);
+    page->onAppLifecycleChanged(Qt::ApplicationInactive);
+    EXPECT_EQ(pauses("app_background"), 3);
+    EXPECT_TRUE(clock().isPaused());
+    page->onAppLifecycleChanged(Qt::ApplicationActive);
+    EXPECT_EQ(pauses("app_background"), 0);
+    EXPECT_FALSE(clock().isPaused());
+}
+
+TEST_F(MainMapLifecycleTest, VictoryPausesForGoodAndItsButtonLeavesOnceEvenWhenTappedTwice) {
+    open();
+    auto bmc = serviceRegistry().get<GameController>().battleMarchController();
+    ASSERT_TRUE(bmc->onVictory);
+    bmc->onVictory();
+    EXPECT_EQ(pauses("victory"), 1);
+    EXPECT_EQ(registeredAudioManager()->currentBgm(), AudioManager::victoryTrack);
+    ASSERT_EQ(dialogs->count("victory"), 1);
+    EXPECT_EQ(dialogs->lastVictoryName, playerName());
+
+    // Two taps before the loop runs: the first sets the leaving flag at once, the second does nothing.
+    dialogs->lastVictoryConfirm();
+    EXPECT_TRUE(page->isLeaving());
+    dialogs->lastVictoryConfirm();
+    settle();
+    wait(400);
+    EXPECT_EQ(nav()->depth(), 1);
+    EXPECT_FALSE(serviceRegistry().isRegistered<GameState>());
+
+    // A game started right after is not disposed by anything of the old screen.
+    auto next = test::buildRealPackGame(*h.loop);
+    auto setup = startGameServices(next);
+    settle();
+    ASSERT_TRUE(setup.isDone());
+    wait(1000);
+    EXPECT_EQ(serviceRegistry().find<GameState>(), next);
+}
+
+TEST_F(MainMapLifecycleTest, ExitAsksAndLeavesOnlyOnYes) {
+    open();
+    dialogs->answer("exitConfirm", false);
+    auto first = page->confirmExit();
+    settle();
+    EXPECT_TRUE(page);
+    EXPECT_FALSE(page->isLeaving());
+    dialogs->answer("exitConfirm", true);
+    auto second = page->confirmExit();
+    wait(400);
+    EXPECT_EQ(nav()->depth(), 1);
+    EXPECT_FALSE(serviceRegistry().isRegistered<GameTimeService>());
+}
+
+TEST_F(MainMapLifecycleTest, WindowCloseAsksAndEachAnswerKeepsOrEndsTheGame) {
+    open();
+    // Cancel: the game goes on.
+    dialogs->answer("windowCloseConfirm", WindowCloseAction::cancel);
+    h.windowControl->close();
+    settle();
+    EXPECT_EQ(dialogs->count("windowCloseConfirm"), 1);
+    EXPECT_TRUE(h.window->isVisible());
+    EXPECT_EQ(pauses("window_close_dialog"), 0);
+
+    // Save and exit with a save that cannot be written: the window comes back and the game is kept.
+    std::filesystem::create_directories(tmp / "docs");
+    { std::ofstream blocker(tmp / "docs" / "saves"); blocker << "not a folder"; }
+    dialogs->answer("windowCloseConfirm", WindowCloseAction::saveAndExit);
+    h.windowControl->close();
+    wait(100);
+    EXPECT_TRUE(h.window->isVisible());
+    EXPECT_FALSE(page->isLeaving());
+    EXPECT_TRUE(serviceRegistry().isRegistered<GameState>());
+    EXPECT_EQ(pauses("window_close_dialog"), 0);
+    EXPECT_TRUE(toastText().startsWith("❌ 保存失败: ")) << toastText().toStdString();
+
+    // Save and exit that works: a save file, the game ended, the window gone.
+    std::filesystem::remove(tmp / "docs" / "saves");
+    dialogs->answer("windowCloseConfirm", WindowCloseAction::saveAndExit);
+    h.windowControl->close();
+    wait(100);
+    EXPECT_FALSE(h.window->isVisible());
+    EXPECT_TRUE(page->isLeaving());
+    EXPECT_FALSE(serviceRegistry().isRegistered<GameState>());
+    GameSaveService saves(std::make_shared<SaveStorage>());
+    auto list = saves.listSaves();
+    settle();
+    ASSERT_TRUE(list.isDone());
+    EXPECT_EQ(list.result().size(), 1u);
+}
+
+TEST_F(MainMapLifecycleTest, ACloseWhileLeavingClosesAtOnceWithoutAQuestion) {
+    open();
+    auto exit = page->exitToTitle();
+    h.windowControl->close();
+    settle();
+    EXPECT_EQ(dialogs->count("windowCloseConfirm"), 0);
+    EXPECT_FALSE(h.window->isVisible());
+}
+
+TEST_F(MainMapLifecycleTest, ALoadReplacesTheScreenOnceEvenWhenStartedTwice) {
+    open();
+    auto saved = page->saveGame();
+    settle();
+    ASSERT_TRUE(saved.isDone() && saved.result());
+    GameSaveService saves(std::make_shared<SaveStorage>());
+    auto list = saves.listSaves();
+    settle();
+    ASSERT_EQ(list.result().size(), 1u);
+    const GameSaveMetadata meta = list.result().front();
+    for (int i = 0; i < 2; ++i) {
+        dialogs->answer("saveList", meta);
+        dialogs->answer("loadGameConfirm", true);
+    }
+    const auto oldState = state;
+    auto a = page->loadGame();
+    auto b = page->loadGame();
+    for (int i = 0; i < 40 && page; ++i) wait(16);
+    EXPECT_FALSE(page) << "the old screen is replaced";
+    auto* next = dynamic_cast<MainMapPage*>(nav()->topContent());
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(nav()->depth(), 2);
+    EXPECT_NE(next->gameState(), oldState);
+    EXPECT_EQ(serviceRegistry().find<GameState>(), next->gameState());
+    EXPECT_TRUE(h.windowControl->isPreventClose()) << "the new screen keeps the window's close prevention";
+    wait(1000);
+    EXPECT_EQ(serviceRegistry().find<GameState>(), next->gameState()) << "nothing disposed the loaded game";
+}
+
+TEST_F(MainMapLifecycleTest, TheSettingsButtonPausesWhileOpenAndItsCallbacksActOnTheGame) {
+    open();
+    dialogs->held = {"settings"};
+    QTest::mouseClick(page->findChild<QWidget*>("settingsButton"), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(dialogs->lastSettings);
+    EXPECT_EQ(pauses("settings_dialog"), 1);
+    EXPECT_FALSE(dialogs->lastSettings->aiControlEnabled);
+    EXPECT_DOUBLE_EQ(dialogs->lastSettings->currentSpeed, 1.0);
+
+    dialogs->lastSettings->onSpeedChanged(4);
+    EXPECT_DOUBLE_EQ(clock().speed(), 4);
+    const int version = page->dailyUpdateVersion();
+    dialogs->lastSettings->onAIToggle(true);
+    EXPECT_TRUE(state->factionAIEnabled.at(playerId()));
+    EXPECT_EQ(page->dailyUpdateVersion(), version + 1);
+    EXPECT_EQ(toastText(), "✅ AI托管已启用");
+    dialogs->resolve("settings");
+    settle();
+    EXPECT_EQ(pauses("settings_dialog"), 0);
+
+    // The save starts after the dialog closed and holds no pause.
+    QuickMessageOverlay::clear();
+    dialogs->lastSettings->onSave();
+    EXPECT_FALSE(clock().isPaused());
+    settle();
+    EXPECT_EQ(toastText(), "✅ 游戏已保存");
+}
+
+TEST_F(MainMapLifecycleTest, LoadWithoutSavesOnlyInforms) {
+    open();
+    auto load = page->loadGame();
+    settle();
+    EXPECT_EQ(dialogs->count("info"), 1);
+    EXPECT_EQ(dialogs->count("saveList"), 0);
+    EXPECT_FALSE(page->isLeaving());
+}
+
+}  // namespace
+}  // namespace th

@@ -1,0 +1,282 @@
+// Taps and orders on the main map screen: the drag pause, the city detail, the army menus, the date
+// chip, march-target selection with its banner and pause, the confirmation and a march that arrives.
+#include "screens/main_map_fixture.hpp"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "core/battle_march_controller.hpp"
+#include "core/game_controller.hpp"
+#include "game/components/army_component.hpp"
+#include "services/tutorial_service.hpp"
+
+namespace th {
+namespace {
+
+using MainMapOrdersTest = test::MainMapFixture;
+
+TEST_F(MainMapOrdersTest, ADragHoldsItsPauseOnceUntilTwoSecondsAfterTheLastMovement) {
+    open();
+    auto* view = page->mapView();
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(600, 400));
+    for (int i = 1; i <= 5; ++i) QTest::mouseMove(view, QPoint(600 - 20 * i, 400 - 10 * i));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(500, 350));
+    EXPECT_EQ(pauses("map_drag"), 1);
+    wait(1500);
+    page->onMapDrag();  // a second drag restarts the two seconds without a second count
+    EXPECT_EQ(pauses("map_drag"), 1);
+    wait(1900);
+    EXPECT_EQ(pauses("map_drag"), 1);
+    wait(200);
+    EXPECT_EQ(pauses("map_drag"), 0);
+}
+
+TEST_F(MainMapOrdersTest, ACityTapOpensItsDetailUnderAPauseAndACityWithoutStateGetsAnEmptyOne) {
+    open();
+    dialogs->held = {"cityDetail"};
+    const City city = state->cities.begin()->second;
+    page->showCityDetail(city);
+    settle();
+    ASSERT_TRUE(dialogs->lastCityDetail);
+    EXPECT_EQ(dialogs->lastCityDetail->city.idx, city.idx);
+    EXPECT_EQ(pauses("city_detail"), 1);
+    dialogs->resolve("cityDetail");
+    settle();
+    EXPECT_EQ(pauses("city_detail"), 0);
+
+    const int idx = city.idx;
+    state->cityStates.erase(idx);
+    const auto before = state->cityStates.size();
+    page->showCityDetail(city);
+    settle();
+    EXPECT_EQ(dialogs->lastCityDetail->cityState.cityIdx, idx);
+    EXPECT_FALSE(dialogs->lastCityDetail->cityState.factionId);
+    EXPECT_TRUE(dialogs->lastCityDetail->cityState.officers.empty());
+    EXPECT_EQ(state->cityStates.size(), before) << "the game state gains no record";
+}
+
+TEST_F(MainMapOrdersTest, TheDateChipResumesAPausedGameButNeverDuringTheTutorial) {
+    open();
+    auto* chip = page->findChild<QWidget*>("dateChip");
+    ASSERT_NE(chip, nullptr);
+    clock().addPauseReason("side_panel");
+    clock().addPauseReason("map_drag");
+    QTest::mouseClick(chip, Qt::LeftButton);
+    EXPECT_FALSE(clock().isPaused());
+    QTest::mouseClick(chip, Qt::LeftButton);  // running: nothing changes
+    EXPECT_FALSE(clock().isPaused());
+
+    auto tutorial = serviceRegistry().find<TutorialService>();
+    ASSERT_TRUE(tutorial);
+    auto started = tutorial->start();
+    settle();
+    ASSERT_TRUE(tutorial->isActive());
+    QTest::mouseClick(chip, Qt::LeftButton);
+    EXPECT_EQ(pauses("tutorial"), 1) << "the chip leaves the tutorial's own reason alone";
+    EXPECT_EQ(toastText(), "请先完成新手引导");
+}
+
+TEST_F(MainMapOrdersTest, AMarchOrderEntersSelectionOnceAndTheBannerOrBackLeavesIt) {
+    open();
+    auto world = page->mapGame()->cityMapWorld();
+    const auto march = armPlayerOfficer();
+    ASSERT_TRUE(march);
+    page->onOfficerMarchOrder(march->officer, march->state);
+    ASSERT_TRUE(page->isMarchSelectionMode());
+    EXPECT_EQ(pauses("march_selection"), 1);
+    auto* banner = page->findChild<QWidget*>("marchBanner");
+    ASSERT_TRUE(banner->isVisible());
+    EXPECT_EQ(page->findChild<QLabel*>("marchBannerPrompt")->text().toStdString(),
+              "请选择 " + march->officer.name + " 的目标城池");
+    EXPECT_EQ(banner->y(), 80);
+    EXPECT_FALSE(world->reachableCityIdxs().empty());
+
+    // A second order while the mode is on keeps one count, so leaving the mode lets the clock run.
+    page->onOfficerMarchOrder(march->officer, march->state);
+    EXPECT_EQ(pauses("march_selection"), 1);
+    QTest::mouseClick(page->findChild<QPushButton*>("marchBannerCancel"), Qt::LeftButton);
+    EXPECT_FALSE(page->isMarchSelectionMode());
+    EXPECT_FALSE(banner->isVisible());
+    EXPECT_EQ(pauses("march_selection"), 0);
+    EXPECT_FALSE(clock().isPaused());
+
+    // Back (Escape) ends the selection and never leaves the screen.
+    page->onOfficerMarchOrder(march->officer, march->state);
+    QTest::keyClick(nav(), Qt::Key_Escape);
+    EXPECT_FALSE(page->isMarchSelectionMode());
+    QTest::keyClick(nav(), Qt::Key_Escape);
+    wait(300);
+    EXPECT_EQ(nav()->topContent(), page.data());
+}
+
+TEST_F(MainMapOrdersTest, RefusedOrdersAndTapsOutsideTheOfferShowWarningsAndChangeNothing) {
+    open();
+    auto world = page->mapGame()->cityMapWorld();
+    const auto march = armPlayerOfficer();
+    ASSERT_TRUE(march);
+    OfficerState roaming = march->state;
+    roaming.cityIdx.reset();
+    roaming.taskStatus = OfficerTaskStatus::standby;
+    page->onOfficerMarchOrder(march->officer, roaming);
+    EXPECT_FALSE(page->isMarchSelectionMode());
+    EXPECT_EQ(toastText(), "武将不在任何城池，无法下达行军指示");
+
+    QuickMessageOverlay::clear();
+    page->onOfficerMarchOrder(march->officer, march->state);
+    page->showCityDetail(state->cities.at(*march->state.cityIdx));  // his own city is never offered
+    settle();
+    EXPECT_EQ(toastText(), "该城池不可达，请选择高亮城池");
+    EXPECT_TRUE(page->isMarchSelectionMode());
+    EXPECT_EQ(dialogs->count("cityDetail"), 0);
+}
+
+TEST_F(MainMapOrdersTest, AConfirmedMarchSendsTheArmyThatArrivesWhileACancelKeepsTheSelection) {
+    open();
+    auto world = page->mapGame()->cityMapWorld();
+    const auto march = armPlayerOfficer();
+    ASSERT_TRUE(march);
+    page->onOfficerMarchOrder(march->officer, march->state);
+    dialogs->answer("marchConfirmation", MarchConfirmAction::cancel);
+    page->showCityDetail(state->cities.at(march->target));
+    settle();
+    EXPECT_TRUE(page->isMarchSelectionMode());
+    EXPECT_EQ(pauses("march_confirm"), 0);
+    ASSERT_TRUE(dialogs->lastMarchConfirmation);
+    EXPECT_EQ(dialogs->lastMarchConfirmation->fromCity.idx, *march->state.cityIdx);
+    EXPECT_EQ(dialogs->lastMarchConfirmation->toCity.idx, march->target);
+    EXPECT_FALSE(dialogs->lastMarchConfirmation->isReroute);
+    EXPECT_EQ(dialogs->lastMarchConfirmation->route.front(), *march->state.cityIdx);
+
+    dialogs->answer("marchConfirmation", MarchConfirmAction::march);
+    page->showCityDetail(state->cities.at(march->target));
+    settle();
+    EXPECT_FALSE(page->isMarchSelectionMode());
+    EXPECT_EQ(pauses("march_selection"), 0);
+    EXPECT_EQ(state->officerStates.at(march->officer.id).taskStatus, OfficerTaskStatus::onExpedition);
+    for (int i = 0; i < 120 && !world->armyComponent(march->officer.id); ++i) wait(16);
+    ASSERT_TRUE(world->armyComponent(march->officer.id)) << "the army is on the road";
+    for (int i = 0; i < 300 && state->officerStates.at(march->officer.id).cityIdx != march->target; ++i) {
+        clock().clearAllPauseReasons();  // requests of the computer may pause the game meanwhile
+        wait(100);
+    }
+    EXPECT_EQ(state->officerStates.at(march->officer.id).cityIdx, march->target) << "the army arrived";
+}
+
+TEST_F(MainMapOrdersTest, AnArmyTapOpensTheCommandMenuForOwnArmiesAndTheDetailsForOthers) {
+    open();
+    auto world = page->mapGame()->cityMapWorld();
+    const auto march = armPlayerOfficer();
+    ASSERT_TRUE(march);
+    auto bmc = serviceRegistry().get<GameController>().battleMarchController();
+    bmc->executeMarch(march->target, MarchMission::transfer, march->officer, march->state, [] {});
+    for (int i = 0; i < 120 && !world->armyComponent(march->officer.id); ++i) wait(16);
+    auto marker = world->armyComponent(march->officer.id);
+    ASSERT_TRUE(marker);
+    page->showArmyOfficerMenu(marker);
+    EXPECT_EQ(dialogs->count("officerMenu"), 1);
+    ASSERT_TRUE(dialogs->lastOfficerMenu && dialogs->lastOfficerMenu->onMarchOrder);
+
+    // Another faction's officer: the read-only details.
+    OfficerState other = state->officerStates.at(march->officer.id);
+    other.factionId = state->selectedFactionId + 1000;
+    state->officerStates.insert_or_assign(march->officer.id, other);
+    page->showArmyOfficerMenu(marker);
+    EXPECT_EQ(dialogs->count("officerDetails"), 1);
+    EXPECT_EQ(dialogs->count("officerMenu"), 1);
+}
+
+TEST_F(MainMapOrdersTest, PanelButtonsToggleTheInstalledSidePanelsUnderAScrimAndOpenNothingWithoutThem) {
+    open();
+    auto* factions = page->findChild<QPushButton*>("factionsButton");
+    auto* cities = page->findChild<QPushButton*>("citiesButton");
+    QTest::mouseClick(factions, Qt::LeftButton);
+    EXPECT_EQ(page->activeSidePanel(), MainMapPage::SidePanel::none) << "no panels yet: nothing opens";
+    EXPECT_EQ(pauses("side_panel"), 0);
+
+    MainMapPage::setSidePanelFactory([](MainMapPage&, MainMapPage::SidePanel) { return new QWidget; });
+    QTest::mouseClick(factions, Qt::LeftButton);
+    EXPECT_EQ(page->activeSidePanel(), MainMapPage::SidePanel::factions);
+    EXPECT_EQ(pauses("side_panel"), 1);
+    auto* scrim = page->findChild<QWidget*>("sidePanelScrim");
+    ASSERT_TRUE(scrim && scrim->isVisible());
+    QTest::mouseClick(cities, Qt::LeftButton);  // switches panels, one pause
+    EXPECT_EQ(page->activeSidePanel(), MainMapPage::SidePanel::cities);
+    EXPECT_EQ(pauses("side_panel"), 1);
+    QTest::mouseClick(cities, Qt::LeftButton);  // the open panel's button closes it
+    EXPECT_EQ(page->activeSidePanel(), MainMapPage::SidePanel::none);
+    EXPECT_EQ(pauses("side_panel"), 0);
+    QTest::mouseClick(factions, Qt::LeftButton);
+    QTest::mouseClick(scrim, Qt::LeftButton);  // a tap beside the panel closes it
+    EXPECT_EQ(page->activeSidePanel(), MainMapPage::SidePanel::none);
+    EXPECT_FALSE(scrim->isVisible());
+    MainMapPage::setSidePanelFactory({});
+}
+
+struct IncomingCase {
+    const char* name;
+    std::optional<int> enemyTarget;
+    std::optional<std::vector<int>> enemyPath;
+    bool expected;
+};
+
+TEST_F(MainMapOrdersTest, TheIncomingEnemyTestLooksAtAnyOtherFactionsArmyOnTheLeg) {
+    // Origin 1 and target 2 are linked; officer 900 of another faction is on expedition.
+    GameState s(GameState::Fields{});
+    s.selectedFactionId = 1;
+    s.cities.insert_or_assign(1, City{.idx = 1, .links = {2}});
+    s.cities.insert_or_assign(2, City{.idx = 2, .links = {1}});
+    s.cities.insert_or_assign(3, City{.idx = 3});
+    const std::vector<IncomingCase> cases = {
+        {"heads for the origin over the linked target", 1, std::vector<int>{3}, true},
+        {"heads for the origin through the target", 1, std::vector<int>{2, 1}, true},
+        {"passes both cities", 3, std::vector<int>{2, 1, 3}, true},
+        {"passes only the target", 3, std::vector<int>{2, 3}, false},
+        {"no target", std::nullopt, std::vector<int>{2, 1}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OfficerState o;
+        o.officerId = 900;
+        o.factionId = 2;
+        o.taskStatus = OfficerTaskStatus::onExpedition;
+        o.targetCityIdx = c.enemyTarget;
+        o.marchPath = c.enemyPath;
+        s.officerStates.insert_or_assign(900, o);
+        EXPECT_EQ(MainMapPage::detectIncomingEnemy(s, 1, 1, 2), c.expected);
+        o.factionId = 1;  // the player's own army never counts
+        s.officerStates.insert_or_assign(900, o);
+        EXPECT_FALSE(MainMapPage::detectIncomingEnemy(s, 1, 1, 2));
+    }
+    EXPECT_FALSE(MainMapPage::detectIncomingEnemy(s, 1, 1, 77)) << "a target not in the game";
+}
+
+TEST_F(MainMapOrdersTest, TheTutorialStepForCivilOfficersClosesOnlyADialogNeverTheMap) {
+    open();
+    auto tutorial = serviceRegistry().find<TutorialService>();
+    ASSERT_TRUE(tutorial);
+    for (bool dialogOnTop : {true, false}) {
+        SCOPED_TRACE(dialogOnTop ? "a dialog on top" : "no dialog on top");
+        auto started = tutorial->start();
+        settle();
+        // Walk the steps up to the one that closes the dialog on top.
+        for (int i = 0; i < 40 && tutorial->currentStep() != TutorialStep::tapOfficerForCivil; ++i) {
+            if (dialogOnTop && tutorial->currentStep() == TutorialStep::tapOwnCity)
+                auto shown = nav()->showDialog(new QWidget);
+            tutorial->completeStep(*tutorial->currentStep());
+            settle();
+        }
+        ASSERT_EQ(tutorial->currentStep(), TutorialStep::tapOfficerForCivil);
+        wait(300);
+        EXPECT_EQ(nav()->topContent(), page.data()) << "the dialog closed, the map route stays";
+        EXPECT_EQ(nav()->depth(), 2);
+        EXPECT_EQ(page->activeSidePanel(), MainMapPage::SidePanel::officers);
+        EXPECT_EQ(pauses("side_panel"), 1);
+        clock().clearAllPauseReasons();
+        page->closeSidePanel();
+        auto skipped = tutorial->skip();
+        settle();
+    }
+}
+
+}  // namespace
+}  // namespace th
