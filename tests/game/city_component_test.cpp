@@ -272,7 +272,7 @@ TEST_F(CityComponentTest, TheCachedPictureHoldsAllTheLookDrawsWithinATransparent
 TEST_F(CityComponentTest, PicturesOverTheBudgetAreDroppedOffScreenAndMadeAgainWhenSeen) {
     m_game->pictureBudget().setMaxBytes(1);  // every picture not drawn in the frame is over the budget
     auto a = marker(2);
-    auto b = marker(3);
+    auto b = marker(4);  // a view away from a
     draw(*a);
     ASSERT_TRUE(a->hasCachedImage());
     const QImage first = draw(*a);

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+
 #include "game/engine/text_shadow.hpp"
 #include "game/support/gui_app.hpp"
 
@@ -53,8 +55,8 @@ TEST(TextShadowTest, AReusedShadowBelongsToItsTextColourAndBlur) {
     EXPECT_GT(red.red, red.blue);
     EXPECT_GT(blue.blue, blue.red);
 
-    // A wider blur spreads the same ink over more pixels, so fewer of them are fully dark.
-    auto dark = [](const QString& t, double blur) {
+    // A wider blur spreads the same ink over more pixels, so its darkest pixel is lighter.
+    auto darkest = [](const QString& t, double blur) {
         QImage img(200, 60, QImage::Format_ARGB32_Premultiplied);
         img.fill(Qt::transparent);
         {
@@ -63,12 +65,13 @@ TEST(TextShadowTest, AReusedShadowBelongsToItsTextColourAndBlur) {
             font.setPixelSize(15);
             drawShadowedText(p, textBox(font, t, {50, 15}), t, font, Qt::transparent, {{Qt::black, {0, 0}, blur}});
         }
-        int n = 0;
+        int peak = 0;
         for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x) n += qAlpha(img.pixel(x, y)) > 128;
-        return n;
+            for (int x = 0; x < img.width(); ++x) peak = std::max(peak, qAlpha(img.pixel(x, y)));
+        return peak;
     };
-    EXPECT_GT(dark(QStringLiteral("8888"), 1), dark(QStringLiteral("8888"), 6));
+    EXPECT_GT(darkest(QStringLiteral("8888"), 1), darkest(QStringLiteral("8888"), 6));
+    EXPECT_GT(darkest(QStringLiteral("8888"), 6), 0);
 
     // At twice the scale the shadow covers four times the pixels.
     const Ink big = shadowOf(QStringLiteral("8888"), Qt::black, 2, 2);

@@ -281,10 +281,25 @@ void CityComponent::drawCachedImage(QPainter& painter) {
     const QPointF topLeft = m_cacheRect.topLeft();
     if (plainScale && (m_screenImage.isNull() || m_screenScale != scale) && scale == m_lastScale &&
         game() && game()->tryConsumeFrameWork()) {
-        m_screenImage = m_cachedImage.scaled(static_cast<int>(std::ceil(m_cacheRect.width() * scale)),
-                                             static_cast<int>(std::ceil(m_cacheRect.height() * scale)),
-                                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        m_screenScale = scale;
+        // Drawn afresh at the screen's scale rather than shrunk from the cached picture: shrinking thins
+        // the label's strokes and washes out its shadow.
+        QImage copy(std::max(1, static_cast<int>(std::ceil(m_cacheRect.width() * scale))),
+                    std::max(1, static_cast<int>(std::ceil(m_cacheRect.height() * scale))),
+                    QImage::Format_ARGB32_Premultiplied);
+        if (!copy.isNull()) {
+            copy.fill(Qt::transparent);
+            {
+                QPainter p(&copy);
+                p.setRenderHint(QPainter::Antialiasing, true);
+                p.setRenderHint(QPainter::TextAntialiasing, true);
+                p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                p.scale(scale, scale);
+                p.translate(-m_cacheRect.left(), -m_cacheRect.top());
+                drawContent(p);
+            }
+            m_screenImage = std::move(copy);
+            m_screenScale = scale;
+        }
     }
     m_lastScale = scale;
     painter.save();

@@ -133,7 +133,7 @@ private:
     QRectF m_cacheRect;  // logical area of m_cachedImage, on whole pixels of the cache scale
     double m_cacheScale = 2;
     std::uint64_t m_lastDrawnFrame = 0;
-    // The cached picture scaled once to the screen's pixels while the zoom holds still: drawn 1:1.
+    // The look drawn once at the screen's scale while the zoom holds still: drawn 1:1.
     QImage m_screenImage;
     double m_screenScale = 0;
     double m_lastScale = 0;

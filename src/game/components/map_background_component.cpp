@@ -11,6 +11,10 @@
 #include <deque>
 #include <mutex>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "game/engine/map_game.hpp"
 #include "models/map_geometry.hpp"
 #include "utils/app_logger.hpp"
@@ -31,6 +35,16 @@ QThreadPool& decodePool() {
     }();
     (void)configured;
     return pool;
+}
+
+// Band strips (about 19 MB) and full tiles come and go with the view. glibc's adaptive threshold would learn
+// from the first big picture freed and then serve such pictures from the heap, whose freed memory stays
+// resident; a fixed threshold keeps each big picture in a mapping of its own that goes back when dropped.
+void keepBigPicturesOutOfTheHeap() {
+#if defined(__GLIBC__)
+    static const bool done = [] { return mallopt(M_MMAP_THRESHOLD, 1 << 20) == 1; }();
+    (void)done;
+#endif
 }
 
 QRect enclosingRect(const QRectF& r) {
@@ -72,7 +86,10 @@ struct MapBackgroundComponent::Decoder {
     std::condition_variable idle;
 };
 
-MapBackgroundComponent::MapBackgroundComponent() : m_decoder(std::make_shared<Decoder>()) { setPriority(kPriority); }
+MapBackgroundComponent::MapBackgroundComponent() : m_decoder(std::make_shared<Decoder>()) {
+    keepBigPicturesOutOfTheHeap();
+    setPriority(kPriority);
+}
 
 MapBackgroundComponent::~MapBackgroundComponent() = default;
 
