@@ -333,9 +333,9 @@ void MapBackgroundComponent::drawTile(QPainter& painter, Tile& tile, bool zoomSt
     const QSize screenSize(static_cast<int>(std::ceil(tile.dest.width() * scale)) + 1,
                            static_cast<int>(std::ceil(tile.dest.height() * scale)) + 1);
     // The level this zoom wants, else the other one as a stand-in until it has been decoded.
-    const QImage& source = (halfLevel ? tile.half : tile.image).isNull() ? (halfLevel ? tile.image : tile.half)
-                                                                         : (halfLevel ? tile.half : tile.image);
-    const bool wantedLevel = &source == (halfLevel ? &tile.half : &tile.image);
+    const QImage& wanted = halfLevel ? tile.half : tile.image;
+    const bool wantedLevel = !wanted.isNull();
+    const QImage& source = wantedLevel ? wanted : (halfLevel ? tile.image : tile.half);
     if (plainScale && zoomSteady && wantedLevel && tile.screenScale != scale && game() &&
         game()->tryConsumeFrameWork()) {
         // Smooth: nearest-neighbour scaling drops the picture's thin lines (rivers, roads).
