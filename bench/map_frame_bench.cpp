@@ -142,6 +142,12 @@ void BM_WholeMapAtTheSmallestZoomResidentMemory(benchmark::State& st) {
             }
     }
     st.counters["resident_MB"] = residentMb();
+    st.counters["marker_pictures_MB"] = static_cast<double>(w.game->pictureBudget().bytes()) / (1 << 20);
+    for (const auto& c : w.world->children())
+        if (auto bg = std::dynamic_pointer_cast<MapBackgroundComponent>(c)) {
+            st.counters["tiles"] = static_cast<double>(bg->decodedTileCount());
+            st.counters["full_tiles"] = static_cast<double>(bg->fullTileCount());
+        }
 }
 BENCHMARK(BM_WholeMapAtTheSmallestZoomResidentMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 

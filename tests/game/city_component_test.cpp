@@ -227,6 +227,71 @@ TEST_F(CityComponentTest, TheCacheIsBuiltOnTheFirstVisibleFrameAndReleasedOnRemo
     EXPECT_FALSE(m->hasCachedImage());
 }
 
+TEST_F(CityComponentTest, TheCachedPictureHoldsAllTheLookDrawsWithinATransparentRim) {
+    struct Case {
+        const char* what;
+        int city;
+        int officers;
+        int troops;
+    };
+    // A bare large city, a medium city with more flags than it shows and a badge, a pass with the same.
+    const Case cases[] = {{"plain", 2, 0, 0}, {"medium, crowded", 0, 6, 500}, {"pass, crowded", 5, 5, 500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.officers > 0) garrison(c.city, c.officers, c.troops);
+        auto m = marker(c.city);
+        draw(*m);
+        ASSERT_TRUE(m->hasCachedImage());
+        const QImage& img = m->cachedImage();
+        const QRectF box(-m->cacheWidth() / 2, -m->cacheHeight() / 2, m->cacheWidth(), m->cacheHeight());
+        EXPECT_TRUE(box.contains(m->cachedImageRect()));
+        EXPECT_NEAR(img.width(), m->cachedImageRect().width() * m->cacheScale(), 1);
+        EXPECT_NEAR(img.height(), m->cachedImageRect().height() * m->cacheScale(), 1);
+        // Anything cut off at the picture's edge would leave ink on its outermost pixels.
+        int ink = 0;
+        for (int x = 0; x < img.width(); ++x) ink += qAlpha(img.pixel(x, 0)) + qAlpha(img.pixel(x, img.height() - 1));
+        for (int y = 0; y < img.height(); ++y) ink += qAlpha(img.pixel(0, y)) + qAlpha(img.pixel(img.width() - 1, y));
+        EXPECT_EQ(ink, 0);
+        // Drawn from the picture, the badge and the excess count stand where the look puts them.
+        if (c.officers > 0) {
+            const QImage shot = draw(*m);
+            const double S = m->castleSide();
+            const QColor badge = at(shot, S / 2 + 8, 0);
+            EXPECT_EQ(badge.alpha(), 255);
+            EXPECT_GT(badge.green(), 2 * badge.red()) << "the green badge";
+            const QRectF plus(640 + S / 2 + 20, 400 - S / 2 - 28, 20, 16);
+            int white = 0;
+            for (int y = int(plus.top()); y < int(plus.bottom()); ++y)
+                for (int x = int(plus.left()); x < int(plus.right()); ++x) white += qRed(shot.pixel(x, y)) > 200;
+            EXPECT_GT(white, 5) << "the excess-flag count";
+        }
+        m->removeFromParent();
+    }
+}
+
+TEST_F(CityComponentTest, PicturesOverTheBudgetAreDroppedOffScreenAndMadeAgainWhenSeen) {
+    m_game->pictureBudget().setMaxBytes(1);  // every picture not drawn in the frame is over the budget
+    auto a = marker(2);
+    auto b = marker(4);  // a view away from a
+    draw(*a);
+    ASSERT_TRUE(a->hasCachedImage());
+    const QImage first = draw(*a);
+    draw(*b);  // a is off screen now
+    EXPECT_TRUE(b->hasCachedImage()) << "a picture drawn in this frame is kept";
+    EXPECT_FALSE(a->hasCachedImage());
+    EXPECT_FALSE(a->hasScreenImage());
+    draw(*a);
+    EXPECT_TRUE(a->hasCachedImage());
+    EXPECT_EQ(draw(*a), first);
+
+    m_game->pictureBudget().setMaxBytes(MapGame::kPictureBudgetBytes);
+    draw(*b);
+    EXPECT_TRUE(a->hasCachedImage()) << "within the budget nothing is dropped";
+    EXPECT_EQ(m_game->pictureBudget().bytes(), a->pictureBytes() + b->pictureBytes());
+    b->removeFromParent();
+    EXPECT_EQ(m_game->pictureBudget().bytes(), a->pictureBytes());
+}
+
 TEST_F(CityComponentTest, DrawnCastleAndPassStandInForMissingPictures) {
     auto castle = marker(2);
     const QImage a = draw(*castle);

@@ -154,6 +154,31 @@ TEST_F(MapBackgroundComponentTest, AFullHdViewAtTheSmallestZoomKeepsEveryTileItS
     }
 }
 
+TEST_F(MapBackgroundComponentTest, SmallZoomsKeepHalfTilesAndZoomingInBringsTheFullOnesBack) {
+    writePicture();
+    auto bg = load();
+    const Vec2 camera{1000, 1000};  // wholly in the red half
+    renderView(camera, 0.4);
+    bg->waitForPendingTiles();
+    const QImage small = renderView(camera, 0.4);
+    for (auto [r, c] : bg->visibleTiles()) {
+        EXPECT_TRUE(bg->isTileDecoded(r, c));
+        EXPECT_FALSE(bg->isFullTileDecoded(r, c)) << r << "," << c;
+    }
+    EXPECT_GT(qRed(small.pixel(10, 10)), 180);
+    // Zoomed in, the half tile stands in (no plain fill) until the full one has been decoded.
+    const QImage standIn = renderView(camera, 1.0);
+    EXPECT_GT(qRed(standIn.pixel(10, 10)), 180);
+    EXPECT_LT(qBlue(standIn.pixel(10, 10)), 80);
+    bg->waitForPendingTiles();
+    renderView(camera, 1.0);
+    for (auto [r, c] : bg->visibleTiles()) EXPECT_TRUE(bg->isFullTileDecoded(r, c)) << r << "," << c;
+    // Back at the small zoom the full tiles go after a while; the half ones stay.
+    for (std::uint64_t i = 0; i <= MapBackgroundComponent::kFullTileKeepFrames + 1; ++i) renderView(camera, 0.4);
+    EXPECT_EQ(bg->fullTileCount(), 0u);
+    for (auto [r, c] : bg->visibleTiles()) EXPECT_TRUE(bg->isTileDecoded(r, c));
+}
+
 TEST_F(MapBackgroundComponentTest, DrawsNothingBeforeTheViewHasASize) {
     writePicture();
     auto bg = load();

@@ -158,6 +158,24 @@ async::Task<void> CityComponent::onLoad() {
 void CityComponent::onRemove() {
     m_cachedImage = QImage();
     m_screenImage = QImage();
+    m_screenScale = 0;
+    if (MapGame* g = game()) g->pictureBudget().forget(this);
+}
+
+void CityComponent::dropPictures() {
+    m_cachedImage = QImage();
+    m_screenImage = QImage();
+    m_screenScale = 0;
+}
+
+std::size_t CityComponent::pictureBytes() const {
+    return static_cast<std::size_t>(m_cachedImage.sizeInBytes()) + static_cast<std::size_t>(m_screenImage.sizeInBytes());
+}
+
+void CityComponent::reportPictures(std::uint64_t frame) {
+    MapGame* g = game();
+    if (!g) return;
+    g->pictureBudget().use(std::static_pointer_cast<CityComponent>(shared_from_this()), pictureBytes(), frame);
 }
 
 bool CityComponent::updateCachedData() {
@@ -231,7 +249,16 @@ bool CityComponent::onTapDown() {
 }
 
 void CityComponent::render(QPainter& painter) {
-    if (!isSquareVisible(game(), position(), 2 * (baseSize() * 2.7 + 100))) return;
+    if (!isSquareVisible(game(), position(), 2 * (baseSize() * 2.7 + 100))) {
+        // The screen copy is cheap to make again; only markers on screen keep one.
+        if (!m_screenImage.isNull()) {
+            m_screenImage = QImage();
+            m_screenScale = 0;
+            reportPictures(m_lastDrawnFrame);
+        }
+        return;
+    }
+    m_lastDrawnFrame = game() ? game()->frameNumber() : 0;
     if (m_isMarchMode) {
         painter.setRenderHint(QPainter::Antialiasing, true);
         drawMarchOverlay(painter);
@@ -244,19 +271,35 @@ void CityComponent::render(QPainter& painter) {
     }
     if (m_cachedImage.isNull()) return;
     drawCachedImage(painter);
+    reportPictures(m_lastDrawnFrame);
 }
 
 void CityComponent::drawCachedImage(QPainter& painter) {
     const QTransform& t = painter.transform();
     const bool plainScale = t.type() <= QTransform::TxScale && t.m11() > 0 && t.m11() == t.m22();
     const double scale = t.m11();
-    const QPointF topLeft(-cacheWidth() / 2, -cacheHeight() / 2);
+    const QPointF topLeft = m_cacheRect.topLeft();
     if (plainScale && (m_screenImage.isNull() || m_screenScale != scale) && scale == m_lastScale &&
         game() && game()->tryConsumeFrameWork()) {
-        m_screenImage = m_cachedImage.scaled(static_cast<int>(std::ceil(cacheWidth() * scale)),
-                                             static_cast<int>(std::ceil(cacheHeight() * scale)), Qt::IgnoreAspectRatio,
-                                             Qt::SmoothTransformation);
-        m_screenScale = scale;
+        // Drawn afresh at the screen's scale rather than shrunk from the cached picture: shrinking thins
+        // the label's strokes and washes out its shadow.
+        QImage copy(std::max(1, static_cast<int>(std::ceil(m_cacheRect.width() * scale))),
+                    std::max(1, static_cast<int>(std::ceil(m_cacheRect.height() * scale))),
+                    QImage::Format_ARGB32_Premultiplied);
+        if (!copy.isNull()) {
+            copy.fill(Qt::transparent);
+            {
+                QPainter p(&copy);
+                p.setRenderHint(QPainter::Antialiasing, true);
+                p.setRenderHint(QPainter::TextAntialiasing, true);
+                p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                p.scale(scale, scale);
+                p.translate(-m_cacheRect.left(), -m_cacheRect.top());
+                drawContent(p);
+            }
+            m_screenImage = std::move(copy);
+            m_screenScale = scale;
+        }
     }
     m_lastScale = scale;
     painter.save();
@@ -275,10 +318,13 @@ void CityComponent::drawCachedImage(QPainter& painter) {
 }
 
 void CityComponent::rebuildCache() {
-    const double w = cacheWidth();
-    const double h = cacheHeight();
-    QImage image(static_cast<int>(std::ceil(w * m_cacheScale)), static_cast<int>(std::ceil(h * m_cacheScale)),
-                 QImage::Format_ARGB32_Premultiplied);
+    // Only the part of the cache box that the look draws on is kept, on whole pixels of the cache scale.
+    const double s = m_cacheScale;
+    const QRectF content = contentBounds();
+    const QRectF area(QPointF(std::floor(content.left() * s) / s, std::floor(content.top() * s) / s),
+                      QPointF(std::ceil(content.right() * s) / s, std::ceil(content.bottom() * s) / s));
+    QImage image(std::max(1, static_cast<int>(std::lround(area.width() * s))),
+                 std::max(1, static_cast<int>(std::lround(area.height() * s))), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) {
         m_cachedImage = QImage();
         m_screenImage = QImage();
@@ -290,12 +336,65 @@ void CityComponent::rebuildCache() {
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setRenderHint(QPainter::TextAntialiasing, true);
         p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        p.scale(m_cacheScale, m_cacheScale);
-        p.translate(w / 2, h / 2);
+        p.scale(s, s);
+        p.translate(-area.left(), -area.top());
         drawContent(p);
     }
     m_cachedImage = std::move(image);
+    m_cacheRect = area;
     m_screenImage = QImage();
+    m_screenScale = 0;
+}
+
+QRectF CityComponent::labelBox() const {
+    QRectF box = textBox(markerFont(600), m_labelText, {0, 0});
+    if (isPass()) box.moveTop(21.875);
+    return box;
+}
+
+QRectF CityComponent::excessFlagsBox() const {
+    const double S = castleSide();
+    const int maxFlags = isPass() ? 1 : kMaxCastleFlags;
+    return textBox(markerFont(700), u'+' + QString::number(m_flagCount - maxFlags), {S / 2 + 30, -S / 2 - 20});
+}
+
+QRectF CityComponent::badgeBox() const {
+    const double S = castleSide();
+    const QFont font = markerFont(700);
+    return textBox({{QStringLiteral("\u2694\uFE0F"), emojiFont(font)}, {formatNumber(m_garrisonTroops), font}},
+                   {S / 2 + 40, 0});
+}
+
+QRectF CityComponent::contentBounds() const {
+    const double S = castleSide();
+    QRectF r;
+    if (m_city.cityType >= 0 && m_city.cityType <= 3) {
+        // The wall with its outline, the roofs above it and the gate planks below it.
+        r = QRectF(QPointF(-S / 2 - 0.6, -0.55 * S), QPointF(S / 2 + 0.6, 0.59 * S + 0.3));
+        if (m_rotation != 0) {
+            const double radius = std::hypot(r.right(), std::max(-r.top(), r.bottom()));
+            r = QRectF(-radius, -radius, 2 * radius, 2 * radius);
+        }
+    } else if (isPass()) {
+        r = QRectF(-31, -17.875, 62, 35.75);
+    }
+    if (!m_labelText.isEmpty()) r = r.united(shadowedTextBounds(labelBox(), {kStrongShadow, kSoftShadow}));
+    const int maxFlags = isPass() ? 1 : kMaxCastleFlags;
+    const int shown = std::min(m_flagCount, maxFlags);
+    const QPointF feet[4] = {{0, -S / 2 + 25}, {S / 2 - 3.75, 0}, {0, S / 2}, {-S / 2 + 3.75, 0}};
+    for (int i = 0; i < shown; ++i)
+        r = r.united(QRectF(QPointF(feet[i].x() - 1.875, feet[i].y() - 35.25),
+                            QPointF(feet[i].x() + 22.125, feet[i].y())));
+    if (m_flagCount > maxFlags) r = r.united(shadowedTextBounds(excessFlagsBox(), {kStrongShadow}));
+    if (m_garrisonTroops > 0) {
+        r = r.united(QRectF(S / 2 + 5, -12.5, 70, 25));
+        r = r.united(shadowedTextBounds(badgeBox(), {kStrongShadow}));
+    }
+    // A pixel for antialiased edges; nothing outside the cache box is kept.
+    r = r.adjusted(-1, -1, 1, 1);
+    const double w = cacheWidth();
+    const double h = cacheHeight();
+    return r.intersected(QRectF(-w / 2, -h / 2, w, h));
 }
 
 void CityComponent::drawContent(QPainter& painter) const {
@@ -382,10 +481,7 @@ void CityComponent::drawCastle(QPainter& painter) const {
 
 void CityComponent::drawLabel(QPainter& painter) const {
     if (m_labelText.isEmpty()) return;
-    const QFont font = markerFont(600);
-    QRectF box = textBox(font, m_labelText, {0, 0});
-    if (isPass()) box.moveTop(21.875);
-    drawShadowedText(painter, box, m_labelText, font, Qt::white, {kStrongShadow, kSoftShadow});
+    drawShadowedText(painter, labelBox(), m_labelText, markerFont(600), Qt::white, {kStrongShadow, kSoftShadow});
 }
 
 void CityComponent::drawFlags(QPainter& painter) const {
@@ -408,9 +504,7 @@ void CityComponent::drawFlags(QPainter& painter) const {
     }
     if (m_flagCount > maxFlags) {
         const QString text = u'+' + QString::number(m_flagCount - maxFlags);
-        const QFont font = markerFont(700);
-        drawShadowedText(painter, textBox(font, text, {S / 2 + 30, -S / 2 - 20}), text, font, Qt::white,
-                         {kStrongShadow});
+        drawShadowedText(painter, excessFlagsBox(), text, markerFont(700), Qt::white, {kStrongShadow});
     }
 }
 
@@ -424,7 +518,7 @@ void CityComponent::drawTroopBadge(QPainter& painter) const {
     const QFont font = markerFont(700);
     const std::vector<TextRun> runs{{QStringLiteral("\u2694\uFE0F"), emojiFont(font)},
                                     {formatNumber(m_garrisonTroops), font}};
-    drawShadowedText(painter, textBox(runs, centre), runs, Qt::white, {kStrongShadow});
+    drawShadowedText(painter, badgeBox(), runs, Qt::white, {kStrongShadow});
 }
 
 void CityComponent::drawMarchOverlay(QPainter& painter) const {

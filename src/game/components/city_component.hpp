@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRectF>
 #include <QString>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <optional>
 
 #include "game/engine/component.hpp"
+#include "game/engine/picture_budget.hpp"
 #include "models/city.hpp"
 #include "models/city_state.hpp"
 #include "models/faction.hpp"
@@ -21,8 +23,9 @@ class GameState;
 /// The marker of one city: a castle (or a pass gate) in the owner's colour, a label, one flag per
 /// officer with an army in the city, a badge with the garrison's troops, and the march-selection look.
 /// Its local origin is the city's map point. The normal look is drawn from a cached picture that is
-/// rebuilt only when the shown data changed.
-class CityComponent : public PositionComponent {
+/// rebuilt only when the shown data changed; the picture covers only what the look draws, and the game's
+/// picture budget may drop it while the marker is off screen (it is made again when next drawn).
+class CityComponent : public PositionComponent, public DroppablePictures {
 public:
     static constexpr int kPriority = 10;
     /// Most flags drawn on a castle; a pass shows one.
@@ -61,6 +64,16 @@ public:
     /// The colour of the court, the roofs and a drawn pass.
     QColor fillColor() const { return m_fillColor; }
     bool hasCachedImage() const { return !m_cachedImage.isNull(); }
+    const QImage& cachedImage() const { return m_cachedImage; }
+    /// Whether a copy of the picture scaled to the screen is kept.
+    bool hasScreenImage() const { return !m_screenImage.isNull(); }
+    /// Bytes of the pictures kept now.
+    std::size_t pictureBytes() const;
+    /// The area the normal look draws on, around the marker's point, within the cache box (logical pixels).
+    QRectF contentBounds() const;
+    /// The logical rectangle the cached picture covers (empty while there is none).
+    QRectF cachedImageRect() const { return m_cachedImage.isNull() ? QRectF() : m_cacheRect; }
+    void dropPictures() override;
     double cacheScale() const { return m_cacheScale; }
     /// Logical size of the cached picture.
     double cacheWidth() const;
@@ -91,6 +104,11 @@ private:
     void drawTroopBadge(QPainter& painter) const;
     void drawMarchOverlay(QPainter& painter) const;
     void drawCachedImage(QPainter& painter);
+    QRectF labelBox() const;
+    QRectF excessFlagsBox() const;
+    QRectF badgeBox() const;
+    /// Tells the game's picture budget what this marker keeps, as drawn in `frame`.
+    void reportPictures(std::uint64_t frame);
 
     City m_city;
     std::optional<CityState> m_cityState;
@@ -112,8 +130,10 @@ private:
     std::optional<QColor> m_factionColor;
 
     QImage m_cachedImage;
+    QRectF m_cacheRect;  // logical area of m_cachedImage, on whole pixels of the cache scale
     double m_cacheScale = 2;
-    // The cached picture scaled once to the screen's pixels while the zoom holds still: drawn 1:1.
+    std::uint64_t m_lastDrawnFrame = 0;
+    // The look drawn once at the screen's scale while the zoom holds still: drawn 1:1.
     QImage m_screenImage;
     double m_screenScale = 0;
     double m_lastScale = 0;

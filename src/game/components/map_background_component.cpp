@@ -11,6 +11,10 @@
 #include <deque>
 #include <mutex>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "game/engine/map_game.hpp"
 #include "models/map_geometry.hpp"
 #include "utils/app_logger.hpp"
@@ -31,6 +35,16 @@ QThreadPool& decodePool() {
     }();
     (void)configured;
     return pool;
+}
+
+// Band strips (about 19 MB) and full tiles come and go with the view. glibc's adaptive threshold would learn
+// from the first big picture freed and then serve such pictures from the heap, whose freed memory stays
+// resident; a fixed threshold keeps each big picture in a mapping of its own that goes back when dropped.
+void keepBigPicturesOutOfTheHeap() {
+#if defined(__GLIBC__)
+    static const bool done = [] { return mallopt(M_MMAP_THRESHOLD, 1 << 20) == 1; }();
+    (void)done;
+#endif
 }
 
 QRect enclosingRect(const QRectF& r) {
@@ -55,10 +69,13 @@ QImage cutTile(const QImage& band, int bandTop, const QRectF& source) {
 
 }  // namespace
 
-/// One decoded row of tiles (empty images when the band could not be read).
+/// One decoded row of tiles (empty images when the band could not be read); `tiles` is empty when only
+/// the half-resolution ones were asked for.
 struct MapBackgroundComponent::Band {
     int row = 0;
+    bool failed = false;
     std::vector<QImage> tiles;
+    std::vector<QImage> halves;
 };
 
 /// Shared with the worker jobs, so that a job finishing after the component is gone harms nothing.
@@ -69,7 +86,10 @@ struct MapBackgroundComponent::Decoder {
     std::condition_variable idle;
 };
 
-MapBackgroundComponent::MapBackgroundComponent() : m_decoder(std::make_shared<Decoder>()) { setPriority(kPriority); }
+MapBackgroundComponent::MapBackgroundComponent() : m_decoder(std::make_shared<Decoder>()) {
+    keepBigPicturesOutOfTheHeap();
+    setPriority(kPriority);
+}
 
 MapBackgroundComponent::~MapBackgroundComponent() = default;
 
@@ -125,17 +145,30 @@ QRectF MapBackgroundComponent::tileSourceRect(int row, int column) const {
 }
 
 std::size_t MapBackgroundComponent::decodedTileCount() const {
+    return static_cast<std::size_t>(std::count_if(m_tiles.begin(), m_tiles.end(), [](const Tile& t) {
+        return !t.image.isNull() || !t.half.isNull();
+    }));
+}
+
+std::size_t MapBackgroundComponent::fullTileCount() const {
     return static_cast<std::size_t>(
         std::count_if(m_tiles.begin(), m_tiles.end(), [](const Tile& t) { return !t.image.isNull(); }));
 }
 
 bool MapBackgroundComponent::isTileDecoded(int row, int column) const {
+    const Tile& t = m_tiles.at(static_cast<std::size_t>(row * m_columns + column));
+    return !t.image.isNull() || !t.half.isNull();
+}
+
+bool MapBackgroundComponent::isFullTileDecoded(int row, int column) const {
     return !m_tiles.at(static_cast<std::size_t>(row * m_columns + column)).image.isNull();
 }
 
-void MapBackgroundComponent::requestBand(int row) {
-    if (m_bandPending[static_cast<std::size_t>(row)]) return;
-    m_bandPending[static_cast<std::size_t>(row)] = true;
+void MapBackgroundComponent::requestBand(int row, bool full) {
+    const auto r = static_cast<std::size_t>(row);
+    // A band under way brings what it was asked for; a frame after it lands asks again if that was too little.
+    if (m_bandPending[r]) return;
+    m_bandPending[r] = true;
     std::vector<QRectF> sources;
     QRectF bandRect;
     for (int c = 0; c < m_columns; ++c) {
@@ -148,19 +181,27 @@ void MapBackgroundComponent::requestBand(int row) {
         std::lock_guard lock(decoder->mutex);
         ++decoder->running;
     }
-    decodePool().start([decoder, file = m_file, row, sources = std::move(sources), bandRect] {
+    decodePool().start([decoder, file = m_file, row, full, sources = std::move(sources), bandRect] {
         Band band;
         band.row = row;
         // Only this band of the file is decoded, full width; its tiles are cut from it.
         const QRect clip = enclosingRect(bandRect);
         QImageReader reader(file);
         reader.setClipRect(clip);
-        const QImage strip = clip.isEmpty() ? QImage() : reader.read();
-        // Premultiplied like the screen's surface: Qt draws such a picture scaled twice as fast.
-        for (const QRectF& s : sources)
-            band.tiles.push_back(strip.isNull() ? QImage()
-                                                : cutTile(strip, clip.top(), s)
-                                                      .convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        QImage strip = clip.isEmpty() ? QImage() : reader.read();
+        band.failed = strip.isNull();
+        for (const QRectF& s : sources) {
+            if (band.failed) {
+                band.halves.emplace_back();
+                continue;
+            }
+            // Premultiplied like the screen's surface: Qt draws such a picture scaled twice as fast.
+            QImage tile = cutTile(strip, clip.top(), s).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            band.halves.push_back(tile.scaled(std::max(1, (tile.width() + 1) / 2), std::max(1, (tile.height() + 1) / 2),
+                                              Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            if (full) band.tiles.push_back(std::move(tile));
+        }
+        strip = QImage();
         std::lock_guard lock(decoder->mutex);
         decoder->finished.push_back(std::move(band));
         --decoder->running;
@@ -177,15 +218,22 @@ void MapBackgroundComponent::takeFinishedBands() {
     for (auto& band : bands) {
         if (band.row >= m_rows) continue;  // removed meanwhile
         m_bandPending[static_cast<std::size_t>(band.row)] = false;
-        for (int c = 0; c < m_columns && c < static_cast<int>(band.tiles.size()); ++c) {
+        for (int c = 0; c < m_columns; ++c) {
             Tile& t = m_tiles[static_cast<std::size_t>(band.row * m_columns + c)];
-            if (!t.image.isNull()) continue;
-            t.image = std::move(band.tiles[static_cast<std::size_t>(c)]);
-            t.lastUsed = 0;  // tiles not drawn yet go first when the bound is reached
-            if (t.image.isNull()) t.failed = true;
+            const auto i = static_cast<std::size_t>(c);
+            if (band.failed) {
+                t.failed = true;
+                continue;
+            }
+            const bool wasDecoded = !t.image.isNull() || !t.half.isNull();
+            if (t.half.isNull() && i < band.halves.size()) t.half = std::move(band.halves[i]);
+            if (t.image.isNull() && i < band.tiles.size()) {
+                t.image = std::move(band.tiles[i]);
+                t.lastFullUse = m_frame;
+            }
+            if (!wasDecoded) t.lastUsed = 0;  // tiles not drawn yet go first when the bound is reached
         }
-        if (band.tiles.empty() || band.tiles.front().isNull())
-            logger().w("地图背景图块解码失败: 第 " + std::to_string(band.row) + " 行");
+        if (band.failed) logger().w("地图背景图块解码失败: 第 " + std::to_string(band.row) + " 行");
     }
 }
 
@@ -219,7 +267,9 @@ void MapBackgroundComponent::evictTiles() {
             t.screen = QImage();
             t.screenScale = 0;
         }
-        if (!t.image.isNull()) decoded.push_back(&t);
+        // Full tiles only while the zoom uses them: the half ones serve the small zooms.
+        if (!t.image.isNull() && t.lastFullUse + kFullTileKeepFrames < m_frame) t.image = QImage();
+        if (!t.image.isNull() || !t.half.isNull()) decoded.push_back(&t);
     }
     const Vec2 view = game() ? game()->viewportSize() : Vec2{};
     const std::size_t cap = decodedTileCap(view.x, view.y);
@@ -227,6 +277,7 @@ void MapBackgroundComponent::evictTiles() {
     std::sort(decoded.begin(), decoded.end(), [](const Tile* a, const Tile* b) { return a->lastUsed < b->lastUsed; });
     for (std::size_t i = 0; i + cap < decoded.size(); ++i) {
         decoded[i]->image = QImage();
+        decoded[i]->half = QImage();
         decoded[i]->screen = QImage();
         decoded[i]->screenScale = 0;
     }
@@ -258,29 +309,37 @@ void MapBackgroundComponent::render(QPainter& painter) {
     const double scale = painter.transform().m11();
     const bool zoomSteady = scale == m_lastScale;
     m_lastScale = scale;
+    const bool halfLevel = scale <= kHalfLevelScale;
     for (const auto& [r, c] : tiles) {
         Tile& t = m_tiles[static_cast<std::size_t>(r * m_columns + c)];
-        if (t.image.isNull()) {
+        const bool missing = halfLevel ? t.half.isNull() : t.image.isNull();
+        if (missing && !t.failed && !m_file.isEmpty()) requestBand(r, !halfLevel);
+        if (t.image.isNull() && t.half.isNull()) {
             painter.fillRect(t.dest, kPlainMapColor);
-            if (!t.failed && !m_file.isEmpty()) requestBand(r);
             continue;
         }
         t.lastUsed = m_frame;
-        drawTile(painter, t, zoomSteady);
+        if (!halfLevel) t.lastFullUse = m_frame;
+        drawTile(painter, t, zoomSteady, halfLevel);
     }
     evictTiles();
 }
 
-void MapBackgroundComponent::drawTile(QPainter& painter, Tile& tile, bool zoomSteady) {
+void MapBackgroundComponent::drawTile(QPainter& painter, Tile& tile, bool zoomSteady, bool halfLevel) {
     const QTransform& t = painter.transform();
     const bool plainScale = t.type() <= QTransform::TxScale && t.m11() > 0 && t.m11() == t.m22();
     const double scale = t.m11();
     // One screen pixel more than the tile covers, so that neighbours drawn on whole pixels never gap.
     const QSize screenSize(static_cast<int>(std::ceil(tile.dest.width() * scale)) + 1,
                            static_cast<int>(std::ceil(tile.dest.height() * scale)) + 1);
-    if (plainScale && zoomSteady && tile.screenScale != scale && game() && game()->tryConsumeFrameWork()) {
+    // The level this zoom wants, else the other one as a stand-in until it has been decoded.
+    const QImage& wanted = halfLevel ? tile.half : tile.image;
+    const bool wantedLevel = !wanted.isNull();
+    const QImage& source = wantedLevel ? wanted : (halfLevel ? tile.image : tile.half);
+    if (plainScale && zoomSteady && wantedLevel && tile.screenScale != scale && game() &&
+        game()->tryConsumeFrameWork()) {
         // Smooth: nearest-neighbour scaling drops the picture's thin lines (rivers, roads).
-        tile.screen = tile.image.scaled(screenSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        tile.screen = source.scaled(screenSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         tile.screenScale = scale;
     }
     if (plainScale && !tile.screen.isNull() && tile.screenScale == scale) {
@@ -291,7 +350,10 @@ void MapBackgroundComponent::drawTile(QPainter& painter, Tile& tile, bool zoomSt
         painter.restore();
         return;
     }
-    painter.drawImage(tile.dest, tile.image);
+    // While the zoom moves, the painter scales the tile; an upscaled stand-in is smoothed.
+    if (!wantedLevel && !halfLevel) painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.drawImage(tile.dest, source);
+    if (!wantedLevel && !halfLevel) painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
 }
 
 void MapBackgroundComponent::onRemove() {

@@ -15,8 +15,11 @@ namespace th {
 /// The map picture under everything else, cut into tiles of 512 × 512 map pixels. The picture is never
 /// decoded whole: when a tile first comes into view, its row of tiles is decoded from that band of the
 /// file on a worker thread (a band costs little more than one tile, since the rows above it must be
-/// read anyway), and a plain fill stands in until it is ready. Only a bounded number of decoded tiles
-/// is kept. Without a readable picture the map is a plain fill.
+/// read anyway), and a plain fill stands in until it is ready. Each tile is kept at full resolution and at
+/// half resolution; frames drawn at half a screen pixel per map pixel or less use the half one, and the
+/// full one is decoded again only when the view needs it (the half one stands in, scaled, meanwhile).
+/// Only a bounded number of decoded tiles is kept, and full ones only while the zoom uses them. Without a
+/// readable picture the map is a plain fill.
 class MapBackgroundComponent : public PositionComponent {
 public:
     static constexpr int kPriority = -1000;
@@ -26,6 +29,10 @@ public:
     /// Decoded tiles kept at most for a view of that size: every tile the view can touch at the smallest
     /// zoom plus one ring for panning, never fewer than kMaxDecodedTiles.
     static std::size_t decodedTileCap(double viewWidth, double viewHeight);
+    /// Screen pixels per map pixel at or below which the half-resolution tiles are drawn.
+    static constexpr double kHalfLevelScale = 0.5;
+    /// Frames after which a full-resolution tile that no frame used is dropped (the half one stays).
+    static constexpr std::uint64_t kFullTileKeepFrames = 120;
     /// The picture's name in the image folder of the bundle.
     static inline const QString kPictureName = QStringLiteral("map_bk.jpg");
 
@@ -40,10 +47,14 @@ public:
     QRectF tileDestRect(int row, int column) const;
     /// The picture rectangle a tile is cut from (one picture pixel wider on every side).
     QRectF tileSourceRect(int row, int column) const;
-    /// Number of tiles decoded now.
+    /// Number of tiles decoded now (at either resolution).
     std::size_t decodedTileCount() const;
-    /// Whether that tile is decoded now.
+    /// Number of tiles held at full resolution now.
+    std::size_t fullTileCount() const;
+    /// Whether that tile is decoded now (at either resolution).
     bool isTileDecoded(int row, int column) const;
+    /// Whether that tile is held at full resolution now.
+    bool isFullTileDecoded(int row, int column) const;
     /// Indices (row, column) of the tiles that the current camera touches, row by row.
     std::vector<std::pair<int, int>> visibleTiles() const;
     /// Whether bands are still being decoded (a later frame will show more of the picture).
@@ -61,21 +72,24 @@ private:
         QRectF source;
         QRectF dest;
         QImage image;
+        QImage half;  // the same at half resolution
         // The tile scaled once to the screen's pixels while the zoom holds still: drawn 1:1.
         QImage screen;
         double screenScale = 0;
         std::uint64_t lastUsed = 0;
+        std::uint64_t lastFullUse = 0;
         bool failed = false;  // its part of the file could not be decoded; not tried again
     };
     struct Band;
     struct Decoder;
 
     void buildTiles(QSize pictureSize);
-    void requestBand(int row);
+    /// Decodes a row of tiles; `full` asks for the full-resolution tiles as well as the half ones.
+    void requestBand(int row, bool full);
     /// Moves finished bands into their tiles.
     void takeFinishedBands();
     void evictTiles();
-    void drawTile(QPainter& painter, Tile& tile, bool zoomSteady);
+    void drawTile(QPainter& painter, Tile& tile, bool zoomSteady, bool halfLevel);
 
     QString m_file;
     int m_columns = 0;

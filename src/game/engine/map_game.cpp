@@ -40,6 +40,7 @@ bool MapGame::tryConsumeFrameWork() {
 }
 
 void MapGame::render(QPainter& painter) {
+    ++m_frameNumber;
     m_frameWorkLeft = kFrameWorkUnits;
     m_frameWorkDeferred = false;
     painter.save();
@@ -47,6 +48,7 @@ void MapGame::render(QPainter& painter) {
     painter.translate(-m_cameraPosition.x, -m_cameraPosition.y);
     m_root->renderTree(painter);
     painter.restore();
+    m_pictureBudget.trim(m_frameNumber);
 }
 
 bool MapGame::tapAt(Vec2 viewPoint) {

@@ -5,6 +5,7 @@
 #include "core/march_map_world.hpp"
 #include "game/engine/component.hpp"
 #include "game/engine/image_cache.hpp"
+#include "game/engine/picture_budget.hpp"
 #include "utils/vec2.hpp"
 
 class QPainter;
@@ -23,6 +24,12 @@ public:
 
     Component& root() { return *m_root; }
     ImageCache& images() { return m_images; }
+    /// The bound on the pictures that markers keep to draw faster; trimmed after every frame.
+    PictureBudget& pictureBudget() { return m_pictureBudget; }
+    /// Bytes of kept marker pictures allowed by default.
+    static constexpr std::size_t kPictureBudgetBytes = std::size_t{48} << 20;
+    /// Frames drawn so far; the one being drawn during render.
+    std::uint64_t frameNumber() const { return m_frameNumber; }
 
     Vec2 cameraPosition() const { return m_cameraPosition; }
     void setCameraPosition(Vec2 p) { m_cameraPosition = p; }
@@ -64,11 +71,13 @@ public:
 
 private:
     ImageCache m_images;
+    PictureBudget m_pictureBudget{kPictureBudgetBytes};
     std::shared_ptr<Component> m_root;
     Vec2 m_cameraPosition;
     double m_zoom = 1.0;
     Vec2 m_viewportSize;
     double m_devicePixelRatio = 1.0;
+    std::uint64_t m_frameNumber = 0;
     int m_frameWorkLeft = kFrameWorkUnits;
     bool m_frameWorkDeferred = false;
 };

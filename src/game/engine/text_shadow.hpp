@@ -38,7 +38,11 @@ QRectF textBox(const QFont& font, const QString& text, QPointF centre);
 /// The box of runs laid out left to right, centred on `centre`.
 QRectF textBox(const std::vector<TextRun>& runs, QPointF centre);
 
-/// Draws one line of text centred in `box`: the shadows first, in order, then the text itself.
+/// The area that text in `box` covers with its shadows (blurred ones spread three sigmas).
+QRectF shadowedTextBounds(const QRectF& box, std::initializer_list<TextShadow> shadows);
+
+/// Draws one line of text centred in `box`: the shadows first, in order, then the text itself. A blurred
+/// shadow is blurred once per text, font and resolution and kept for later draws.
 void drawShadowedText(QPainter& painter, const QRectF& box, const QString& text, const QFont& font, const QColor& color,
                       std::initializer_list<TextShadow> shadows);
 /// The same for runs laid out left to right and centred in `box`.
