@@ -148,6 +148,14 @@ public:
                                                               const std::string& secondName,
                                                               std::function<bool()> timeoutAnswer,
                                                               const std::string& prompt) = 0;
+    /// The incoming joint-war request: its message, consequence line and main button text. While the
+    /// computer plays the player's faction it answers false after 5 s. This default opens nothing.
+    virtual async::Task<std::optional<bool>> showJointWarRequest(QWidget* context, const std::string& message,
+                                                                 const std::string& consequence,
+                                                                 const std::string& agreeLabel) {
+        (void)context, (void)message, (void)consequence, (void)agreeLabel;
+        return async::ready(std::optional<bool>());
+    }
     virtual async::Task<void> showOfficerRecruitment(QWidget* context, const OfficerRecruitmentEvent& event) = 0;
     virtual async::Task<void> showSettings(QWidget* context, SettingsDialogRequest request) = 0;
     virtual async::Task<std::optional<GameSaveMetadata>> showSaveList(QWidget* context,

@@ -49,6 +49,14 @@ const QHash<QString, char16_t>& codepoints() {
         {"gps_fixed", 0xe1b3},    {"person_off", 0xe510},       {"security", 0xe32a},
         {"touch_app", 0xe913},    {"person_add", 0xe7fe},       {"keyboard_return", 0xe31b},
         {"do_not_disturb", 0xe612}, {"report", 0xe160},
+        {"gavel", 0xe90e},
+        {"sentiment_neutral", 0xe812},
+        {"person_remove", 0xef66},
+        {"person_search", 0xf106},
+        {"emoji_events", 0xea23},
+        {"outlined_flag", 0xe16e},
+        {"pan_tool", 0xe925},
+        {"compare_arrows", 0xe915},
     };
     return table;
 }

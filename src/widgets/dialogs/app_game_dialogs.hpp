@@ -39,6 +39,9 @@ public:
                                                       const std::string& secondName,
                                                       std::function<bool()> timeoutAnswer,
                                                       const std::string& prompt) override;
+    async::Task<std::optional<bool>> showJointWarRequest(QWidget* context, const std::string& message,
+                                                         const std::string& consequence,
+                                                         const std::string& agreeLabel) override;
     async::Task<void> showOfficerRecruitment(QWidget* context, const OfficerRecruitmentEvent& event) override;
     async::Task<void> showFactionMenu(QWidget* context, FactionMenuRequest request) override;
 

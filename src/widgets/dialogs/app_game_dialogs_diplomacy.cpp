@@ -1,47 +1,54 @@
 #include "widgets/dialogs/app_game_dialogs.hpp"
 
-#include <spdlog/spdlog.h>
+#include "widgets/dialogs/faction_menu_dialog.hpp"
+#include "widgets/dialogs/game_end_dialogs.hpp"
+#include "widgets/dialogs/recruitment_notice.hpp"
+#include "widgets/dialogs/request_dialogs.hpp"
+#include "widgets/dialogs/war_notification_dialog.hpp"
 
 namespace th {
 
-// Until the diplomacy and notice dialogs exist these open nothing; requests answer none.
-
-void AppGameDialogs::showVictory(QWidget*, std::function<void()>, const std::string& factionName) {
-    spdlog::warn("[GameDialogs] victory dialog not available ({})", factionName);
+void AppGameDialogs::showVictory(QWidget* context, std::function<void()> onConfirm, const std::string& factionName) {
+    game_end_dialogs::showVictory(context, std::move(onConfirm), factionName);
 }
 
-void AppGameDialogs::showGameOver(QWidget*, const Officer&, std::function<void()>, const std::string& factionName) {
-    spdlog::warn("[GameDialogs] game-over dialog not available ({})", factionName);
+void AppGameDialogs::showGameOver(QWidget* context, const Officer& conqueror, std::function<void()> onReturn,
+                                  const std::string& factionName) {
+    game_end_dialogs::showGameOver(context, conqueror, std::move(onReturn), factionName);
 }
 
-async::Task<void> AppGameDialogs::showWarNotification(QWidget*, const std::string& firstName,
-                                                      const std::string& secondName, bool, std::function<void()>,
-                                                      const std::string&) {
-    spdlog::warn("[GameDialogs] war notification not available ({} / {})", firstName, secondName);
-    co_return;
+async::Task<void> AppGameDialogs::showWarNotification(QWidget* context, const std::string& firstName,
+                                                      const std::string& secondName, bool isDeclaration,
+                                                      std::function<void()> onClose,
+                                                      const std::string& playerFactionName) {
+    return war_notification_dialog::show(context, firstName, secondName, isDeclaration, std::move(onClose),
+                                         playerFactionName);
 }
 
-async::Task<std::optional<bool>> AppGameDialogs::showWarRequest(QWidget*, const std::string& factionName,
-                                                                std::function<bool()>) {
-    spdlog::warn("[GameDialogs] war request not available ({})", factionName);
-    co_return std::nullopt;
+async::Task<std::optional<bool>> AppGameDialogs::showWarRequest(QWidget* context, const std::string& factionName,
+                                                                std::function<bool()> timeoutAnswer) {
+    return request_dialogs::showWarRequest(context, factionName, std::move(timeoutAnswer));
 }
 
-async::Task<std::optional<bool>> AppGameDialogs::showPeaceRequest(QWidget*, const std::string& firstName,
+async::Task<std::optional<bool>> AppGameDialogs::showPeaceRequest(QWidget* context, const std::string& firstName,
                                                                   const std::string& secondName,
-                                                                  std::function<bool()>, const std::string&) {
-    spdlog::warn("[GameDialogs] peace request not available ({} / {})", firstName, secondName);
-    co_return std::nullopt;
+                                                                  std::function<bool()> timeoutAnswer,
+                                                                  const std::string& prompt) {
+    return request_dialogs::showPeaceRequest(context, firstName, secondName, std::move(timeoutAnswer), prompt);
 }
 
-async::Task<void> AppGameDialogs::showOfficerRecruitment(QWidget*, const OfficerRecruitmentEvent&) {
-    spdlog::warn("[GameDialogs] recruitment notice not available");
-    co_return;
+async::Task<std::optional<bool>> AppGameDialogs::showJointWarRequest(QWidget* context, const std::string& message,
+                                                                     const std::string& consequence,
+                                                                     const std::string& agreeLabel) {
+    return request_dialogs::showJointWarRequest(context, message, consequence, agreeLabel);
 }
 
-async::Task<void> AppGameDialogs::showFactionMenu(QWidget*, FactionMenuRequest request) {
-    spdlog::warn("[GameDialogs] faction menu not available ({})", request.targetFaction.name);
-    co_return;
+async::Task<void> AppGameDialogs::showOfficerRecruitment(QWidget* context, const OfficerRecruitmentEvent& event) {
+    return recruitment_notice::show(context, event);
+}
+
+async::Task<void> AppGameDialogs::showFactionMenu(QWidget* context, FactionMenuRequest request) {
+    return faction_menu::show(context, std::move(request));
 }
 
 }  // namespace th

@@ -1,5 +1,7 @@
 #include "widgets/dialogs/dialog_kit.hpp"
 
+#include "widgets/dialogs/dialog_style.hpp"
+
 #include <QFontInfo>
 #include <QPainter>
 #include <QPainterPath>
@@ -77,6 +79,56 @@ void FitLabel::paintEvent(QPaintEvent*) {
     p.setPen(palette().color(foregroundRole()));
     p.drawText(r, static_cast<int>(alignment()) | Qt::TextSingleLine,
                QFontMetrics(f).elidedText(text(), Qt::ElideRight, r.width()));
+}
+
+GrowScrollArea::GrowScrollArea(QWidget* parent) : QScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }") +
+                  dialog_style::slimScrollBar());
+}
+
+QSize GrowScrollArea::sizeHint() const {
+    if (!widget()) return QScrollArea::sizeHint();
+    const QSize inner = widget()->sizeHint();
+    const int w = viewport()->width() > 0 ? viewport()->width() : inner.width();
+    return {inner.width(), heightForWidth(w)};
+}
+
+QSize GrowScrollArea::minimumSizeHint() const { return {0, 60}; }
+
+bool GrowScrollArea::hasHeightForWidth() const { return widget() != nullptr; }
+
+int GrowScrollArea::heightForWidth(int width) const {
+    if (!widget()) return -1;
+    // Wrapped texts grow taller as the width shrinks: ask the content at the width it will get.
+    const int h = widget()->hasHeightForWidth() ? widget()->heightForWidth(width) : widget()->sizeHint().height();
+    return h + 2;
+}
+
+QLabel* chip(QWidget* parent, const QString& name, const QString& text) {
+    auto* c = label(parent, name,
+                    QStringLiteral("background: #3A2419; border: 1px solid #8B6914; border-radius: 11px;"
+                                   " padding: 3px 12px; font-weight: 600;"),
+                    false);
+    c->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    c->setText(text);
+    return c;
+}
+
+QLabel* tintedIconCircle(QWidget* parent, const QString& icon, const QColor& color, int diameter, int iconSize) {
+    auto* badge = new QLabel(parent);
+    badge->setFixedSize(diameter, diameter);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setPixmap(Icons::pixmap(icon, iconSize, color));
+    badge->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,50); border-radius: %4px;")
+                             .arg(color.red())
+                             .arg(color.green())
+                             .arg(color.blue())
+                             .arg(diameter / 2));
+    return badge;
 }
 
 }  // namespace th::dialog_kit

@@ -44,12 +44,30 @@ public:
     }
     ~DialogCard() override { LocaleSettings::removeListener(m_listener); }
 
+    /// The layout's wishes held within the card's own fixed or maximum sizes, so the navigator places
+    /// the card at the size it really takes.
+    QSize sizeHint() const override { return QFrame::sizeHint().expandedTo(minimumSize()).boundedTo(maximumSize()); }
+    QSize minimumSizeHint() const override {
+        return QFrame::minimumSizeHint().expandedTo(minimumSize()).boundedTo(maximumSize());
+    }
+    int heightForWidth(int width) const override {
+        const int h = QFrame::heightForWidth(width);
+        return h < 0 ? h : std::clamp(h, minimumHeight(), maximumHeight());
+    }
+
     /// Sets every text from the catalogue of the current locale.
     std::function<void()> retranslateFn;
     void retranslate() {
         if (retranslateFn) retranslateFn();
         if (layout()) layout()->activate();
         updateGeometry();
+    }
+    /// Adds `fn` after what `retranslateFn` already does.
+    void addRetranslate(std::function<void()> fn) {
+        retranslateFn = [prev = std::move(retranslateFn), fn = std::move(fn)] {
+            if (prev) prev();
+            fn();
+        };
     }
 
 private:
@@ -168,5 +186,22 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
 };
+
+/// A frameless, transparent vertical scroller that asks for the whole height of its content at the
+/// width it gets, so a dialog is as tall as its content until the window is too low, and only then scrolls.
+class GrowScrollArea : public QScrollArea {
+public:
+    explicit GrowScrollArea(QWidget* parent);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+};
+
+/// A small dark pill with a thin gold border holding `text` in light semi-bold type.
+QLabel* chip(QWidget* parent, const QString& name, const QString& text);
+/// An icon centred in a small circle tinted with `color`.
+QLabel* tintedIconCircle(QWidget* parent, const QString& icon, const QColor& color, int diameter = 36,
+                         int iconSize = 22);
 
 }  // namespace th::dialog_kit
