@@ -91,13 +91,13 @@ TEST_F(MainMapEventsTest, JointWarDialogAsksOnlyWhenThePlayerIsOneOfTheTwoAndAut
     EXPECT_EQ(replies, (std::vector<bool>{false, true}));
     EXPECT_EQ(pauses("joint_war_request"), 0);
 
-    // Hosted: the computer agrees after five seconds.
+    // Hosted: the question closes itself after five seconds with a no.
     state->setFactionAIEnabled(playerId(), true);
     bus().fire(JointWarRequestEvent(playerName(), a, b, [&](bool v) { replies.push_back(v); }));
     settle();
     ASSERT_EQ(nav()->topContent()->objectName(), "jointWarDialog");
     wait(5100);
-    EXPECT_EQ(replies, (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(replies, (std::vector<bool>{false, true, false}));
     EXPECT_EQ(nav()->depth(), 2);
 }
 

@@ -423,13 +423,13 @@ async::Task<void> MainMapPage::jointWarRequestJob(std::string requesterName, std
     DialogOptions options;
     options.barrierDismissible = false;
     auto ask = nav->showDialogFor<bool>(card, options);
-    // Hosted play: the computer's answer (yes) after five seconds.
+    // Hosted play: no after five seconds, as the computer's own time-out answers.
     async::Timer autoClose;
     if (hosted()) {
         QPointer<QWidget> guard(card);
         autoClose = async::setTimeout(5000, [guard] {
             if (guard)
-                if (auto* n = Navigator::of(guard)) n->removeRouteOf(guard, std::any(true));
+                if (auto* n = Navigator::of(guard)) n->removeRouteOf(guard, std::any(false));
         });
     }
     const std::optional<bool> answer = co_await ask;
