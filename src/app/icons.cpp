@@ -57,6 +57,8 @@ const QHash<QString, char16_t>& codepoints() {
         {"outlined_flag", 0xe16e},
         {"pan_tool", 0xe925},
         {"compare_arrows", 0xe915},
+        {"business", 0xe0af},      {"directions", 0xe52e},      {"lock_open", 0xe898},
+        {"casino", 0xeb40},        {"celebration", 0xea65},     {"thumb_down", 0xe8db},
     };
     return table;
 }

@@ -292,6 +292,7 @@
 
 // Section `officer`.
 #define TH_TEXTS_OFFICER(X) \
+    X(atWarChip, "交战", "交戰", "交戦", "At War") \
 
 // Section `officer.menu`.
 #define TH_TEXTS_OFFICER_MENU(X) \
@@ -331,6 +332,10 @@
     X(refused, "{name} 拒绝投降（成功率{percent}%, 忠诚度降至{loyalty}）", "{name} 拒絕投降（成功率{percent}%, 忠誠度降至{loyalty}）", "{name}は登用を拒否（成功率{percent}%、忠誠度{loyalty}に低下）", "{name} refused (rate: {percent}%, loyalty dropped to {loyalty})") \
     X(released, "{name} 已被释放", "{name} 已被釋放", "{name}を釈放", "{name} has been released") \
     X(executed, "{name} 已被处斩", "{name} 已被處斬", "{name}を処刑", "{name} has been executed") \
+    X(officerNoLongerAvailable, "{officer} 已不在本势力待命，命令取消", "{officer} 已不在本勢力待命，命令取消", "{officer}は自勢力で待機していないため、命令を取り消しました", "{officer} is no longer on standby in your faction; order cancelled") \
+    X(cityNoLongerOwned, "{city} 已不属于本势力，命令取消", "{city} 已不屬於本勢力，命令取消", "{city}は自勢力の拠点ではなくなったため、命令を取り消しました", "{city} no longer belongs to your faction; order cancelled") \
+    X(notYourPrisoner, "{name} 已不是本势力的俘虏", "{name} 已不是本勢力的俘虜", "{name}は自勢力の捕虜ではなくなりました", "{name} is no longer your prisoner") \
+    X(expeditionRefused, "出征未能执行：兵力储备不足或武将状态已变", "出征未能執行：兵力儲備不足或武將狀態已變", "出征できません：予備兵力不足か武将の状態が変わりました", "Expedition not possible: reserves too low or officer no longer on standby") \
 
 // Section `officer.diplomacy`.
 #define TH_TEXTS_OFFICER_DIPLOMACY(X) \

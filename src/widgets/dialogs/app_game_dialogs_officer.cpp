@@ -1,19 +1,19 @@
 #include "widgets/dialogs/app_game_dialogs.hpp"
 
-#include <spdlog/spdlog.h>
+#include "widgets/dialogs/officer_menu_dialog.hpp"
 
 namespace th {
 
-// Until the officer dialogs exist these open nothing; the log says which one was asked for.
-
-void AppGameDialogs::showOfficerMenu(QWidget*, OfficerMenuCallbacks, const Faction&, std::shared_ptr<GameState>,
-                                     const Officer& officer, const OfficerState&, std::shared_ptr<GameTimeService>) {
-    spdlog::warn("[GameDialogs] officer menu not available (officer {})", officer.id);
+void AppGameDialogs::showOfficerMenu(QWidget* context, OfficerMenuCallbacks callbacks, const Faction& playerFaction,
+                                     std::shared_ptr<GameState> gameState, const Officer& officer,
+                                     const OfficerState& state, std::shared_ptr<GameTimeService> timeService) {
+    OfficerMenuDialog::show(std::move(callbacks), context, playerFaction, std::move(gameState), officer, state,
+                            std::move(timeService));
 }
 
-void AppGameDialogs::showOfficerDetails(QWidget*, const Officer& officer, const OfficerState&,
-                                        std::shared_ptr<GameTimeService>) {
-    spdlog::warn("[GameDialogs] officer details not available (officer {})", officer.id);
+void AppGameDialogs::showOfficerDetails(QWidget* context, const Officer& officer, const OfficerState& state,
+                                        std::shared_ptr<GameTimeService> timeService) {
+    OfficerMenuDialog::showOfficerDetails(context, officer, state, std::move(timeService));
 }
 
 }  // namespace th
