@@ -1,7 +1,7 @@
 // One day of the computer opponent for every faction of chapters 1 and 3 of the real asset pack, all of
 // them computer-run: an ordinary run of days, and the heaviest day (day ≡ 0 mod 42: internal affairs,
 // personnel, diplomacy and military all run). The 1 ms pauses between chunks pass in virtual time.
-// BM_AIDayAtWar plays a seeded campaign into its second year, puts every pair of neighbouring factions at
+// BM_AIDayAtWar plays a seeded campaign for 120 days, puts every pair of neighbouring factions at
 // war, and reports each AI step's p50 and p95 next to the monitor's warning budget for that step.
 #include <benchmark/benchmark.h>
 
@@ -143,10 +143,10 @@ std::chrono::steady_clock::time_point fastStopwatch() {
     return std::chrono::steady_clock::time_point(std::chrono::steady_clock::now().time_since_epoch() * 1000);
 }
 
-/// Day after day of a war-heavy mid-game (seed 42, day 400 on): per step, p50 and p95 in ms and the budget.
+/// Day after day of a war-heavy mid-game (seed 42, day 120 on): per step, p50 and p95 in ms and the budget.
 void BM_AIDayAtWar(benchmark::State& st) {
     AIDayFixture f(fastStopwatch);
-    const int startDay = 400;
+    const int startDay = 120;
     if (!f.loadAtWar(static_cast<int>(st.range(0)), startDay)) {
         st.SkipWithError("asset pack missing");
         return;
