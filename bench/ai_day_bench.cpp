@@ -1,6 +1,8 @@
 // One day of the computer opponent for every faction of chapters 1 and 3 of the real asset pack, all of
 // them computer-run: an ordinary run of days, and the heaviest day (day ≡ 0 mod 42: internal affairs,
 // personnel, diplomacy and military all run). The 1 ms pauses between chunks pass in virtual time.
+// BM_AIDayAtWar plays a seeded campaign for 120 days, puts every pair of neighbouring factions at
+// war, and reports each AI step's p50 and p95 next to the monitor's warning budget for that step.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,6 +19,7 @@
 #include "services/ai/ai_performance_monitor.hpp"
 #include "services/ai/faction_ai_manager.hpp"
 #include "sim/headless_game.hpp"
+#include "models/faction_relation.hpp"
 #include "utils/app_logger.hpp"
 
 using namespace th;
@@ -27,20 +30,64 @@ namespace {
 struct AIDayFixture {
     async::ManualLoop loop;
     std::shared_ptr<GameEventBus> bus = std::make_shared<GameEventBus>();
-    AIPerformanceMonitor monitor{[] { return std::chrono::system_clock::now(); },
-                                 [] { return std::chrono::steady_clock::now(); }};
+    AIPerformanceMonitor monitor;
     std::shared_ptr<GameState> state;
     std::shared_ptr<FactionAIManager> manager;
 
-    bool load(int chapter) {
+    static bool setUpPack() {
         if (!logger().isInitialized()) logger().init(false);  // silent: the benchmark measures, it does not log
         const std::filesystem::path root = std::filesystem::path(TH_ASSETS_DIR).parent_path();
         if (!std::filesystem::exists(root / std::string(DataService::dataFolder) / "cities.json")) return false;
         DataService::setAssetBundle(std::make_shared<FolderAssetBundle>(root));
+        return true;
+    }
+
+    explicit AIDayFixture(AIPerformanceMonitor::Stopwatch stopwatch = [] { return std::chrono::steady_clock::now(); })
+        : monitor([] { return std::chrono::system_clock::now(); }, std::move(stopwatch)) {}
+
+    bool load(int chapter) {
+        if (!setUpPack()) return false;
         auto build = HeadlessGame::buildChapterState(chapter, std::nullopt);
         loop.runUntilIdle();
         if (!build.isDone() || build.error()) return false;
-        state = build.result();
+        return adopt(build.result());
+    }
+
+    /// A seeded campaign of the chapter played for `days` days, then every pair of neighbours at war.
+    bool loadAtWar(int chapter, int days) {
+        if (!setUpPack()) return false;
+        std::shared_ptr<GameState> played;
+        {
+            async::ManualLoop gameLoop;
+            HeadlessGame game(gameLoop, HeadlessGameOptions{.chapter = chapter, .checkInvariants = false, .seed = 42});
+            game.start();
+            game.runDays(days);
+            played = game.state();
+            game.stop();
+        }
+        for (const auto& [idx, cs] : played->cityStates) {
+            const auto city = played->cities.find(idx);
+            if (!cs.factionId || city == played->cities.end()) continue;
+            for (int link : city->second.links) {
+                const auto other = played->cityStates.find(link);
+                if (other == played->cityStates.end() || !other->second.factionId ||
+                    *other->second.factionId == *cs.factionId)
+                    continue;
+                const int a = std::min(*cs.factionId, *other->second.factionId);
+                const int b = std::max(*cs.factionId, *other->second.factionId);
+                FactionRelation r = played->factionRelations.contains(relationKey(a, b))
+                                        ? played->factionRelations.at(relationKey(a, b))
+                                        : FactionRelation{.factionAId = a, .factionBId = b};
+                r.isAtWar = true;
+                r.relationValue = -100;
+                played->factionRelations.insert_or_assign(relationKey(a, b), r);
+            }
+        }
+        return adopt(played);
+    }
+
+    bool adopt(std::shared_ptr<GameState> built) {
+        state = std::move(built);
         for (const auto& [id, faction] : state->factions) state->setFactionAIEnabled(id, true);
         serviceRegistry().registerSingleton<GameEventBus>(bus);
         manager = std::make_shared<FactionAIManager>(state, nullptr, nullptr,
@@ -90,7 +137,37 @@ void BM_AIDayEveryStep(benchmark::State& st) {
     }
 }
 
+/// A clock running a thousand times fast: the monitor counts whole milliseconds, so its figures become
+/// microseconds, fine enough for steps that mostly take well under one millisecond.
+std::chrono::steady_clock::time_point fastStopwatch() {
+    return std::chrono::steady_clock::time_point(std::chrono::steady_clock::now().time_since_epoch() * 1000);
+}
+
+/// Day after day of a war-heavy mid-game (seed 42, day 120 on): per step, p50 and p95 in ms and the budget.
+void BM_AIDayAtWar(benchmark::State& st) {
+    AIDayFixture f(fastStopwatch);
+    const int startDay = 120;
+    if (!f.loadAtWar(static_cast<int>(st.range(0)), startDay)) {
+        st.SkipWithError("asset pack missing");
+        return;
+    }
+    int day = startDay;
+    for (auto _ : st) {
+        f.runDay(++day);
+        f.manager->pendingMarches.clear();  // nobody marches here: every day plans from the same front
+    }
+    int wars = 0;
+    for (const auto& [key, relation] : f.state->factionRelations) wars += relation.isAtWar ? 1 : 0;
+    st.counters["wars"] = wars;
+    for (const auto& [type, summary] : f.monitor.generateReport().stats.getOperationSummaries()) {
+        st.counters[type + "_p50_ms"] = summary.p50 / 1000.0;
+        st.counters[type + "_p95_ms"] = summary.p95 / 1000.0;
+        st.counters[type + "_budget_ms"] = static_cast<double>(AIPerformanceMonitor::warningThresholdMs(type));
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_AIDayAtWar)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond)->Iterations(120);
 BENCHMARK(BM_AIDay)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AIDayEveryStep)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);

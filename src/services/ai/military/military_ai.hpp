@@ -186,6 +186,27 @@ public:
     /// Threat-weighted distance from the city to the threatened border; lower is better.
     double calculateLogisticsScore(int cityIdx, const tsl::ordered_map<int, double>& threatWeights, int factionId) const;
 
+    // ---- Expansion into empty cities at war ----
+
+    /// Takes at most one empty city along a thin front, or next to a weaker neighbour at peace.
+    void expandBorderWithEmptyCities(const Faction& faction);
+    /// Sends the weakest spare army (or arms a standby officer) into the empty city; true when ordered.
+    bool tryDeployOfficerToEmptyCity(const Faction& faction, const tsl::ordered_set<int>& ownCityIdxs,
+                                     const City& emptyCity, int emptyCityIdx);
+    /// One army to the most valuable empty city reachable without meeting a new faction.
+    void expandToSafeEmptyCities(const Faction& faction, const SituationSnapshot& snapshot,
+                                 std::set<int>& committedOfficerIds);
+
+    // ---- War mobilisation ----
+
+    /// Arms officers at the capital and sends them to the least garrisoned border cities until the field
+    /// holds two armies per border city; an empty list means the faction's current border cities.
+    void mobilizeForWar(const Faction& faction, std::vector<CityState> borderCities);
+    /// A civil officer back on standby at the capital; false without his records.
+    bool recallFromCivilAffairsForWar(int officerId, int capitalCityIdx);
+    /// A diplomat's posting cancelled and he on standby at the capital; false without his records.
+    bool recallFromDiplomacyForWar(int officerId, int capitalCityIdx);
+
 private:
     const Officer* officerRecord(int officerId) const;
     const OfficerState* officerState(int officerId) const;
@@ -199,6 +220,10 @@ private:
     bool mayOrder(int officerId, const OfficerState& officerState) const;
     /// Disbands the army into the faction's current reserves; the officer waits in `cityIdx` on standby.
     void disbandArmy(const Faction& faction, int officerId, int cityIdx);
+    /// Whether the city's only war-enemy neighbour (if any) is `exceptCityIdx`.
+    bool hasNoOtherWarNeighbour(const City& city, int exceptCityIdx, const SituationSnapshot& snapshot) const;
+    /// Reserve troops of the faction's record as the game state holds it now.
+    long long liveReserves(const Faction& faction) const;
     /// Sum of the defence powers in the city of the listed officers with records.
     double defensePowerOfList(const std::vector<int>& officerIds, int cityIdx) const;
     /// Defence power of an army in the city, with the city's bonus, disaster rate and troops.

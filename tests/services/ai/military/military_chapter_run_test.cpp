@@ -16,7 +16,8 @@ TEST(MilitaryChapterRunTest, ChapterThreeYearOfWar) {
 }
 
 // Chapter 1, every faction run by the computer, two game years: a year of war between all neighbours, then
-// peace everywhere. Sound after every day; at the end every army is disbanded into the reserves.
+// peace everywhere. Sound after every day; at the end every army is disbanded into the reserves or on its
+// way home, but for those of a faction that meets nobody and still has empty cities to take.
 TEST(MilitaryChapterRunTest, ChapterOneYearOfWarThenAYearOfPeace) {
     if (!test::useRealPack()) GTEST_SKIP() << "the asset pack is missing";
     const test::WarRunResult result = test::playChapterAtWar(1, 720, true, 360);

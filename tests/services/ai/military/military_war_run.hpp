@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -13,6 +14,7 @@
 #include "core/game_events.hpp"
 #include "core/service_registry.hpp"
 #include "models/game_state.hpp"
+#include "pack/data_service.hpp"
 #include "services/ai/faction_ai_manager.hpp"
 #include "sim/headless_game.hpp"
 
@@ -22,7 +24,8 @@ namespace th::test {
 struct WarRunResult {
     int citiesChangedHands = 0;
     int daysPlayed = 0;
-    /// Armies still held by officers of factions at war with nobody at the end.
+    /// Armies left standing at the end by factions at war with nobody and with no empty city to take: an
+    /// army on the road (home, or into an empty city) is on its way out and not counted.
     int armiesAtPeace = 0;
     int factionsAtPeace = 0;
     /// Armies in the game when peace was made.
@@ -79,14 +82,33 @@ inline WarRunResult playChapterAtWar(int chapter, int days, bool declareWars = t
     });
     for (const auto& [idx, cs] : game.state()->cityStates)
         if (initialOwners.contains(idx) && initialOwners.at(idx) != cs.factionId) ++result.citiesChangedHands;
-    for (const auto& [id, faction] : game.state()->factions) {
-        if (game.state()->getCityCountForFaction(id) == 0 || game.state()->isAtWarWithAnyFaction(id)) continue;
+    const GameState& end = *game.state();
+    // Whether some city of the faction links to a city owned as asked (none: an empty city).
+    const auto borders = [&end](int factionId, const std::function<bool(const std::optional<int>&)>& owner) {
+        for (int idx : end.getCityIndicesForFaction(factionId)) {
+            const auto city = end.cities.find(idx);
+            if (city == end.cities.end()) continue;
+            for (int link : city->second.links) {
+                const auto linked = end.cityStates.find(link);
+                if (linked != end.cityStates.end() && linked->second.factionId != factionId &&
+                    owner(linked->second.factionId))
+                    return true;
+            }
+        }
+        return false;
+    };
+    for (const auto& [id, faction] : end.factions) {
+        if (end.getCityCountForFaction(id) == 0 || end.isAtWarWithAnyFaction(id)) continue;
         ++result.factionsAtPeace;
-        for (const auto& [officerId, st] : game.state()->officerStates)
-            if (st.factionId == id && st.army) ++result.armiesAtPeace;
+        // A faction that meets nobody takes the empty cities beside it in peace, one army at a time.
+        const bool expanding = borders(id, [](const auto& o) { return !o; }) && !borders(id, [](const auto& o) { return o.has_value(); });
+        if (expanding) continue;
+        for (const auto& [officerId, st] : end.officerStates)
+            if (st.factionId == id && st.army && !st.targetCityIdx) ++result.armiesAtPeace;
     }
     game.stop();
     serviceRegistry().clear();
+    DataService::clearCachesForTests();  // the next test may read another pack
     return result;
 }
 
