@@ -26,6 +26,12 @@ struct RequestsTest : ::testing::Test {
     std::shared_ptr<GameState> state;
     std::unique_ptr<DiplomacyAI> ai;
 
+    // A question still waiting for the player ends with the game, as it does when the game is torn down.
+    void TearDown() override {
+        scope->cancel();
+        loop.runUntilIdle();
+    }
+
     void start(AiWorld world) {
         state = world.build();
         ai = std::make_unique<DiplomacyAI>(AIPlannerContext{state, scope, bus.bus, nullptr}, AILogger::instance(),

@@ -20,6 +20,12 @@ struct TurnTest : ::testing::Test {
     std::shared_ptr<GameState> state;
     std::unique_ptr<DiplomacyAI> ai;
 
+    // A question still waiting for the player ends with the game, as it does when the game is torn down.
+    void TearDown() override {
+        scope->cancel();
+        loop.runUntilIdle();
+    }
+
     void start(AiWorld world, std::uint32_t seed = 3) {
         state = world.build();
         ai = std::make_unique<DiplomacyAI>(AIPlannerContext{state, scope, bus.bus, nullptr}, AILogger::instance(),
