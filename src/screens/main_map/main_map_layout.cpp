@@ -92,14 +92,14 @@ void MainMapPage::buildLayers() {
     connect(settings, &QPushButton::clicked, this, [this] { showSettingsDialog(); });
     m_settingsButton = settings;
     row->addWidget(settings, 0, Qt::AlignVCenter);
-    for (const auto& spec : kPanelButtons) {
-        auto* b = new main_map::PictureButton(spec.asset, 64, 10, false, m_topBar);
-        b->setObjectName(spec.name);
-        connect(b, &QPushButton::clicked, this, [this, spec] {
+    for (const auto& entry : kPanelButtons) {
+        auto* b = new main_map::PictureButton(entry.asset, 64, 10, false, m_topBar);
+        b->setObjectName(entry.name);
+        connect(b, &QPushButton::clicked, this, [this, entry] {
             if (auto tutorial = serviceRegistry().find<TutorialService>();
-                tutorial && tutorial->isActive() && tutorial->currentStep() == spec.step)
-                tutorial->completeStep(spec.step);
-            toggleSidePanel(spec.panel);
+                tutorial && tutorial->isActive() && tutorial->currentStep() == entry.step)
+                tutorial->completeStep(entry.step);
+            toggleSidePanel(entry.panel);
         });
         m_panelButtons.emplace_back(b);
         row->addWidget(b, 0, Qt::AlignVCenter);

@@ -246,13 +246,7 @@ private:
         subRow->addStretch();
         col->addLayout(subRow);
         h->addLayout(col, 1);
-        auto* close = new QPushButton(header);
-        close->setObjectName(QStringLiteral("cityDetailClose"));
-        close->setCursor(Qt::PointingHandCursor);
-        close->setFixedSize(32, 32);
-        close->setStyleSheet(QStringLiteral("QPushButton { padding: 0; min-height: 0; }"));
-        close->setIcon(QIcon(Icons::pixmap(QStringLiteral("close"), 20, palette::mutedText)));
-        close->setToolTip(qs(tx().common.closeButtonTooltip));
+        auto* close = iconCloseButton(header, QStringLiteral("cityDetailClose"), 32, 20, qs(tx().common.closeButtonTooltip));
         QObject::connect(close, &QPushButton::clicked, this, [this] { closeWithout(this); });
         h->addWidget(close, 0, Qt::AlignTop);
         return header;

@@ -257,13 +257,7 @@ private:
                             QStringLiteral("font-weight: bold; font-size: 16px; color: #D4A574;"));
         title->setText(qs(fillText(c.listTitle, {{"city", cityName(m_a.city)}})));
         h->addWidget(title, 1);
-        auto* close = new QPushButton(header);
-        close->setObjectName(QStringLiteral("civilListClose"));
-        close->setFixedSize(30, 30);
-        close->setCursor(Qt::PointingHandCursor);
-        close->setStyleSheet(QStringLiteral("QPushButton { padding: 0; min-height: 0; }"));
-        close->setIcon(QIcon(Icons::pixmap(QStringLiteral("close"), 18, palette::mutedText)));
-        close->setToolTip(qs(tx().common.closeButtonTooltip));
+        auto* close = iconCloseButton(header, QStringLiteral("civilListClose"), 30, 18, qs(tx().common.closeButtonTooltip));
         QObject::connect(close, &QPushButton::clicked, this, [this] { closeWithout(this); });
         h->addWidget(close);
         v->addWidget(header);

@@ -16,6 +16,7 @@
 
 #include "app/icons.hpp"
 #include "app/navigator.hpp"
+#include "theme/style.hpp"
 #include "widgets/dialogs/dialog_style.hpp"
 #include "i18n/locale_settings.hpp"
 
@@ -96,6 +97,19 @@ inline QPushButton* filledButton(QWidget* parent, const QString& name, const QSt
     b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #FFF5E6; font-weight: bold; }"
                                     "QPushButton:hover { background: %1; border: 1px solid #F0D9B5; }")
                          .arg(background));
+    return b;
+}
+
+/// The small × in a dialog's header: a flat `box`-pixel square with the muted close icon.
+inline QPushButton* iconCloseButton(QWidget* parent, const QString& name, int box, int iconSize,
+                                    const QString& tooltip) {
+    auto* b = new QPushButton(parent);
+    b->setObjectName(name);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFixedSize(box, box);
+    b->setStyleSheet(QStringLiteral("QPushButton { padding: 0; min-height: 0; }"));
+    b->setIcon(QIcon(Icons::pixmap(QStringLiteral("close"), iconSize, palette::mutedText)));
+    b->setToolTip(tooltip);
     return b;
 }
 
