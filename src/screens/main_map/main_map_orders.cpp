@@ -66,6 +66,10 @@ void MainMapPage::showArmyOfficerMenu(const std::shared_ptr<ArmyComponent>& army
         dialogs->showOfficerDetails(dialogContext(), officer, state, clock);
         return;
     }
+    dialogs->showOfficerMenu(dialogContext(), officerMenuCallbacks(), *player, m_gameState, officer, state, clock);
+}
+
+OfficerMenuCallbacks MainMapPage::officerMenuCallbacks() {
     QPointer<MainMapPage> self(this);
     OfficerMenuCallbacks callbacks;
     callbacks.onCloseSidePanel = [self] {
@@ -80,7 +84,7 @@ void MainMapPage::showArmyOfficerMenu(const std::shared_ptr<ArmyComponent>& army
     callbacks.onMarchOrder = [self](const Officer& o, const OfficerState& s) {
         if (self) self->onOfficerMarchOrder(o, s);
     };
-    // Retiring to the capital is a later part of the screen; the menu offers it when it exists.
+    // Retiring to the capital is offered once the flow exists: onOfficerReturnToCapital.
     callbacks.onRefresh = [self] {
         if (!self) return;
         self->refreshGameUI();
@@ -91,7 +95,7 @@ void MainMapPage::showArmyOfficerMenu(const std::shared_ptr<ArmyComponent>& army
             if (it != self->m_gameState->cityStates.end()) self->m_mapGame->cityMapWorld()->updateCityState(it->second);
         }
     };
-    dialogs->showOfficerMenu(dialogContext(), callbacks, *player, m_gameState, officer, state, clock);
+    return callbacks;
 }
 
 void MainMapPage::centerOnOfficerRealTimePosition(int officerId) {

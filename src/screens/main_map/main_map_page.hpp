@@ -16,6 +16,7 @@
 #include "async/task.hpp"
 #include "core/game_event_bus.hpp"
 #include "core/officer_events.hpp"
+#include "models/city_state.hpp"
 #include "models/city.hpp"
 #include "models/faction.hpp"
 #include "models/officer.hpp"
@@ -37,6 +38,7 @@ class GameState;
 class GameTimeService;
 class MapViewWidget;
 class Navigator;
+struct OfficerMenuCallbacks;
 struct QuickMessageOptions;
 
 namespace main_map {
@@ -112,6 +114,20 @@ public:
     void closeSidePanel();
     /// Centres the camera on the officer's army where it stands now.
     void centerOnOfficerRealTimePosition(int officerId);
+    /// What the officer menu calls back into, for army taps and the officer panel alike.
+    OfficerMenuCallbacks officerMenuCallbacks();
+
+    // City and faction actions of the side panels (main_map_actions.cpp).
+    void showCityActionMenu(const City& city, const CityState& cityState);
+    void showCityCivilAppointmentDialog(const City& city, const CityState& cityState);
+    void dismissCivilOfficerInCity(const City& city);
+    void centerOnCity(const City& city);
+    /// The faction menu of a faction panel row; completes when the menu has closed.
+    async::Task<void> onFactionTapped(Faction faction);
+
+    // Retiring an army to its capital (main_map_retire.cpp); completes when the flow no longer
+    // waits for the player.
+    async::Task<void> onOfficerReturnToCapital(Officer officer, OfficerState state);
 
     // What the map game calls (public for the map's callbacks and for tests).
     void showCityDetail(const City& city);
