@@ -33,6 +33,7 @@ struct Running {
     std::unique_ptr<QtEventLoop> loop;
     QPointer<RootView> root;
     async::Task<void> youthInit;
+    std::shared_ptr<GameDialogs> dialogs;  ///< the service start() installed, taken back by shutdown()
 };
 
 Running& running() {
@@ -120,7 +121,10 @@ std::optional<std::string> AppEntry::start(const HostServices& services) {
     restoreLocale();
     Fonts::applyToApplication();
     // A test may have installed its own dialogs first.
-    if (!GameDialogs::instance()) GameDialogs::install(std::make_shared<AppGameDialogs>());
+    if (!GameDialogs::instance()) {
+        running().dialogs = std::make_shared<AppGameDialogs>();
+        GameDialogs::install(running().dialogs);
+    }
 
     auto youth = std::make_shared<YouthProtectionService>();
     running().youthInit = youth->init();
@@ -148,6 +152,9 @@ void AppEntry::shutdown() {
     running().root = nullptr;
     FrameClock::instance().reset();
     running().youthInit = {};
+    // Only our own: a service someone else installed (a test's) stays theirs.
+    if (running().dialogs && GameDialogs::instance() == running().dialogs.get()) GameDialogs::install(nullptr);
+    running().dialogs.reset();
     running().loop.reset();
 }
 

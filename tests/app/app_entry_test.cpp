@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/app_entry.hpp"
+#include "app/game_dialogs.hpp"
 #include "app/navigator.hpp"
 #include "app/platform/screen_info.hpp"
 #include "app/root_view.hpp"
@@ -131,8 +132,10 @@ TEST(AppEntryTest, StartsInTheWindowWithTheFirstRouteAndTheYouthService) {
     EXPECT_EQ(AppEntry::rootView()->navigator()->depth(), 1);
     EXPECT_TRUE(h.window->isVisible());
     EXPECT_TRUE(serviceRegistry().isRegistered<YouthProtectionService>());
+    EXPECT_NE(GameDialogs::instance(), nullptr);
     AppEntry::shutdown();
     EXPECT_EQ(AppEntry::rootView(), nullptr);
+    EXPECT_EQ(GameDialogs::instance(), nullptr) << "the dialog service the start installed goes with it";
     PreferencesStore::install(nullptr);
     if (oldXdg)
         ::setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
