@@ -1,11 +1,12 @@
 // The game's events on the main map screen: the serial dialog queue with its pauses and answers, the
-// screen's own joint-war dialog, hosted play, toasts, notifications, recruitment and the daily hand-off.
+// joint-war question, hosted play, toasts, notifications, recruitment and the daily hand-off.
 #include "screens/main_map_fixture.hpp"
 
 #include <QLabel>
 #include <QPushButton>
 
 #include "game/components/city_component.hpp"
+#include "widgets/dialogs/app_game_dialogs.hpp"
 #include "services/game_notification_service.hpp"
 
 namespace th {
@@ -69,7 +70,8 @@ TEST_F(MainMapEventsTest, RequestsReachingALeavingScreenAreAnsweredFalseAtOnce) 
     EXPECT_EQ(dialogs->count("peaceRequest"), 0);
 }
 
-TEST_F(MainMapEventsTest, JointWarDialogAsksOnlyWhenThePlayerIsOneOfTheTwoAndAutoAnswersWhenHosted) {
+TEST_F(MainMapEventsTest, JointWarRequestAsksOnlyWhenThePlayerIsOneOfTheTwoAndAnswersNoWhenHostedTimeRunsOut) {
+    GameDialogs::install(std::make_shared<AppGameDialogs>());  // the real question, on the real window
     open();
     std::vector<bool> replies;
     const std::string a = otherFaction(*state), b = otherFaction(*state, 1);
@@ -78,27 +80,57 @@ TEST_F(MainMapEventsTest, JointWarDialogAsksOnlyWhenThePlayerIsOneOfTheTwoAndAut
     EXPECT_EQ(replies, std::vector<bool>{false}) << "neither asks nor is asked: no dialog";
     EXPECT_EQ(nav()->depth(), 2);
 
+    // The player's faction is asked: the agree wording, and it waits for the player.
     bus().fire(JointWarRequestEvent(a, playerName(), b, [&](bool v) { replies.push_back(v); }));
     settle();
     auto* card = nav()->topContent();
-    ASSERT_EQ(card->objectName(), "jointWarDialog");
-    EXPECT_EQ(card->findChild<QLabel*>("jointWarMessage")->text().toStdString(), a + " 请求你协助攻打 " + b);
+    ASSERT_EQ(card->objectName(), "jointWarRequest");
+    auto text = [&](const char* name) { return card->findChild<QLabel*>(name)->text().toStdString(); };
+    EXPECT_EQ(text("jointWarRequestMessage"), a + " 请求你协助攻打 " + b);
+    EXPECT_EQ(text("jointWarRequestConsequence"), "同意后，你将向 " + b + " 宣战");
+    auto* agree = card->findChild<QPushButton*>("jointWarRequestConfirm");
+    EXPECT_EQ(agree->text().toStdString(), "同意协战");
     EXPECT_EQ(pauses("joint_war_request"), 1);
     wait(6000);
     EXPECT_EQ(nav()->topContent(), card) << "not hosted: it waits for the player";
-    QTest::mouseClick(card->findChild<QPushButton*>("jointWarAgree"), Qt::LeftButton);
+    QTest::mouseClick(agree, Qt::LeftButton);
     wait(300);
     EXPECT_EQ(replies, (std::vector<bool>{false, true}));
     EXPECT_EQ(pauses("joint_war_request"), 0);
 
-    // Hosted: the question closes itself after five seconds with a no.
+    // Hosted, the player's faction asks: the request wording; unanswered after five seconds it is a no.
     state->setFactionAIEnabled(playerId(), true);
     bus().fire(JointWarRequestEvent(playerName(), a, b, [&](bool v) { replies.push_back(v); }));
     settle();
-    ASSERT_EQ(nav()->topContent()->objectName(), "jointWarDialog");
+    card = nav()->topContent();
+    ASSERT_EQ(card->objectName(), "jointWarRequest");
+    EXPECT_EQ(text("jointWarRequestMessage"), "是否要请求 " + a + " 协助攻打 " + b + "？");
+    EXPECT_EQ(text("jointWarRequestConsequence"), "如果对方同意，" + a + " 将向 " + b + " 宣战");
+    EXPECT_EQ(card->findChild<QPushButton*>("jointWarRequestConfirm")->text().toStdString(), "请求协战");
+    EXPECT_EQ(pauses("joint_war_request"), 1);
     wait(5100);
     EXPECT_EQ(replies, (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(pauses("joint_war_request"), 0);
     EXPECT_EQ(nav()->depth(), 2);
+}
+
+TEST_F(MainMapEventsTest, JointWarRequestsWaitInTheQueueBehindOtherDialogs) {
+    open();
+    dialogs->held = {"warNotification"};
+    std::vector<bool> replies;
+    const std::string a = otherFaction(*state), b = otherFaction(*state, 1);
+    bus().fire(WarNotificationEvent("declaration", a, b));
+    bus().fire(JointWarRequestEvent(a, playerName(), b, [&](bool v) { replies.push_back(v); }));
+    settle();
+    EXPECT_EQ(page->queuedDialogJobs(), 1u);
+    EXPECT_EQ(pauses("joint_war_request"), 0) << "not asked while the notice is open";
+    EXPECT_TRUE(replies.empty());
+    dialogs->resolve("warNotification");
+    settle();
+    // The fake service opens nothing and yields no answer: that counts as a no.
+    EXPECT_EQ(replies, std::vector<bool>{false});
+    EXPECT_EQ(page->queuedDialogJobs(), 0u);
+    EXPECT_FALSE(clock().isPaused());
 }
 
 TEST_F(MainMapEventsTest, HostedPeaceAnswersAreReportedAsToasts) {

@@ -1,14 +1,8 @@
 // The game's events on the main map screen: toasts, notifications, recruitment dialogs, the computer's
 // daily hand-off, and the serial queue that shows requests and war notices one at a time.
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QColor>
 
 #include "app/game_dialogs.hpp"
-#include "app/icons.hpp"
-#include "app/navigator.hpp"
 #include "core/battle_march_controller.hpp"
 #include "core/game_controller.hpp"
 #include "core/officer_events.hpp"
@@ -24,8 +18,6 @@
 #include "services/game_notification_service.hpp"
 #include "services/game_time_service.hpp"
 #include "utils/app_logger.hpp"
-#include "widgets/countdown_badge.hpp"
-#include "widgets/dialogs/dialog_kit.hpp"
 #include "widgets/quick_message_overlay.hpp"
 
 namespace th {
@@ -41,51 +33,6 @@ const QColor kBlueGrey = QColor::fromRgba(0xDD546E7A);
 
 void addNotification(GameNotification n) {
     if (auto service = serviceRegistry().find<GameNotificationService>()) service->addNotification(std::move(n));
-}
-
-/// The joint-war question: the screen's own dialog, answered by its two buttons. Its texts follow the
-/// locale while it is open; the names inside them stay as the event gave them.
-QWidget* makeJointWarCard(std::string requesterName, std::string targetName, std::string enemyName,
-                          bool playerAsked) {
-    using namespace dialog_kit;
-    auto* card = new DialogCard("jointWarDialog", 400);
-    auto* v = new QVBoxLayout(card);
-    v->setContentsMargins(22, 18, 22, 16);
-    v->setSpacing(12);
-    auto* header = new QHBoxLayout;
-    auto* title = label(card, "jointWarTitle", "font-weight: bold; font-size: 17px; color: #D4A574;", false);
-    header->addWidget(iconLabel(card, "group", QColor::fromRgba(0xFFD4A574), 24));
-    header->addWidget(title, 1);
-    header->addWidget(new CountdownBadge(5, QColor::fromRgba(0xFFE6A84F), card));
-    v->addLayout(header);
-    auto* body = label(card, "jointWarMessage");
-    auto* note = label(card, "jointWarConsequence", "color: #BCA58A; font-size: 12px;");
-    v->addWidget(body);
-    v->addWidget(note);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    auto* reject = textButton(card, "jointWarReject");
-    auto* agree = filledButton(card, "jointWarAgree", "#8B6914");
-    row->addWidget(reject);
-    row->addWidget(agree);
-    v->addLayout(row);
-    QObject::connect(reject, &QPushButton::clicked, card, [card] { closeWith(card, false); });
-    QObject::connect(agree, &QPushButton::clicked, card, [card] { closeWith(card, true); });
-    card->retranslateFn = [=] {
-        const auto& tx = t().diplomacy.jointWar;
-        title->setText(qs(tx.jointWarDialogTitle));
-        if (playerAsked) {
-            body->setText(qs(fillText(tx.asksYourAid, {{"requesting", requesterName}, {"enemy", enemyName}})));
-            note->setText(qs(fillText(tx.youWillDeclareWar, {{"enemy", enemyName}})));
-        } else {
-            body->setText(qs(fillText(tx.askForAid, {{"requested", targetName}, {"enemy", enemyName}})));
-            note->setText(qs(fillText(tx.theyWillDeclareWar, {{"requested", targetName}, {"enemy", enemyName}})));
-        }
-        reject->setText(qs(tx.rejectButton));
-        agree->setText(qs(playerAsked ? tx.agreeButton : tx.requestButton));
-    };
-    card->retranslate();
-    return card;
 }
 
 }  // namespace
@@ -409,31 +356,32 @@ async::Task<void> MainMapPage::peaceRequestJob(int requesterId, std::string requ
 
 async::Task<void> MainMapPage::jointWarRequestJob(std::string requesterName, std::string targetName,
                                                   std::string enemyName, std::function<void(bool)> reply) {
-    auto* nav = navigator();
+    auto* dialogs = GameDialogs::instance();
     const std::string player = playerName();
     const bool playerAsks = !player.empty() && requesterName == player;
     const bool playerAsked = !playerAsks && !player.empty() && targetName == player;
-    if (m_isDisposed || !nav || (!playerAsks && !playerAsked)) {
+    if (m_isDisposed || !dialogs || (!playerAsks && !playerAsked)) {
         if (reply) reply(false);
         co_return;
     }
-    QPointer<MainMapPage> self(this);
+    const auto& tx = t().diplomacy.jointWar;
+    const std::string message =
+        playerAsked ? fillText(tx.asksYourAid, {{"requesting", requesterName}, {"enemy", enemyName}})
+                    : fillText(tx.askForAid, {{"requested", targetName}, {"enemy", enemyName}});
+    const std::string consequence =
+        playerAsked ? fillText(tx.youWillDeclareWar, {{"enemy", enemyName}})
+                    : fillText(tx.theyWillDeclareWar, {{"requested", targetName}, {"enemy", enemyName}});
+    const std::string agreeLabel(playerAsked ? tx.agreeButton : tx.requestButton);
     addPause("joint_war_request");
-    QWidget* card = makeJointWarCard(requesterName, targetName, enemyName, playerAsked);
-    DialogOptions options;
-    options.barrierDismissible = false;
-    auto ask = nav->showDialogFor<bool>(card, options);
-    // Hosted play: no after five seconds, as the computer's own time-out answers.
-    async::Timer autoClose;
-    if (hosted()) {
-        QPointer<QWidget> guard(card);
-        autoClose = async::setTimeout(5000, [guard] {
-            if (guard)
-                if (auto* n = Navigator::of(guard)) n->removeRouteOf(guard, std::any(false));
-        });
+    std::optional<bool> answer;
+    try {
+        auto ask = dialogs->showJointWarRequest(dialogContext(), message, consequence, agreeLabel);
+        answer = co_await ask;
+    } catch (...) {
+        removePause("joint_war_request");
+        if (reply) reply(false);
+        throw;
     }
-    const std::optional<bool> answer = co_await ask;
-    autoClose.cancel();
     removePause("joint_war_request");
     if (reply) reply(answer.value_or(false));
 }
