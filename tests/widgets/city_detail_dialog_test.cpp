@@ -4,6 +4,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include "services/game_time_service.hpp"
 #include "widgets/city_dialogs_fixture.hpp"
 #include "widgets/dialogs/city_detail_dialog.hpp"
 #include "widgets/dialogs/troop_text.hpp"
@@ -205,21 +206,32 @@ TEST_F(CityDetailDialogTest, OwnOfficerOpensTheMenuWhoseMarchOrderClosesTheDialo
     EXPECT_EQ(marchOrders, std::vector<int>{1});
 }
 
-TEST_F(CityDetailDialogTest, OtherOfficersAndOwnOfficersInUnownedCitiesOpenTheDetails) {
-    arm(6, kYuan, kYe);
-    auto enemy = open(kYe);
-    click("garrisonCard_6");
-    EXPECT_EQ(dialogs->detailsFor, std::vector<int>{6});
-    EXPECT_TRUE(dialogs->menus.empty());
-    EXPECT_FALSE(enemy.isDone()) << "the city detail stays open underneath";
-    tapOutside();
-
-    arm(1, kCao, kXiapi);
-    auto unowned = open(kXiapi);
-    click("garrisonCard_1");
-    EXPECT_EQ(dialogs->detailsFor, (std::vector<int>{6, 1}));
-    EXPECT_TRUE(dialogs->menus.empty());
-    tapOutside();
+TEST_F(CityDetailDialogTest, OtherOfficersAndOwnOfficersInUnownedCitiesOpenTheDetailsWithoutAPauseOfTheirOwn) {
+    auto clock = std::make_shared<GameTimeService>(GameDate{std::chrono::year{196} / 9 / 1});
+    struct Case {
+        const char* name;
+        int officer, faction, city;
+    };
+    for (const Case& c : {Case{"an enemy officer", 6, kYuan, kYe}, Case{"an own officer, unowned city", 1, kCao, kXiapi}}) {
+        SCOPED_TRACE(c.name);
+        arm(c.officer, c.faction, c.city);
+        CityDetailRequest r = request(c.city);
+        r.timeService = clock;
+        auto detail = CityDetailDialog::show(page, r);
+        h.advance(300);
+        click(QStringLiteral("garrisonCard_%1").arg(c.officer));
+        ASSERT_EQ(top()->objectName(), "officerDetailsDialog");
+        EXPECT_EQ(text("officerDetailsName").toStdString(), state->officers.at(c.officer).name);
+        EXPECT_EQ(top()->width(), 360) << "the city detail's copy of the details";
+        EXPECT_TRUE(dialogs->menus.empty());
+        EXPECT_TRUE(dialogs->detailsFor.empty()) << "not the map's route, which pauses the game";
+        EXPECT_FALSE(clock->isPaused());
+        tapOutside();
+        EXPECT_FALSE(detail.isDone()) << "the city detail stays open underneath";
+        tapOutside();
+        EXPECT_EQ(nav->depth(), 1);
+        EXPECT_FALSE(clock->isPaused());
+    }
 }
 
 TEST_F(CityDetailDialogTest, WidthFollowsTheScreen) {

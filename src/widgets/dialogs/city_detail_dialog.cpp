@@ -17,6 +17,7 @@
 #include "screens/entry_widgets.hpp"
 #include "theme/style.hpp"
 #include "widgets/dialogs/dialog_kit.hpp"
+#include "widgets/dialogs/officer_details_dialog.hpp"
 #include "widgets/dialogs/troop_text.hpp"
 
 namespace th {
@@ -473,14 +474,15 @@ private:
     /// the read-only details. The officer is read from the game as it is now, not as the card shows it.
     void openOfficer(int officerId) {
         auto gs = m_request.gameState;
-        auto* dialogs = GameDialogs::instance();
-        if (!gs || !dialogs) return;
+        if (!gs) return;
         const auto oit = gs->officers.find(officerId);
         const auto sit = gs->officerStates.find(officerId);
         if (oit == gs->officers.end() || sit == gs->officerStates.end()) return;
         const Officer officer = oit->second;
         const OfficerState state = sit->second;
         if (state.factionId == gs->selectedFactionId && m_request.owner) {
+            auto* dialogs = GameDialogs::instance();
+            if (!dialogs) return;
             Faction owner = *m_request.owner;
             if (auto f = gs->factions.find(owner.id); f != gs->factions.end()) owner = f->second;
             QPointer<CityDetailCard> self(this);
@@ -503,7 +505,8 @@ private:
             dialogs->showOfficerMenu(this, std::move(callbacks), owner, gs, officer, state, m_request.timeService);
             return;
         }
-        dialogs->showOfficerDetails(this, officer, state, m_request.timeService);
+        // The city detail beneath keeps the game paused: the details hold no reason of their own.
+        OfficerDetailsDialog::showForCityDetail(this, officer, state);
     }
 
     CityDetailRequest m_request;
