@@ -75,8 +75,9 @@ void DiplomacyManager::runRelationChanges() {
     try {
         std::vector<Faction> factions;
         for (const auto& [id, faction] : m_gameState->factions) factions.push_back(faction);
-        const int withCities =
-            static_cast<int>(std::count_if(factions.begin(), factions.end(), [](const Faction& f) { return f.cityCount > 0; }));
+        const int withCities = static_cast<int>(std::count_if(factions.begin(), factions.end(), [&](const Faction& f) {
+            return m_gameState->getCityCountForFaction(f.id) > 0;
+        }));
 
         int pairs = 0;
         for (std::size_t i = 0; i < factions.size(); ++i) {
@@ -98,8 +99,9 @@ void DiplomacyManager::runRelationChanges() {
 }
 
 void DiplomacyManager::processPair(const Faction& a, const Faction& b, int factionsWithCities) {
-    if (a.cityCount < 1 || b.cityCount < 1) return;
     GameState& state = *m_gameState;
+    // A record's cityCount is the chapter's opening figure: who holds cities now is read from the map.
+    if (state.getCityCountForFaction(a.id) < 1 || state.getCityCountForFaction(b.id) < 1) return;
     const auto relation = state.getFactionRelation(a.id, b.id);
     if (relation && relation->isAtWar) return;
     const int value = relation ? relation->relationValue : 0;
@@ -187,7 +189,8 @@ DiplomatWorkResult DiplomacyManager::processDiplomatImprovement(const DiplomatAs
 
     if (value < cap) {
         const int points = std::min(offered, cap - value);
-        const int perPoint = calculateCostPerPoint(politics, sender, target);
+        const int perPoint = calculateCostPerPoint(politics, sender, state.getCityCountForFaction(senderId), target,
+                                                   state.getCityCountForFaction(target.id));
         const int full = points * perPoint;
         if (sender.funds >= full) {
             charge(full);
@@ -209,9 +212,10 @@ DiplomatWorkResult DiplomacyManager::processDiplomatImprovement(const DiplomatAs
     return {.points = 0, .insufficientFunds = true, .cost = upkeep, .paid = false};
 }
 
-int DiplomacyManager::calculateCostPerPoint(int politics, const Faction& sender, const Faction& target) {
-    const double senderStrength = sender.cityCount + reserveTotal(sender) / 10000.0;
-    const double targetStrength = clampReal(target.cityCount + reserveTotal(target) / 10000.0, 0.1, 999999);
+int DiplomacyManager::calculateCostPerPoint(int politics, const Faction& sender, int senderCities,
+                                            const Faction& target, int targetCities) {
+    const double senderStrength = senderCities + reserveTotal(sender) / 10000.0;
+    const double targetStrength = clampReal(targetCities + reserveTotal(target) / 10000.0, 0.1, 999999);
     const double r = senderStrength / targetStrength;
     double sizeFactor;
     if (r >= 1)
@@ -243,8 +247,8 @@ bool DiplomacyManager::areFactionsAdjacent(int a, int b) const {
 }
 
 int DiplomacyManager::calculateRelationDeterioration(const Faction& a, const Faction& b, int value) {
-    const double citiesA = a.cityCount;
-    const double citiesB = b.cityCount;
+    const double citiesA = m_gameState->getCityCountForFaction(a.id);
+    const double citiesB = m_gameState->getCityCountForFaction(b.id);
     const double cityRatio = std::max(citiesA / std::clamp(citiesB, 1.0, 999.0), citiesB / std::clamp(citiesA, 1.0, 999.0));
     const double troopsA = reserveTotal(a);
     const double troopsB = reserveTotal(b);

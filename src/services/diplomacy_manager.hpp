@@ -46,8 +46,10 @@ public:
     /// Daily updates counted since construction.
     int dayCount() const { return m_dayCount; }
 
-    /// Gold per relation point bought by a diplomat of this politics between these two factions.
-    static int calculateCostPerPoint(int politics, const Faction& sender, const Faction& target);
+    /// Gold per relation point bought by a diplomat of this politics between these two factions, each
+    /// with the number of cities it holds now.
+    static int calculateCostPerPoint(int politics, const Faction& sender, int senderCities, const Faction& target,
+                                     int targetCities);
     /// Gold per run for a diplomat who only keeps a relation at the cap.
     static int calculateMaintenanceCost(int politics);
     /// The most a run of diplomats may lift a relation to, by the number of factions with cities.

@@ -291,7 +291,7 @@ void OfficerRecruitmentManager::processRecruitmentEvent(const OfficerRecruitment
         return;
     }
     const auto factionIt = state.factions.find(event.factionId);
-    if (factionIt == state.factions.end() || factionIt->second.cityCount == 0) {
+    if (factionIt == state.factions.end() || state.getCityCountForFaction(event.factionId) == 0) {
         logger().w("目标势力已灭亡，武将无法加入: " + event.officerName + " -> " + event.factionName);
         return;
     }

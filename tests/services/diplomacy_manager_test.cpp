@@ -31,6 +31,16 @@ std::shared_ptr<GameState> world(int n, std::vector<std::pair<int, int>> roads) 
     return std::make_shared<GameState>(std::move(f));
 }
 
+/// The faction holds `n` cities in all: its own and n - 1 more without roads (0 leaves it none).
+void holdCities(GameState& state, int id, int n) {
+    if (n == 0) state.cityStates[10 * id].factionId = std::nullopt;
+    for (int k = 1; k < n; ++k) {
+        const int idx = 10 * id + k;
+        state.cities.insert_or_assign(idx, City{.idx = idx, .nameSimp = std::string(kNames[id]) + std::to_string(k)});
+        state.cityStates.insert_or_assign(idx, CityState{.cityIdx = idx, .factionId = id});
+    }
+}
+
 void setRelation(GameState& state, int a, int b, int value) {
     state.factionRelations.insert_or_assign(
         relationKey(a, b), FactionRelation{.factionAId = std::min(a, b), .factionBId = std::max(a, b), .relationValue = value});
@@ -103,7 +113,8 @@ TEST_F(DiplomacyManagerTest, WithTwoFactionsLeftTheRelationFallsAndDiplomatsAreI
     for (std::uint32_t seed = 1; seed <= 12; ++seed) {
         SCOPED_TRACE(seed);
         auto state = world(3, {});
-        state->factions[3].cityCount = 0;  // fallen: listed, not counted
+        // Fallen: listed, not counted, although its record still carries the opening count of one city.
+        state->cityStates[30].factionId = std::nullopt;
         setRelation(*state, 1, 2, 20);
         const std::string posting = postDiplomat(*state, 50, 100, 1, 2);
         DiplomacyManager m(state, test::seededRandoms(seed * 100));
@@ -276,8 +287,8 @@ TEST_F(DiplomacyManagerTest, NeighboursWithoutDiplomatsDriftApart) {
             SCOPED_TRACE("value " + std::to_string(r.value) + ", cities " + std::to_string(r.citiesA) + "/" +
                          std::to_string(r.citiesB) + ", seed " + std::to_string(seed));
             auto state = world(5, {{1, 2}});
-            state->factions[1].cityCount = r.citiesA;
-            state->factions[2].cityCount = r.citiesB;
+            holdCities(*state, 1, r.citiesA);
+            holdCities(*state, 2, r.citiesB);
             state->factions[1].reserveCavalry = r.reservesA;
             state->factions[2].reserveArcher = r.reservesB;
             setRelation(*state, 1, 2, r.value);
@@ -329,30 +340,29 @@ TEST_F(DiplomacyManagerTest, RivalryAmongThreeAndWarsAreSkipped) {
 }
 
 TEST_F(DiplomacyManagerTest, PricesMatchWorkedFigures) {
-    const Faction even{.id = 1, .cityCount = 2};
-    const Faction weak{.id = 2, .cityCount = 1};
-    const Faction tiny{.id = 3, .cityCount = 0};
+    const Faction none{.id = 1};
     struct Row {
         int politics;
-        Faction sender, target;
+        int senderCities, targetCities;
         int perPoint;
     };
     const Row rows[] = {
-        {60, even, even, 1000}, {100, even, even, 600},  {0, even, even, 1300}, {90, even, weak, 700},
+        {60, 2, 2, 1000}, {100, 2, 2, 600}, {0, 2, 2, 1300}, {90, 2, 1, 700},
         // r = 0.5: 1 + 0.5 × 0.6 = 1.3
-        {60, weak, even, 1300},
+        {60, 1, 2, 1300},
         // r = 0: 1.3 + 0.2 = 1.5; politics 100 at 600 × 1.5
-        {100, tiny, even, 900},
+        {100, 0, 2, 900},
         // a target without cities or troops counts as strength 0.1
-        {60, tiny, tiny, 1500}, {60, weak, tiny, 1000},
+        {60, 0, 0, 1500}, {60, 1, 0, 1000},
     };
     for (const Row& r : rows) {
-        EXPECT_EQ(DiplomacyManager::calculateCostPerPoint(r.politics, r.sender, r.target), r.perPoint)
-            << "politics " << r.politics << ", cities " << r.sender.cityCount << " vs " << r.target.cityCount;
+        EXPECT_EQ(DiplomacyManager::calculateCostPerPoint(r.politics, none, r.senderCities, none, r.targetCities),
+                  r.perPoint)
+            << "politics " << r.politics << ", cities " << r.senderCities << " vs " << r.targetCities;
     }
-    Faction reserves = weak;
+    Faction reserves = none;
     reserves.reserveCavalry = 5000;  // strength 1.5 against 2: r = 0.75, factor 1.15
-    EXPECT_EQ(DiplomacyManager::calculateCostPerPoint(60, reserves, even), 1150);
+    EXPECT_EQ(DiplomacyManager::calculateCostPerPoint(60, reserves, 1, none, 2), 1150);
 
     const std::pair<int, int> upkeep[] = {{60, 500}, {90, 400}, {120, 300}, {100, 367}, {30, 600}, {0, 600}};
     for (auto [politics, cost] : upkeep) EXPECT_EQ(DiplomacyManager::calculateMaintenanceCost(politics), cost) << politics;

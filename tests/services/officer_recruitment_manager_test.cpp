@@ -352,7 +352,10 @@ TEST_F(OfficerRecruitmentManagerTest, AnEscapeeWhoseFactionFellFollowsHisChainOr
 
 TEST_F(OfficerRecruitmentManagerTest, AnArrivalAtAFactionWithoutCitiesIsLost) {
     auto m = makeManager();
-    state->factions[kLiuBei].cityCount = 0;
+    // Fallen since the chapter began: the record still carries its opening count of cities.
+    for (auto it = state->cityStates.begin(); it != state->cityStates.end(); ++it)
+        if (it->second.factionId == kLiuBei) it.value().factionId = std::nullopt;
+    ASSERT_GT(state->factions.at(kLiuBei).cityCount, 0);
     m->scheduleEscapedOfficerReturn(state->officers.at(kGuanYu), kLiuBei, "刘备", 10);
     const int returnDay = dayOf(start, eventFor(*m, kGuanYu)->date);
 

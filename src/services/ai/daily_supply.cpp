@@ -35,7 +35,7 @@ bool ownsCityNamed(const GameState& state, int factionId, const std::string& nam
 
 void checkAndUpdateAllCapitals(GameState& state, const std::vector<Faction>& factions) {
     for (const Faction& faction : factions) {
-        if (faction.cityCount == 0) continue;
+        if (state.getCityCountForFaction(faction.id) == 0) continue;
         if (!faction.capital.empty() && ownsCityNamed(state, faction.id, faction.capital)) continue;
         FactionAIManager::checkAndUpdateCapital(faction, state);
     }

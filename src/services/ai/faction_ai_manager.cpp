@@ -146,7 +146,9 @@ std::optional<Faction> FactionAIManager::currentRecord(int factionId) const {
 
 bool FactionAIManager::shouldProcessAI(const Faction& faction) const {
     const auto it = m_gameState->factionAIEnabled.find(faction.id);
-    return it != m_gameState->factionAIEnabled.end() && it->second && faction.cityCount >= 1;
+    // The record's cityCount is the chapter's opening figure; the map says who still holds a city.
+    return it != m_gameState->factionAIEnabled.end() && it->second &&
+           m_gameState->getCityCountForFaction(faction.id) >= 1;
 }
 
 int FactionAIManager::settlementDay(int factionId, int playerFactionId) {
@@ -176,7 +178,7 @@ async::Task<std::set<int>> FactionAIManager::onDailyUpdate(int day) {
     try {
         std::vector<Faction> active;
         for (const auto& [id, faction] : m_gameState->factions)
-            if (faction.cityCount > 0) active.push_back(faction);
+            if (m_gameState->getCityCountForFaction(id) > 0) active.push_back(faction);
         activeCount = active.size();
         if (active.empty()) {
             monitor.stopOperation(dayOperation, Json{{"factions_count", 0}});
@@ -376,7 +378,7 @@ async::Task<std::set<int>> FactionAIManager::processEconomy(Faction faction, int
         for (const auto& officer : report.results)
             if (officer.success) cities.insert(officer.cityIdx);
         m_monitor->stopOperation(operation, Json{{"faction_name", faction.name},
-                                                 {"city_count", faction.cityCount},
+                                                 {"city_count", m_gameState->getCityCountForFaction(faction.id)},
                                                  {"funds", faction.funds},
                                                  {"civil_officers", report.results.size()},
                                                  {"civil_salary", report.civilSalary}});
@@ -395,7 +397,7 @@ async::Task<void> FactionAIManager::processInternalAffairs(Faction faction, int 
             m_internalAffairsAI->makeDecisions(faction, faction.aiDifficulty, faction.aiPersonality, day);
         co_await turn;
         m_monitor->stopOperation(operation, Json{{"faction_name", faction.name},
-                                                 {"city_count", faction.cityCount},
+                                                 {"city_count", m_gameState->getCityCountForFaction(faction.id)},
                                                  {"officer_count", faction.officerCount}});
     } catch (...) {
         m_monitor->stopOperation(operation);

@@ -265,15 +265,22 @@ TEST_F(FactionAIManagerScheduleTest, ThreeFactionsNeedNoPause) {
 
 TEST_F(FactionAIManagerScheduleTest, GameWithoutCitiesEndsTheDayAtOnce) {
     build({1, 2});
-    for (int id : {1, 2}) {
-        Faction f = state->factions.at(id);
-        f.cityCount = 0;
-        state->updateFaction(f);
-    }
+    // Both have lost their cities; their records still carry the opening count of one.
+    for (int id : {1, 2}) state->cityStates[id].factionId = std::nullopt;
     EXPECT_TRUE(runDay(42).empty());
     EXPECT_TRUE(recorder.log.empty());
     EXPECT_TRUE(monitor.stats().getMetricSummaries().empty());
     EXPECT_EQ(monitor.stats().getOperationSummaries().at("daily_update").count, 1);
+}
+
+TEST_F(FactionAIManagerScheduleTest, TurnsFollowTheCitiesHeldNowNotTheOpeningCount) {
+    build({1, 6, 7});
+    state->cityStates[6].factionId = std::nullopt;  // fallen; its record still says one city
+    Faction late = state->factions.at(7);
+    late.cityCount = 0;  // started without a city, holds one now
+    state->updateFaction(late);
+    runDay(2);
+    EXPECT_EQ(served("military"), std::vector<int>{7});
 }
 
 TEST_F(FactionAIManagerScheduleTest, FailedCaptivesLoseLoyaltyOncePerPersonnelStep) {
