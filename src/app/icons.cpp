@@ -59,6 +59,7 @@ const QHash<QString, char16_t>& codepoints() {
         {"compare_arrows", 0xe915},
         {"business", 0xe0af},      {"directions", 0xe52e},      {"lock_open", 0xe898},
         {"casino", 0xeb40},        {"celebration", 0xea65},     {"thumb_down", 0xe8db},
+        {"keyboard_arrow_down", 0xe313},
     };
     return table;
 }

@@ -172,6 +172,7 @@ void MainMapPage::setupEventSubscriptions() {
     subs.push_back(bus->on<CityCapturedEvent>().listen([self, live](const CityCapturedEvent& e) {
         if (!live()) return;
         ++self->m_cityChangeVersion;
+        self->refreshMiniMap();
         const int player = self->m_gameState->selectedFactionId;
         if (e.oldOwnerId != player && e.newOwnerId != player) {
             addNotification(GameNotification::cityConquered({.cityIdx = e.cityIdx, .cityName = e.cityName,

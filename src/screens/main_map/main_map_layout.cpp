@@ -14,6 +14,7 @@
 #include "models/game_state.hpp"
 #include "screens/main_map/main_map_page.hpp"
 #include "screens/main_map/main_map_widgets.hpp"
+#include "screens/main_map/mini_map_overlay.hpp"
 #include "services/game_time_service.hpp"
 #include "theme/style.hpp"
 #include "utils/app_logger.hpp"
@@ -74,6 +75,7 @@ void MainMapPage::buildLayers() {
     m_banner = new main_map::MarchBanner(this);
     connect(m_banner->cancelButton(), &QPushButton::clicked, this, [this] { cancelMarchSelection(); });
     m_scrim = new PanelScrim([this] { closeSidePanel(); }, this);
+    buildMiniMap();
 
     m_topBar = new QWidget(this);
     m_topBar->setObjectName("topBar");
@@ -115,6 +117,7 @@ void MainMapPage::rebuild() {
         return;
     }
     if (m_veil) m_veil->setVisible(m_isLoading);
+    refreshMiniMap();
     if (m_banner) {
         m_banner->setVisible(m_isMarchSelectionMode);
         if (m_isMarchSelectionMode)
@@ -130,6 +133,7 @@ void MainMapPage::rebuild() {
     // Bottom to top: map, veil, banner, scrim, panel, top bar.
     if (m_veil) m_veil->raise();
     if (m_banner) m_banner->raise();
+    if (m_miniMap) m_miniMap->raiseLayer();
     if (m_scrim) m_scrim->raise();
     if (m_sidePanel) m_sidePanel->raise();
     if (m_topBar) m_topBar->raise();

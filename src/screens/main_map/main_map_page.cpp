@@ -228,6 +228,7 @@ void MainMapPage::initTutorial() {
     m_tutorialStepSubscription = tutorial->listenSteps([self](std::optional<TutorialStep> step) {
         if (!self) return;
         self->m_announcedTutorialStep = step;
+        self->refreshMiniMap();
         if (step != TutorialStep::tapOfficerForCivil || self->m_isDisposed) return;
         // The city detail the previous step left open closes; the map route itself never does.
         if (auto* nav = self->navigator(); nav && nav->depth() > 0 && nav->isDialog(nav->depth() - 1)) nav->pop();

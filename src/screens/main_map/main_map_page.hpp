@@ -37,6 +37,7 @@ class CityMapGame;
 class GameState;
 class GameTimeService;
 class MapViewWidget;
+class MiniMapOverlay;
 class Navigator;
 struct OfficerMenuCallbacks;
 struct QuickMessageOptions;
@@ -245,6 +246,12 @@ private:
     std::shared_ptr<main_map::WidgetTargetKey> m_factionDetailKey;
     QMetaObject::Connection m_appStateConnection;
     QPointer<Navigator> m_filteredNavigator;
+
+    // Mini-map (mini_map_layer.cpp): built with the layers, given fresh lists at every rebuild, every
+    // city capture and every tutorial step.
+    void buildMiniMap();
+    void refreshMiniMap();
+    QPointer<MiniMapOverlay> m_miniMap;
 
     // Layers.
     QPointer<main_map::ErrorView> m_errorView;
