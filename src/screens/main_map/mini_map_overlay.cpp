@@ -451,8 +451,8 @@ void MiniMapOverlay::relayout() {
         m_zoomOut->raise();
         m_close->raise();
     }
-    // The ground and dots are drawn once for the size the open map settles at.
-    if (m_painter) {
+    // The ground and dots are drawn once for the size the open map settles at, when first needed.
+    if (m_painter && m_expanded) {
         const QSizeF open = openSizeFor(parent->width());
         const QSize settled(qRound(open.width()) - 2 * int(kContentInset), qRound(open.height()) - 2 * int(kContentInset));
         m_painter->prepare(settled, devicePixelRatioF());
