@@ -84,7 +84,9 @@ OfficerMenuCallbacks MainMapPage::officerMenuCallbacks() {
     callbacks.onMarchOrder = [self](const Officer& o, const OfficerState& s) {
         if (self) self->onOfficerMarchOrder(o, s);
     };
-    // Retiring to the capital is offered once the flow exists: onOfficerReturnToCapital.
+    callbacks.onReturnToCapital = [self](const Officer& o, const OfficerState& s) {
+        if (self) async::detach(self->onOfficerReturnToCapital(o, s));
+    };
     callbacks.onRefresh = [self] {
         if (!self) return;
         self->refreshGameUI();
@@ -144,7 +146,9 @@ async::Task<void> MainMapPage::showCityDetailFlow(City city) {
                               .onMarchOrder = [self](const Officer& o, const OfficerState& s) {
                                   if (self) self->onOfficerMarchOrder(o, s);
                               },
-                              .onReturnToCapital = {},
+                              .onReturnToCapital = [self](const Officer& o, const OfficerState& s) {
+                                  if (self) async::detach(self->onOfficerReturnToCapital(o, s));
+                              },
                               .onRefresh = [self] {
                                   if (self) self->refreshGameUI();
                               }};
@@ -331,8 +335,9 @@ async::Task<void> MainMapPage::confirmMarch(Officer officer, OfficerState state,
                 bmc->executeMarch(target.idx, MarchMission::transfer, officer, state, done, from);
                 break;
             case MarchConfirmAction::retire:
-                // The return to the capital is a later part of the screen: the selection ends here.
-                if (!reroute) self->cancelMarchSelection();
+                if (reroute) break;
+                self->cancelMarchSelection();
+                async::detach(self->onOfficerReturnToCapital(officer, state));
                 break;
             case MarchConfirmAction::cancel:
                 break;

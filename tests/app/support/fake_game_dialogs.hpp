@@ -56,6 +56,11 @@ public:
     std::function<void()> lastVictoryConfirm;
     std::function<void()> lastGameOverReturn;
     std::optional<OfficerMenuCallbacks> lastOfficerMenu;
+    /// The texts the retire confirmation was opened with.
+    struct RetireConfirmArgs {
+        std::string capitalName, cityName, officerName, routeText;
+    };
+    std::optional<RetireConfirmArgs> lastRetireConfirm;
 
     void answer(const std::string& name, std::any value) { answers[name].push_back(std::move(value)); }
     int count(const std::string& name) const {
@@ -154,8 +159,10 @@ public:
         calls.push_back("loading");
         return nullptr;
     }
-    async::Task<std::optional<bool>> showRetireConfirm(QWidget*, const std::string&, const std::string&,
-                                                       const std::string&, const std::string&) override {
+    async::Task<std::optional<bool>> showRetireConfirm(QWidget*, const std::string& capitalName,
+                                                       const std::string& cityName, const std::string& officerName,
+                                                       const std::string& routeText) override {
+        lastRetireConfirm = RetireConfirmArgs{capitalName, cityName, officerName, routeText};
         return reply<bool>("retireConfirm");
     }
     async::Task<void> showFactionMenu(QWidget*, FactionMenuRequest request) override {

@@ -1,0 +1,391 @@
+// City and faction actions of the main map screen: the menus' pauses and tutorial steps, centring,
+// moving the capital, civil appointments and dismissals checked against the live game, and war, peace
+// and joint war from the faction menu.
+#include "screens/main_map_fixture.hpp"
+
+#include <functional>
+
+#include "models/map_geometry.hpp"
+#include "services/ai/faction_ai_manager.hpp"
+#include "services/tutorial_service.hpp"
+
+namespace th {
+namespace {
+
+class MainMapActionsTest : public test::MainMapFixture {
+protected:
+    const City& capital() const {
+        const auto faction = state->selectedFaction();
+        for (const auto& [idx, city] : state->cities)
+            if (city.nameSimp == faction->capital) return city;
+        return state->cities.begin()->second;
+    }
+    /// An own city other than the capital (a neighbour given to the player when he has none).
+    const City& otherOwnCity() {
+        const City& cap = capital();
+        for (const auto& [idx, cs] : state->cityStates)
+            if (cs.factionId == playerId() && idx != cap.idx) return state->cities.at(idx);
+        const int link = cap.links.front();
+        CityState cs = state->getCityState(link).value_or(CityState{});
+        cs.cityIdx = link;
+        cs.factionId = playerId();
+        cs.officers.clear();
+        state->cityStates.insert_or_assign(link, cs);
+        return state->cities.at(link);
+    }
+    std::vector<int> otherFactionIds() const {
+        std::vector<int> ids;
+        for (const auto& [id, f] : state->factions)
+            if (id != playerId()) ids.push_back(id);
+        return ids;
+    }
+    /// Employed officers of the faction, in table order.
+    std::vector<int> officersOf(int factionId) const {
+        std::vector<int> ids;
+        for (const auto& [id, s] : state->officerStates)
+            if (s.factionId == factionId && s.employmentStatus == OfficerEmploymentStatus::employed) ids.push_back(id);
+        return ids;
+    }
+    void place(int officerId, OfficerTaskStatus task, std::optional<int> cityIdx) {
+        OfficerState s = state->officerStates.at(officerId);
+        s.taskStatus = task;
+        s.cityIdx = cityIdx;
+        s.army.reset();
+        state->officerStates.insert_or_assign(officerId, s);
+    }
+    void setRelation(int a, int b, int value) {
+        state->adjustFactionRelation(a, b, 0, "test");
+        FactionRelation r = *state->getFactionRelation(a, b);
+        r.relationValue = value;
+        state->factionRelations.insert_or_assign(relationKey(a, b), r);
+    }
+    void walkTutorialTo(TutorialStep step) {
+        auto tutorial = serviceRegistry().find<TutorialService>();
+        if (!tutorial->isActive()) {
+            auto started = tutorial->start();
+            settle();
+        }
+        for (int i = 0; i < 40 && tutorial->currentStep() != step; ++i) {
+            tutorial->completeStep(*tutorial->currentStep());
+            settle();
+        }
+    }
+    bool inView(const City& city) const {
+        const Vec2 p = gridToWorld(city.x, city.y);
+        return page->mapGame()->cameraWorldViewRect().contains(p);
+    }
+};
+
+TEST_F(MainMapActionsTest, MenusHoldTheirPausesWhileOpenAndCompleteTheirTutorialSteps) {
+    open();
+    const City& city = capital();
+    page->showCityActionMenu(city, *state->getCityState(city.idx));
+    EXPECT_EQ(pauses("city_action_menu"), 1);
+    settle();
+    EXPECT_EQ(pauses("city_action_menu"), 0) << "released once the menu has closed";
+    page->showCityCivilAppointmentDialog(city, *state->getCityState(city.idx));
+    EXPECT_EQ(pauses("city_civil_appointment"), 1);
+    settle();
+    EXPECT_EQ(pauses("city_civil_appointment"), 0);
+    auto menu = page->onFactionTapped(state->factions.at(otherFactionIds().front()));
+    EXPECT_EQ(pauses("faction_menu"), 1);
+    settle();
+    EXPECT_TRUE(menu.isDone());
+    EXPECT_EQ(pauses("faction_menu"), 0);
+
+    auto tutorial = serviceRegistry().find<TutorialService>();
+    walkTutorialTo(TutorialStep::tapFactionItem);
+    ASSERT_EQ(tutorial->currentStep(), TutorialStep::tapFactionItem);
+    auto again = page->onFactionTapped(state->factions.at(otherFactionIds().front()));
+    settle();
+    EXPECT_NE(tutorial->currentStep(), TutorialStep::tapFactionItem);
+    walkTutorialTo(TutorialStep::tapCityItem);
+    ASSERT_EQ(tutorial->currentStep(), TutorialStep::tapCityItem);
+    page->showCityActionMenu(city, *state->getCityState(city.idx));
+    settle();
+    EXPECT_NE(tutorial->currentStep(), TutorialStep::tapCityItem);
+    auto skipped = tutorial->skip();
+    settle();
+}
+
+TEST_F(MainMapActionsTest, LocatingACityClosesThePanelWhileLocatingAFactionsCapitalLeavesItOpen) {
+    open();
+    MainMapPage::setSidePanelFactory([](MainMapPage&, MainMapPage::SidePanel) { return new QWidget; });
+    // The city farthest from the view, so centring shows it.
+    const auto view = page->mapGame()->cameraWorldViewRect();
+    const Vec2 middle{(view.left + view.right) / 2, (view.top + view.bottom) / 2};
+    const City* far = nullptr;
+    double best = -1;
+    for (const auto& [idx, c] : state->cities) {
+        const Vec2 p = gridToWorld(c.x, c.y);
+        const double d = (p.x - middle.x) * (p.x - middle.x) + (p.y - middle.y) * (p.y - middle.y);
+        if (d > best) best = d, far = &c;
+    }
+    ASSERT_TRUE(far && !inView(*far));
+    page->toggleSidePanel(MainMapPage::SidePanel::cities);
+    page->showCityActionMenu(*far, state->getCityState(far->idx).value_or(CityState{}));
+    settle();
+    ASSERT_TRUE(dialogs->lastCityActionMenu && dialogs->lastCityActionMenu->onLocate);
+    dialogs->lastCityActionMenu->onLocate();
+    EXPECT_EQ(page->activeSidePanel(), MainMapPage::SidePanel::none);
+    EXPECT_TRUE(inView(*far));
+
+    // A faction's capital: its own city, the first city for a name of no city, a toast without one.
+    const int other = otherFactionIds().front();
+    Faction target = state->factions.at(other);
+    const City* capitalCity = nullptr;
+    for (const auto& [idx, c] : state->cities)
+        if (c.nameSimp == target.capital) capitalCity = &c;
+    ASSERT_TRUE(capitalCity);
+    struct Case {
+        const char* name;
+        std::string capital;
+        const City* centred;
+    };
+    const std::vector<Case> cases = {
+        {"own capital", target.capital, capitalCity},
+        {"a name of no city", "无此城", &state->cities.begin()->second},
+        {"no capital", "", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        target.capital = c.capital;
+        state->updateFaction(target);
+        page->toggleSidePanel(MainMapPage::SidePanel::factions);
+        page->mapGame()->centerOnCity(*far);
+        QuickMessageOverlay::clear();
+        auto menu = page->onFactionTapped(target);
+        settle();
+        ASSERT_TRUE(dialogs->lastFactionMenu && dialogs->lastFactionMenu->onLocateCapital);
+        dialogs->lastFactionMenu->onLocateCapital();
+        EXPECT_EQ(page->activeSidePanel(), MainMapPage::SidePanel::factions);
+        if (c.centred) {
+            EXPECT_TRUE(inView(*c.centred));
+        } else {
+            EXPECT_EQ(toastText(), "该势力没有首都");
+        }
+        page->closeSidePanel();
+    }
+    MainMapPage::setSidePanelFactory({});
+}
+
+TEST_F(MainMapActionsTest, MovingTheCapitalNamesTheOfficersThatMovedAlong) {
+    open();
+    const City oldCapital = capital();
+    const City target = otherOwnCity();
+    // First nobody waits in the old capital, then three do.
+    struct Case {
+        int waiting;
+        std::string toast;
+    };
+    const std::vector<Case> cases = {
+        {0, "首都已迁移至 " + target.nameSimp},
+        {3, "首都已迁移至 " + oldCapital.nameSimp + "，3 名武将随迁"},
+    };
+    City from = oldCapital, to = target;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.waiting);
+        const auto ids = officersOf(playerId());
+        for (int id : ids)
+            if (state->officerStates.at(id).cityIdx == from.idx) place(id, OfficerTaskStatus::civilAffairs, to.idx);
+        for (int i = 0; i < c.waiting; ++i) place(ids[i], OfficerTaskStatus::standby, from.idx);
+        page->showCityActionMenu(to, *state->getCityState(to.idx));
+        settle();
+        QuickMessageOverlay::clear();
+        dialogs->lastCityActionMenu->onRelocateCapital();
+        EXPECT_EQ(state->selectedFaction()->capital, to.nameSimp);
+        EXPECT_EQ(toastText().toStdString(), c.toast);
+        for (int i = 0; i < c.waiting; ++i) EXPECT_EQ(state->officerStates.at(ids[i]).cityIdx, to.idx);
+        std::swap(from, to);
+    }
+}
+
+TEST_F(MainMapActionsTest, AnAppointmentActsOnlyOnAWaitingOfficerForAnOwnCityWithoutACivilOfficer) {
+    open();
+    const City city = otherOwnCity();
+    const auto ids = officersOf(playerId());
+    ASSERT_GE(ids.size(), 2u);
+    const int chosen = ids[0];
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;
+        bool appointed;
+    };
+    const std::vector<Case> cases = {
+        {"he left on an expedition", [&] { place(chosen, OfficerTaskStatus::onExpedition, city.idx); }, false},
+        {"he went over to another faction",
+         [&] {
+             OfficerState s = state->officerStates.at(chosen);
+             s.factionId = otherFactionIds().front();
+             state->officerStates.insert_or_assign(chosen, s);
+         },
+         false},
+        {"the city was lost",
+         [&] {
+             CityState cs = *state->getCityState(city.idx);
+             cs.factionId = otherFactionIds().front();
+             cs.officers.clear();
+             state->cityStates.insert_or_assign(city.idx, cs);
+         },
+         false},
+        {"the city got a civil officer meanwhile", [&] { place(ids[1], OfficerTaskStatus::civilAffairs, city.idx); },
+         false},
+        {"nothing changed", [] {}, true},
+    };
+    const CityState cityState = *state->getCityState(city.idx);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int id : state->getCivilOfficersInCity(city.idx)) place(id, OfficerTaskStatus::standby, std::nullopt);
+        state->cityStates.insert_or_assign(city.idx, cityState);
+        place(chosen, OfficerTaskStatus::standby, capital().idx);
+        OfficerState s = state->officerStates.at(chosen);
+        s.factionId = playerId();
+        state->officerStates.insert_or_assign(chosen, s);
+        c.meanwhile();
+        const OfficerState before = state->officerStates.at(chosen);
+        QuickMessageOverlay::clear();
+        dialogs->answer("cityCivilAppointment", state->officers.at(chosen));
+        page->showCityCivilAppointmentDialog(city, cityState);
+        settle();
+        const OfficerState after = state->officerStates.at(chosen);
+        if (c.appointed) {
+            EXPECT_EQ(after.taskStatus, OfficerTaskStatus::civilAffairs);
+            EXPECT_EQ(after.cityIdx, city.idx);
+            EXPECT_EQ(after.loyalty, before.loyalty);
+            EXPECT_EQ(toastText().toStdString(),
+                      state->officers.at(chosen).name + " 已任命为 " + city.nameSimp + " 的内政官");
+        } else {
+            EXPECT_EQ(after, before);
+        }
+    }
+}
+
+TEST_F(MainMapActionsTest, ADismissedCivilOfficerGoesHomeToHisOwnFactionsCapital) {
+    open();
+    const City city = otherOwnCity();
+    const int other = otherFactionIds().front();
+    const Faction otherFaction = state->factions.at(other);
+    int otherCapital = -1;
+    for (const auto& [idx, c] : state->cities)
+        if (c.nameSimp == otherFaction.capital) otherCapital = idx;
+    ASSERT_GE(otherCapital, 0);
+    const int own = officersOf(playerId()).front();
+    const int foreign = officersOf(other).front();
+    const Faction player = *state->selectedFaction();
+    struct Case {
+        const char* name;
+        int officer;
+        std::string playerCapital;
+        std::optional<int> destination;
+        std::string capitalWord;
+    };
+    const std::vector<Case> cases = {
+        {"his own capital", own, player.capital, capital().idx, player.capital},
+        {"a foreign officer goes to his faction's", foreign, player.capital, otherCapital, otherFaction.capital},
+        {"the faction lost its capital", own, "", std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Faction f = player;
+        f.capital = c.playerCapital;
+        state->updateFaction(f);
+        for (int id : state->getCivilOfficersInCity(city.idx)) place(id, OfficerTaskStatus::standby, std::nullopt);
+        place(c.officer, OfficerTaskStatus::civilAffairs, city.idx);
+        QuickMessageOverlay::clear();
+        page->dismissCivilOfficerInCity(city);
+        const OfficerState s = state->officerStates.at(c.officer);
+        EXPECT_EQ(s.taskStatus, OfficerTaskStatus::standby);
+        EXPECT_EQ(s.cityIdx, c.destination);
+        EXPECT_EQ(toastText().toStdString(), state->officers.at(c.officer).name + " 已解除 " + city.nameSimp +
+                                                 " 的内政职务，返回" + c.capitalWord);
+    }
+    state->updateFaction(player);
+
+    // Nothing to dismiss, or a city that is no longer the player's: nothing changes.
+    place(own, OfficerTaskStatus::civilAffairs, city.idx);
+    CityState lost = *state->getCityState(city.idx);
+    lost.factionId = other;
+    lost.officers.clear();
+    state->cityStates.insert_or_assign(city.idx, lost);
+    page->dismissCivilOfficerInCity(city);
+    EXPECT_EQ(state->officerStates.at(own).taskStatus, OfficerTaskStatus::civilAffairs);
+    const City& empty = capital();
+    for (int id : state->getCivilOfficersInCity(empty.idx)) place(id, OfficerTaskStatus::standby, empty.idx);
+    const auto before = state->officerStates.at(own);
+    page->dismissCivilOfficerInCity(empty);
+    EXPECT_EQ(state->officerStates.at(own), before);
+}
+
+TEST_F(MainMapActionsTest, WarAndPeaceFromTheFactionMenuActOnTheRelationAsItIsWhenConfirmed) {
+    open();
+    const int target = otherFactionIds().front();
+    const std::string name = state->factions.at(target).name;
+    auto menu = page->onFactionTapped(state->factions.at(target));
+    settle();
+    ASSERT_TRUE(dialogs->lastFactionMenu && dialogs->lastFactionMenu->onWarStateChange);
+    auto changeWarState = dialogs->lastFactionMenu->onWarStateChange;
+
+    QuickMessageOverlay::clear();
+    changeWarState(true);
+    ASSERT_TRUE(state->isAtWar(playerId(), target));
+    EXPECT_EQ(toastText().toStdString(), "已向 " + name + " 宣战！");
+    const auto declared = *state->getFactionRelation(playerId(), target);
+    EXPECT_EQ(declared.history->back().reason, "玩家主动宣战");
+    EXPECT_EQ(declared.warStartDay, clock().getCurrentDay());
+
+    // Confirmed twice: the running war is not declared again.
+    changeWarState(true);
+    EXPECT_EQ(*state->getFactionRelation(playerId(), target), declared);
+
+    // Peace follows the computer's answer.
+    const bool accepts = serviceRegistry().get<FactionAIManager>().evaluatePlayerPeaceRequest(target);
+    QuickMessageOverlay::clear();
+    changeWarState(false);
+    EXPECT_EQ(state->isAtWar(playerId(), target), !accepts);
+    EXPECT_EQ(toastText().toStdString(), accepts ? "已与 " + name + " 停战" : name + " 拒绝了停战请求");
+    if (accepts) {
+        EXPECT_EQ(state->getFactionRelation(playerId(), target)->history->back().reason, "玩家主动停战");
+        // Peace for a war that has already ended changes nothing.
+        const auto peace = *state->getFactionRelation(playerId(), target);
+        changeWarState(false);
+        EXPECT_EQ(*state->getFactionRelation(playerId(), target), peace);
+    }
+}
+
+TEST_F(MainMapActionsTest, AJointWarNeedsARelationOfTwentyAndNeverRedeclaresARunningWar) {
+    open();
+    // Two other factions not at war with each other.
+    const auto others = otherFactionIds();
+    int partner = -1, enemy = -1;
+    for (std::size_t i = 0; i < others.size() && partner < 0; ++i)
+        for (std::size_t j = i + 1; j < others.size() && partner < 0; ++j)
+            if (!state->isAtWar(others[i], others[j])) partner = others[i], enemy = others[j];
+    ASSERT_GE(partner, 0);
+    const std::string partnerName = state->factions.at(partner).name;
+    const std::string enemyName = state->factions.at(enemy).name;
+    auto menu = page->onFactionTapped(state->factions.at(partner));
+    settle();
+    ASSERT_TRUE(dialogs->lastFactionMenu && dialogs->lastFactionMenu->onRequestJointWar);
+    auto requestJointWar = dialogs->lastFactionMenu->onRequestJointWar;
+
+    struct Case {
+        int relation;
+        bool agreed;
+    };
+    for (const Case c : {Case{19, false}, Case{20, true}}) {
+        SCOPED_TRACE(c.relation);
+        setRelation(playerId(), partner, c.relation);
+        QuickMessageOverlay::clear();
+        requestJointWar(state->factions.at(enemy));
+        EXPECT_EQ(state->isAtWar(partner, enemy), c.agreed);
+        EXPECT_EQ(toastText().toStdString(), c.agreed ? partnerName + " 同意协战，已向 " + enemyName + " 宣战！"
+                                                      : partnerName + " 拒绝了协战请求");
+    }
+    const auto war = *state->getFactionRelation(partner, enemy);
+    EXPECT_EQ(war.history->back().reason, "响应" + state->selectedFaction()->name + "的协战请求");
+    requestJointWar(state->factions.at(enemy));
+    EXPECT_EQ(*state->getFactionRelation(partner, enemy), war) << "no second declaration";
+}
+
+}  // namespace
+}  // namespace th
