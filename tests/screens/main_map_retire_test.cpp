@@ -98,6 +98,23 @@ protected:
         return liveState(r.officer.id).mission == MarchMission::retire && world->armyComponent(r.officer.id);
     }
 
+    /// Brings the army to the end of its leg in the next frame, right after a day began, so that no daily
+    /// repair of the computer undoes what `change` does before the army arrives.
+    void arriveNow(int officerId, const std::function<void()>& change) {
+        const int day = clock().getCurrentDay();
+        for (int i = 0; i < 300 && clock().getCurrentDay() == day; ++i) {
+            clock().clearAllPauseReasons();
+            wait(16);
+        }
+        change();
+        auto marker = page->mapGame()->cityMapWorld()->armyComponent(officerId);
+        ASSERT_TRUE(marker && marker->path() && !marker->path()->empty());
+        marker->setMarchPath(std::make_shared<const std::vector<Vec2>>(std::vector<Vec2>{marker->path()->back()}),
+                             marker->fromCityIdx(), false, marker->targetCityIdx());
+        for (int i = 0; i < 10 && marker->arrived() == false; ++i) wait(16);
+        EXPECT_TRUE(marker->arrived());
+    }
+
     int otherFactionId() const {
         for (const auto& [id, f] : state->factions)
             if (id != playerId()) return id;
@@ -277,8 +294,8 @@ TEST_F(MainMapRetireTest, ArrivalFollowsAMovedCapitalStopsAtALostOneAndGarrisons
     open();
     struct Case {
         const char* name;
-        // Changes the game while the army marches; returns the city where the officer ends up standby,
-        // or none when he stays in the field.
+        // Changes the game just before the army arrives; returns the city where the officer ends up
+        // standby after a further leg, or none.
         std::function<std::optional<int>(const Retiree&)> meanwhile;
         std::function<void(const Retiree&, const OfficerState&)> check;
     };
@@ -293,6 +310,7 @@ TEST_F(MainMapRetireTest, ArrivalFollowsAMovedCapitalStopsAtALostOneAndGarrisons
              EXPECT_EQ(s.taskStatus, OfficerTaskStatus::standby);
              EXPECT_EQ(s.cityIdx, r.from);
              EXPECT_FALSE(s.army);
+             EXPECT_FALSE(page->mapGame()->cityMapWorld()->armyComponent(r.officer.id));
          }},
         {"the capital was taken",
          [this](const Retiree& r) -> std::optional<int> {
@@ -302,10 +320,11 @@ TEST_F(MainMapRetireTest, ArrivalFollowsAMovedCapitalStopsAtALostOneAndGarrisons
              state->cityStates.insert_or_assign(r.capital, cs);
              return std::nullopt;
          },
-         [](const Retiree&, const OfficerState& s) {
+         [this](const Retiree& r, const OfficerState& s) {
              EXPECT_EQ(s.mission, MarchMission::retire) << "interrupted in the field";
              EXPECT_FALSE(s.cityIdx);
              EXPECT_TRUE(s.army);
+             EXPECT_FALSE(page->mapGame()->cityMapWorld()->armyComponent(r.officer.id));
          }},
         {"the faction lost its capital",
          [this](const Retiree&) -> std::optional<int> {
@@ -329,15 +348,11 @@ TEST_F(MainMapRetireTest, ArrivalFollowsAMovedCapitalStopsAtALostOneAndGarrisons
         const auto r = station(fullArmy());
         ASSERT_TRUE(r);
         ASSERT_TRUE(sendHome(*r));
-        const std::optional<int> standbyAt = c.meanwhile(*r);
-        bool arrived = runUntil([&] {
-            const OfficerState s = liveState(r->officer.id);
-            if (standbyAt) return s.taskStatus == OfficerTaskStatus::standby;
-            return s.mission != MarchMission::retire || !world->armyComponent(r->officer.id);
-        });
-        EXPECT_TRUE(arrived);
+        std::optional<int> standbyAt;
+        arriveNow(r->officer.id, [&] { standbyAt = c.meanwhile(*r); });
+        if (standbyAt)
+            EXPECT_TRUE(runUntil([&] { return liveState(r->officer.id).taskStatus == OfficerTaskStatus::standby; }));
         c.check(*r, liveState(r->officer.id));
-        EXPECT_FALSE(world->armyComponent(r->officer.id) && standbyAt) << "no marker is left behind";
         state->updateFaction(faction);
         state->cityStates.insert_or_assign(capitalState.cityIdx, capitalState);
     }

@@ -161,7 +161,10 @@ struct RetireFlow : std::enable_shared_from_this<RetireFlow> {
             return;
         }
         const auto capital = capitalNamed(gs, faction->capital);
-        if (capital && capital->idx == p) {
+        std::optional<int> owner;
+        if (auto cs = gs.cityStates.find(p); cs != gs.cityStates.end()) owner = cs->second.factionId;
+        // A capital taken before the faction named another is no home: he never disbands in a foreign city.
+        if (capital && capital->idx == p && owner == current.factionId) {
             returnTroops(gs, current);
             gs.updateOfficerState(current.copyWith({.taskStatus = OfficerTaskStatus::standby,
                                                     .army = th::clear,
@@ -176,8 +179,6 @@ struct RetireFlow : std::enable_shared_from_this<RetireFlow> {
             return;
         }
         removeMarker(world(), officer.id);
-        std::optional<int> owner;
-        if (auto cs = gs.cityStates.find(p); cs != gs.cityStates.end()) owner = cs->second.factionId;
         if (owner != current.factionId) {
             toast(fillText(tx.arrivedAtACityNotOfTheFaction, {{"name", name}, {"city", cityName(gs, p)}}), kWarning);
             return;
