@@ -8,6 +8,7 @@
 #include "models/map_geometry.hpp"
 #include "services/ai/faction_ai_manager.hpp"
 #include "services/tutorial_service.hpp"
+#include "widgets/dialogs/app_game_dialogs.hpp"
 
 namespace th {
 namespace {
@@ -385,6 +386,162 @@ TEST_F(MainMapActionsTest, AJointWarNeedsARelationOfTwentyAndNeverRedeclaresARun
     EXPECT_EQ(war.history->back().reason, "响应" + state->selectedFaction()->name + "的协战请求");
     requestJointWar(state->factions.at(enemy));
     EXPECT_EQ(*state->getFactionRelation(partner, enemy), war) << "no second declaration";
+}
+
+
+/// The same game with the program's own dialogs: every action is carried out by tapping them.
+class MainMapActionsRealDialogsTest : public MainMapActionsTest {
+protected:
+    void SetUp() override {
+        MainMapActionsTest::SetUp();
+        if (IsSkipped()) return;
+        GameDialogs::install(std::make_shared<AppGameDialogs>());
+    }
+    QWidget* top() const { return nav()->topContent(); }
+    std::string topName() const { return top() ? top()->objectName().toStdString() : ""; }
+    /// Clicks the named widget of the dialog on top and lets the dialogs settle.
+    void tap(const QString& name) {
+        QWidget* w = top() ? top()->findChild<QWidget*>(name) : nullptr;
+        ASSERT_NE(w, nullptr) << name.toStdString() << " in " << topName();
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+        wait(300);
+    }
+    void closeDialogs() {
+        while (nav()->depth() > 2) {
+            nav()->pop();
+            wait(300);
+        }
+    }
+};
+
+TEST_F(MainMapActionsRealDialogsTest, EveryCityFactionAndRetireActionThroughTheRealDialogs) {
+    open();
+    const int player = playerId();
+    const City cap = capital();
+    const CityState capState = *state->getCityState(cap.idx);
+    // An own neighbour of the capital that may become the capital: as large and as productive.
+    std::optional<City> city;
+    for (int link : cap.links) {
+        const City& c = state->cities.at(link);
+        if (c.cityType < cap.cityType || c.cityType > 2) continue;
+        CityState cs = state->getCityState(link).value_or(CityState{});
+        cs.cityIdx = link;
+        cs.factionId = player;
+        cs.productivity = std::max(cs.productivity, capState.productivity);
+        cs.officers.clear();
+        state->cityStates.insert_or_assign(link, cs);
+        city = c;
+        break;
+    }
+    ASSERT_TRUE(city);
+    for (int id : state->getCivilOfficersInCity(city->idx)) place(id, OfficerTaskStatus::standby, cap.idx);
+    const int clerk = officersOf(player).front();
+    place(clerk, OfficerTaskStatus::standby, cap.idx);
+
+    // Appoint a civil officer.
+    page->showCityActionMenu(*city, *state->getCityState(city->idx));
+    wait(300);
+    ASSERT_EQ(topName(), "cityActionMenu");
+    tap("cityMenuAppoint");
+    tap(QStringLiteral("civilCandidate_%1").arg(clerk));
+    tap("civilConfirmConfirm");
+    EXPECT_EQ(state->officerStates.at(clerk).taskStatus, OfficerTaskStatus::civilAffairs);
+    EXPECT_EQ(state->officerStates.at(clerk).cityIdx, city->idx);
+    closeDialogs();
+
+    // Dismiss him again: he goes back to the capital.
+    page->showCityActionMenu(*city, *state->getCityState(city->idx));
+    wait(300);
+    tap("cityMenuDismiss");
+    EXPECT_EQ(state->officerStates.at(clerk).taskStatus, OfficerTaskStatus::standby);
+    EXPECT_EQ(state->officerStates.at(clerk).cityIdx, cap.idx);
+    closeDialogs();
+
+    // Declare war on a neighbour that dislikes us, then propose peace.
+    const auto others = otherFactionIds();
+    ASSERT_GE(others.size(), 3u);
+    const int foe = others[0];
+    setRelation(player, foe, -30);
+    auto menu = page->onFactionTapped(state->factions.at(foe));
+    wait(300);
+    ASSERT_EQ(topName(), "factionMenu");
+    tap("factionMenuWar");
+    tap("warConfirmAction");
+    EXPECT_TRUE(state->isAtWar(player, foe));
+    closeDialogs();
+    const bool accepts = serviceRegistry().get<FactionAIManager>().evaluatePlayerPeaceRequest(foe);
+    menu = page->onFactionTapped(state->factions.at(foe));
+    wait(300);
+    tap("factionMenuPeace");
+    tap("peaceConfirmAction");
+    EXPECT_EQ(state->isAtWar(player, foe), !accepts);
+    closeDialogs();
+
+    // Ask a friend to join a war against an enemy of ours.
+    const int friendly = others[1];
+    const int enemy = others[2];
+    if (state->isAtWar(friendly, enemy)) state->makePeace(friendly, enemy, -1000, "test");
+    if (!state->isAtWar(player, enemy)) state->declareWar(player, enemy, clock().getCurrentDay(), "test");
+    wait(300);
+    closeDialogs();
+    setRelation(player, friendly, 50);
+    setRelation(friendly, enemy, -30);
+    menu = page->onFactionTapped(state->factions.at(friendly));
+    wait(300);
+    tap("factionMenuJointWar");
+    tap(QStringLiteral("jointWarChooserRow%1").arg(enemy));
+    EXPECT_TRUE(state->isAtWar(friendly, enemy));
+    closeDialogs();
+
+    // Retire in place from the officer menu, then by march from the neighbour city.
+    auto armed = [&](int id, int at) {
+        OfficerState s = state->officerStates.at(id);
+        s.taskStatus = OfficerTaskStatus::onExpedition;
+        s.cityIdx = at;
+        s.army = test::armyWithFormations({1000, 1000, 1000, 0, 0, 0},
+                                          {"cavalry", "archer", "spearman", "cavalry", "archer", "spearman"});
+        s.army->x = state->cities.at(at).x;
+        s.army->y = state->cities.at(at).y;
+        s.mission = MarchMission::none;
+        state->officerStates.insert_or_assign(id, s);
+        state->addOfficerToCity(at, id);
+        return s;
+    };
+    const auto openMenu = [&](int id) {
+        GameDialogs::instance()->showOfficerMenu(page, page->officerMenuCallbacks(), *state->selectedFaction(), state,
+                                                 state->officers.at(id), state->officerStates.at(id),
+                                                 serviceRegistry().find<GameTimeService>());
+        wait(300);
+    };
+    const int reserve = state->selectedFaction()->reserveCavalry;
+    armed(clerk, cap.idx);
+    openMenu(clerk);
+    tap("officerMenuRetire");
+    EXPECT_EQ(state->officerStates.at(clerk).taskStatus, OfficerTaskStatus::standby);
+    EXPECT_FALSE(state->officerStates.at(clerk).army);
+    EXPECT_EQ(state->selectedFaction()->reserveCavalry, reserve + 1000);
+    closeDialogs();
+
+    armed(clerk, city->idx);
+    openMenu(clerk);
+    tap("officerMenuRetire");
+    ASSERT_EQ(topName(), "retireConfirm");
+    tap("retireConfirmConfirm");
+    EXPECT_EQ(state->officerStates.at(clerk).mission, MarchMission::retire);
+    for (int i = 0; i < 400 && state->officerStates.at(clerk).taskStatus != OfficerTaskStatus::standby; ++i) {
+        clock().clearAllPauseReasons();
+        wait(100);
+    }
+    EXPECT_EQ(state->officerStates.at(clerk).taskStatus, OfficerTaskStatus::standby) << "the army came home";
+    EXPECT_EQ(state->officerStates.at(clerk).cityIdx, cap.idx);
+
+    // Move the capital to the neighbour city.
+    page->showCityActionMenu(*city, *state->getCityState(city->idx));
+    wait(300);
+    tap("cityMenuRelocate");
+    tap("relocateConfirmConfirm");
+    EXPECT_EQ(state->selectedFaction()->capital, city->nameSimp);
+    closeDialogs();
 }
 
 }  // namespace
