@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 #include "async/manual_loop.hpp"
 #include "game/city_map_game.hpp"
 #include "game/components/map_background_component.hpp"
@@ -71,11 +73,25 @@ void settle(World& w, QImage& target) {
     }
 }
 
-/// Times frames (update + render) and reports the 95th percentile next to the mean.
+/// CPU time of the calling thread in milliseconds: on a shared machine the wall time mostly measures the load.
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+double p95(std::vector<double>& v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[std::min(v.size() - 1, v.size() * 95 / 100)];
+}
+
+/// Times frames (update + render) and reports the 95th percentiles of wall and main-thread CPU time.
 template <typename Step>
 void timedFrames(benchmark::State& st, World& w, QImage& target, Step step) {
     std::vector<double> ms;
+    std::vector<double> cpu;
     for (auto _ : st) {
+        const double c0 = threadCpuMs();
         const auto t0 = std::chrono::steady_clock::now();
         step();
         w.game->update(1 / 60.0);
@@ -84,9 +100,10 @@ void timedFrames(benchmark::State& st, World& w, QImage& target, Step step) {
         w.game->render(p);
         p.end();
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        cpu.push_back(threadCpuMs() - c0);
     }
-    std::sort(ms.begin(), ms.end());
-    if (!ms.empty()) st.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
+    st.counters["p95_ms"] = p95(ms);
+    st.counters["p95_cpu_ms"] = p95(cpu);
 }
 
 void BM_FullHdFrameSteady(benchmark::State& st) {

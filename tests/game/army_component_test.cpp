@@ -2,6 +2,9 @@
 // overshoot a point, arrivals, the faction colour and the drawn badge without a portrait.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -179,6 +182,71 @@ TEST_F(ArmyComponentTest, WithoutAPortraitDrawsTheBadgeAndAnArrowTowardItsNextPo
     EXPECT_GT(arrow.red(), 200);
     EXPECT_GT(arrow.green(), 200);
     EXPECT_EQ(qAlpha(img.pixel(100 - 30, 100)), 0);
+}
+
+TEST_F(ArmyComponentTest, TheArrowIsThreeRoundCappedLinesAndTurnsWithTheLeg) {
+    auto m = marker(4);
+    // East for 20 pixels, then south-west: one 0.1 s frame at 200 px/s reaches the corner.
+    m->setMarchPath(line({{500, 500}, {520, 500}, {220, 800}}), 4, true, 3);
+    m_game->setViewportSize({200, 200});
+    m_game->setZoom(1);
+    m_game->setCameraPosition({420, 400});
+    auto render = [&] {
+        QImage img(200, 200, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        m_game->render(p);
+        return img;
+    };
+    auto reference = [](QPointF centre, QPointF u) {
+        QImage img(200, 200, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        QPen pen(QColor::fromRgba(0xFFFFEB3B), 2);
+        pen.setCapStyle(Qt::RoundCap);
+        p.setPen(pen);
+        auto turned = [](QPointF w, double a) {
+            return QPointF(w.x() * std::cos(a) - w.y() * std::sin(a), w.x() * std::sin(a) + w.y() * std::cos(a));
+        };
+        const QPointF a = centre + u * 25;
+        const QPointF b = a + u * 10;
+        p.drawLine(a, b);
+        p.drawLine(b, b - turned(u, -0.5) * 5);
+        p.drawLine(b, b - turned(u, 0.5) * 5);
+        return img;
+    };
+    const struct {
+        QPointF centre;  // view pixels
+        QPointF direction;
+    } stops[] = {{{80, 100}, {1, 0}}, {{100, 100}, {-0.7071067811865476, 0.7071067811865476}}};
+    for (const auto& stop : stops) {
+        SCOPED_TRACE(stop.direction.x());
+        const QImage drawn = render();
+        const QImage expected = reference(stop.centre, stop.direction);
+        // Outside the body, within the arrow's reach, only the arrow is drawn.
+        double sum = 0;
+        int worst = 0;
+        int n = 0;
+        int lit = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const double r = std::hypot(x + 0.5 - stop.centre.x(), y + 0.5 - stop.centre.y());
+                if (r < 23 || r > 40) continue;
+                const QRgb a = drawn.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                const int d = std::max({std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)),
+                                        std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+                sum += d;
+                worst = std::max(worst, d);
+                ++n;
+                lit += qAlpha(b) > 128;
+            }
+        EXPECT_GT(lit, 15);
+        EXPECT_LT(sum / n, 2.0);
+        EXPECT_LT(worst, 100);
+        frames(1);
+    }
 }
 
 TEST_F(ArmyComponentTest, APortraitFromTheBundleIsShownInsteadOfTheBadge) {

@@ -2,6 +2,9 @@
 // from their part of the picture, the bound on kept tiles, and the plain fill without a picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -30,6 +33,15 @@ protected:
         QImage img(915, 598, QImage::Format_RGB32);
         img.fill(Qt::blue);
         QPainter(&img).fillRect(0, 0, 457, 598, Qt::red);
+        ASSERT_TRUE(img.save(m_dir.filePath(QStringLiteral("assets/images/map_bk.jpg")), "JPEG", 95));
+    }
+
+    /// A tenth-size picture with a colour ramp across it and a checkerboard of 80 map pixels over it.
+    void writeTexturedPicture() {
+        QImage img(915, 598, QImage::Format_RGB32);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                img.setPixel(x, y, qRgb(x * 255 / 915, y * 255 / 598, (x / 8 + y / 8) % 2 ? 200 : 40));
         ASSERT_TRUE(img.save(m_dir.filePath(QStringLiteral("assets/images/map_bk.jpg")), "JPEG", 95));
     }
 
@@ -177,6 +189,46 @@ TEST_F(MapBackgroundComponentTest, SmallZoomsKeepHalfTilesAndZoomingInBringsTheF
     for (std::uint64_t i = 0; i <= MapBackgroundComponent::kFullTileKeepFrames + 1; ++i) renderView(camera, 0.4);
     EXPECT_EQ(bg->fullTileCount(), 0u);
     for (auto [r, c] : bg->visibleTiles()) EXPECT_TRUE(bg->isTileDecoded(r, c));
+}
+
+TEST_F(MapBackgroundComponentTest, FramesWhileTheZoomMovesShowWhatSteadyFramesShow) {
+    writeTexturedPicture();
+    auto bg = load();
+    const Vec2 camera{1000, 700};
+    // Below the middle level the moving frames shrink the middle copy, above it the full tile.
+    for (double zoom : {0.55, 0.7, 0.9}) {
+        SCOPED_TRACE(zoom);
+        renderView(camera, zoom);
+        bg->waitForPendingTiles();
+        renderView(camera, 1.0);
+        const QImage moving = renderView(camera, zoom);
+        for (auto [r, c] : bg->visibleTiles()) {
+            ASSERT_TRUE(bg->isFullTileDecoded(r, c)) << r << "," << c;
+            EXPECT_TRUE(bg->isMidTileDecoded(r, c)) << r << "," << c;
+        }
+        QImage steady;
+        for (int frame = 0; frame < 40 && (frame == 0 || m_game->frameWorkDeferred()); ++frame)
+            steady = renderView(camera, zoom);
+        ASSERT_FALSE(m_game->frameWorkDeferred());
+        double sum = 0;
+        long far = 0;
+        for (int y = 0; y < moving.height(); ++y)
+            for (int x = 0; x < moving.width(); ++x) {
+                const QRgb a = moving.pixel(x, y);
+                const QRgb b = steady.pixel(x, y);
+                const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                        std::abs(qBlue(a) - qBlue(b))});
+                sum += d;
+                far += d > 96;
+            }
+        const double n = static_cast<double>(moving.width()) * moving.height();
+        // Edges differ (unsmoothed against smoothed); a misplaced or misscaled copy moves whole squares.
+        EXPECT_LT(sum / n, 14.0);
+        EXPECT_LT(static_cast<double>(far) / n, 0.01);
+    }
+    // The middle copies go with the full tiles once the zoom has stayed small for a while.
+    for (std::uint64_t i = 0; i <= MapBackgroundComponent::kFullTileKeepFrames + 1; ++i) renderView(camera, 0.4);
+    for (auto [r, c] : bg->visibleTiles()) EXPECT_FALSE(bg->isMidTileDecoded(r, c)) << r << "," << c;
 }
 
 TEST_F(MapBackgroundComponentTest, DrawsNothingBeforeTheViewHasASize) {

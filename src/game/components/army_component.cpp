@@ -3,8 +3,11 @@
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 
 #include <cmath>
+#include <map>
+#include <utility>
 
 #include "game/engine/map_game.hpp"
 #include "models/game_state.hpp"
@@ -23,6 +26,36 @@ constexpr double kBodyMargin = 2;
 QColor withOpacity(QColor c, double opacity) {
     c.setAlpha(static_cast<int>(std::lround(opacity * 255)));
     return c;
+}
+
+// The direction arrow's outline in the marker's box for a unit direction: three lines of width 2 with round
+// ends. Stroking them anew every frame cost more than the rest of the marker, and a marker keeps its direction
+// along a whole stretch of road, so outlines are kept by direction (a bounded set). The key rounds the
+// direction to a millionth, which moves the arrow's tip by far less than a pixel.
+const QPainterPath& arrowOutline(Vec2 u) {
+    static std::map<std::pair<long long, long long>, QPainterPath> outlines;
+    constexpr std::size_t kMaxOutlines = 1024;
+    const std::pair<long long, long long> key{std::llround(u.x * 1e6), std::llround(u.y * 1e6)};
+    if (auto it = outlines.find(key); it != outlines.end()) return it->second;
+    if (outlines.size() >= kMaxOutlines) outlines.clear();
+    constexpr double kBox = ArmyComponent::kSize;
+    const Vec2 c{kBox / 2, kBox / 2};
+    const Vec2 a = c + u * (kBox / 2 + 5);
+    const Vec2 b = a + u * 10;
+    auto turned = [](Vec2 w, double angle) {
+        return Vec2{w.x * std::cos(angle) - w.y * std::sin(angle), w.x * std::sin(angle) + w.y * std::cos(angle)};
+    };
+    const Vec2 h1 = b - turned(u, -0.5) * 5;
+    const Vec2 h2 = b - turned(u, 0.5) * 5;
+    QPainterPath lines;
+    for (const Vec2& end : {a, h1, h2}) {
+        lines.moveTo(b.x, b.y);
+        lines.lineTo(end.x, end.y);
+    }
+    QPainterPathStroker stroker;
+    stroker.setWidth(2);
+    stroker.setCapStyle(Qt::RoundCap);
+    return outlines.emplace(key, stroker.createStroke(lines)).first->second;
 }
 }  // namespace
 
@@ -163,20 +196,7 @@ void ArmyComponent::render(QPainter& painter) {
     const Vec2 v = (*m_path)[static_cast<std::size_t>(m_pathIndex + 1)] - position();
     const double len = v.length();
     if (len < 0.1) return;
-    const Vec2 u = v / len;
-    const Vec2 c{kSize / 2, kSize / 2};
-    const Vec2 a = c + u * (kSize / 2 + 5);
-    const Vec2 b = a + u * 10;
-    auto turned = [](Vec2 w, double angle) {
-        return Vec2{w.x * std::cos(angle) - w.y * std::sin(angle), w.x * std::sin(angle) + w.y * std::cos(angle)};
-    };
-    const Vec2 h1 = b - turned(u, -0.5) * 5;
-    const Vec2 h2 = b - turned(u, 0.5) * 5;
-    QPen pen(kArrowYellow, 2);
-    pen.setCapStyle(Qt::RoundCap);
-    painter.setPen(pen);
-    const QLineF arrow[3] = {{a.x, a.y, b.x, b.y}, {b.x, b.y, h1.x, h1.y}, {b.x, b.y, h2.x, h2.y}};
-    painter.drawLines(arrow, 3);
+    painter.fillPath(arrowOutline(v / len), kArrowYellow);
 }
 
 bool ArmyComponent::onTapDown() {

@@ -75,6 +75,7 @@ struct MapBackgroundComponent::Band {
     int row = 0;
     bool failed = false;
     std::vector<QImage> tiles;
+    std::vector<QImage> mids;
     std::vector<QImage> halves;
 };
 
@@ -164,6 +165,10 @@ bool MapBackgroundComponent::isFullTileDecoded(int row, int column) const {
     return !m_tiles.at(static_cast<std::size_t>(row * m_columns + column)).image.isNull();
 }
 
+bool MapBackgroundComponent::isMidTileDecoded(int row, int column) const {
+    return !m_tiles.at(static_cast<std::size_t>(row * m_columns + column)).mid.isNull();
+}
+
 void MapBackgroundComponent::requestBand(int row, bool full) {
     const auto r = static_cast<std::size_t>(row);
     // A band under way brings what it was asked for; a frame after it lands asks again if that was too little.
@@ -199,7 +204,11 @@ void MapBackgroundComponent::requestBand(int row, bool full) {
             QImage tile = cutTile(strip, clip.top(), s).convertToFormat(QImage::Format_ARGB32_Premultiplied);
             band.halves.push_back(tile.scaled(std::max(1, (tile.width() + 1) / 2), std::max(1, (tile.height() + 1) / 2),
                                               Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-            if (full) band.tiles.push_back(std::move(tile));
+            if (!full) continue;
+            band.mids.push_back(tile.scaled(std::max(1, static_cast<int>(std::ceil(tile.width() * kMidLevelScale))),
+                                            std::max(1, static_cast<int>(std::ceil(tile.height() * kMidLevelScale))),
+                                            Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            band.tiles.push_back(std::move(tile));
         }
         strip = QImage();
         std::lock_guard lock(decoder->mutex);
@@ -231,6 +240,7 @@ void MapBackgroundComponent::takeFinishedBands() {
                 t.image = std::move(band.tiles[i]);
                 t.lastFullUse = m_frame;
             }
+            if (t.mid.isNull() && !t.image.isNull() && i < band.mids.size()) t.mid = std::move(band.mids[i]);
             if (!wasDecoded) t.lastUsed = 0;  // tiles not drawn yet go first when the bound is reached
         }
         if (band.failed) logger().w("地图背景图块解码失败: 第 " + std::to_string(band.row) + " 行");
@@ -268,7 +278,10 @@ void MapBackgroundComponent::evictTiles() {
             t.screenScale = 0;
         }
         // Full tiles only while the zoom uses them: the half ones serve the small zooms.
-        if (!t.image.isNull() && t.lastFullUse + kFullTileKeepFrames < m_frame) t.image = QImage();
+        if (!t.image.isNull() && t.lastFullUse + kFullTileKeepFrames < m_frame) {
+            t.image = QImage();
+            t.mid = QImage();
+        }
         if (!t.image.isNull() || !t.half.isNull()) decoded.push_back(&t);
     }
     const Vec2 view = game() ? game()->viewportSize() : Vec2{};
@@ -277,6 +290,7 @@ void MapBackgroundComponent::evictTiles() {
     std::sort(decoded.begin(), decoded.end(), [](const Tile* a, const Tile* b) { return a->lastUsed < b->lastUsed; });
     for (std::size_t i = 0; i + cap < decoded.size(); ++i) {
         decoded[i]->image = QImage();
+        decoded[i]->mid = QImage();
         decoded[i]->half = QImage();
         decoded[i]->screen = QImage();
         decoded[i]->screenScale = 0;
@@ -352,7 +366,8 @@ void MapBackgroundComponent::drawTile(QPainter& painter, Tile& tile, bool zoomSt
     }
     // While the zoom moves, the painter scales the tile; an upscaled stand-in is smoothed.
     if (!wantedLevel && !halfLevel) painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.drawImage(tile.dest, source);
+    const bool midLevel = wantedLevel && !halfLevel && scale <= kMidLevelScale && !tile.mid.isNull();
+    painter.drawImage(tile.dest, midLevel ? tile.mid : source);
     if (!wantedLevel && !halfLevel) painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
 }
 

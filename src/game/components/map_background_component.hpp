@@ -31,6 +31,10 @@ public:
     static std::size_t decodedTileCap(double viewWidth, double viewHeight);
     /// Screen pixels per map pixel at or below which the half-resolution tiles are drawn.
     static constexpr double kHalfLevelScale = 0.5;
+    /// Side of the middle copy kept beside each full tile, as a share of the full one. While the zoom
+    /// moves between the half level and this, the painter shrinks the middle copy rather than the full
+    /// tile: shrinking reads every source row it skips past, so a smaller source draws faster.
+    static constexpr double kMidLevelScale = 0.7071067811865476;
     /// Frames after which a full-resolution tile that no frame used is dropped (the half one stays).
     static constexpr std::uint64_t kFullTileKeepFrames = 120;
     /// The picture's name in the image folder of the bundle.
@@ -55,6 +59,8 @@ public:
     bool isTileDecoded(int row, int column) const;
     /// Whether that tile is held at full resolution now.
     bool isFullTileDecoded(int row, int column) const;
+    /// Whether that tile's middle copy is held now.
+    bool isMidTileDecoded(int row, int column) const;
     /// Indices (row, column) of the tiles that the current camera touches, row by row.
     std::vector<std::pair<int, int>> visibleTiles() const;
     /// Whether bands are still being decoded (a later frame will show more of the picture).
@@ -73,6 +79,7 @@ private:
         QRectF dest;
         QImage image;
         QImage half;  // the same at half resolution
+        QImage mid;   // the same at kMidLevelScale, kept and dropped with the full one
         // The tile scaled once to the screen's pixels while the zoom holds still: drawn 1:1.
         QImage screen;
         double screenScale = 0;
