@@ -37,12 +37,13 @@ QThreadPool& decodePool() {
     return pool;
 }
 
-// Band strips (about 19 MB) and full tiles come and go with the view. glibc's adaptive threshold would learn
-// from the first big picture freed and then serve such pictures from the heap, whose freed memory stays
-// resident; a fixed threshold keeps each big picture in a mapping of its own that goes back when dropped.
+// Band strips (about 19 MB), full tiles and their middle copies (about 0.5 MB) come and go with the view.
+// glibc's adaptive threshold would learn from the first big picture freed and then serve such pictures from
+// the heap, whose freed memory stays resident; a fixed threshold keeps each big picture in a mapping of its
+// own that goes back when dropped.
 void keepBigPicturesOutOfTheHeap() {
 #if defined(__GLIBC__)
-    static const bool done = [] { return mallopt(M_MMAP_THRESHOLD, 1 << 20) == 1; }();
+    static const bool done = [] { return mallopt(M_MMAP_THRESHOLD, 1 << 18) == 1; }();
     (void)done;
 #endif
 }
