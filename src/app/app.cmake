@@ -13,6 +13,7 @@ add_library(appkit STATIC ${TH_APPKIT_SOURCES})
 set_target_properties(appkit PROPERTIES AUTOMOC ON)
 target_include_directories(appkit PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(appkit PUBLIC map Qt6::Widgets)
+target_precompile_headers(appkit PRIVATE ${TH_PCH_RULES} ${TH_PCH_QT})
 
 # The host's Qt implementations of the platform services (window control, screens, audio).
 file(GLOB TH_HOSTPLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/host/platform/*.cpp)
