@@ -118,7 +118,8 @@ TEST_F(MainMapOverlaysTest, SwipeLeftOrCloseRemovesAndClearAllEmptiesTheCard) {
     const std::string swiped = row->notificationId();
     swipe(row, row->width() - 10, 10);
     EXPECT_EQ(notes().notifications().size(), 2u);
-    EXPECT_EQ(std::count(shownIds().begin(), shownIds().end(), swiped), 0);
+    const auto left = shownIds();
+    EXPECT_EQ(std::count(left.begin(), left.end(), swiped), 0);
     EXPECT_EQ(panel()->titleText(), QString("通知 (2)"));
 
     // The close button removes too.

@@ -16,6 +16,7 @@
 
 #include "app/icons.hpp"
 #include "i18n/localized_name.hpp"
+#include "i18n/locale_settings.hpp"
 #include "i18n/translations.hpp"
 #include "screens/entry_widgets.hpp"
 #include "theme/style.hpp"

@@ -16,6 +16,7 @@
 #include <numbers>
 
 #include "app/icons.hpp"
+#include "i18n/locale_settings.hpp"
 #include "i18n/translations.hpp"
 #include "services/game_notification_service.hpp"
 #include "theme/style.hpp"
@@ -31,10 +32,12 @@ double elasticOut(double t) {
     return std::pow(2.0, -10.0 * t) * std::sin((t - s) * (2.0 * std::numbers::pi) / period) + 1.0;
 }
 
+namespace {
+QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+}  // namespace
+
 namespace main_map {
 namespace {
-
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 QColor withAlpha(QColor c, double a) {
     c.setAlphaF(static_cast<float>(a));
