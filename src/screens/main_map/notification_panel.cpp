@@ -360,8 +360,14 @@ void GameNotificationPanel::placeIn(const QSize& screen) {
 void GameNotificationPanel::fitHeight() {
     if (m_screen.isEmpty()) return;
     const int w = cardWidth(m_screen.width());
-    const int listHeight = m_listLayout->hasHeightForWidth() ? m_listLayout->totalHeightForWidth(w)
-                                                             : m_listLayout->totalSizeHint().height();
+    // Rows wrap their messages, so their heights are taken at the width they will get.
+    const QMargins margins = m_listLayout->contentsMargins();
+    const int rowWidth = w - margins.left() - margins.right();
+    int listHeight = margins.top() + margins.bottom();
+    for (const auto& item : m_items) {
+        if (!item) continue;
+        listHeight += item->heightForWidth(rowWidth) + m_listLayout->spacing();
+    }
     const int h = std::min(m_header->height() + listHeight, kMaxHeight);
     setGeometry(m_screen.width() - w, kTop, w, h);
 }
@@ -423,6 +429,8 @@ void GameNotificationPanel::rebuildItems() {
             },
             m_list);
         m_listLayout->insertWidget(at++, item);
+        // Shown now, not at the layout's queued show, so the card's height counts the row at once.
+        item->show();
         m_items.emplace_back(item);
     }
 }
