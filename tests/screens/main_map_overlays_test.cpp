@@ -77,6 +77,12 @@ TEST_F(MainMapOverlaysTest, CardAppearsWithTheNewestOnTopAndRingsItsBell) {
     EXPECT_EQ(panel()->titleText(), QString("通知 (2)"));
     ASSERT_EQ(panel()->items().size(), 2u);
     EXPECT_EQ(panel()->items().front()->notificationId(), notes().notifications().front().id) << "newest on top";
+    for (auto* item : panel()->items()) {
+        EXPECT_TRUE(item->isVisible());
+        EXPECT_GE(item->height(), 34);
+        EXPECT_TRUE(panel()->rect().contains(QRect(item->mapTo(panel(), QPoint(0, 0)), item->size())))
+            << "the card is as tall as its rows";
+    }
     wait(16);
     EXPECT_GT(std::abs(panel()->bellScale() - 1.2), 0.01) << "springing";
     wait(300);
