@@ -59,7 +59,8 @@ const QHash<QString, char16_t>& codepoints() {
         {"compare_arrows", 0xe915},
         {"business", 0xe0af},      {"directions", 0xe52e},      {"lock_open", 0xe898},
         {"casino", 0xeb40},        {"celebration", 0xea65},     {"thumb_down", 0xe8db},
-        {"keyboard_arrow_down", 0xe313},
+        {"notifications_active", 0xe7f7}, {"clear_all", 0xe0b8},  {"delete", 0xe872},
+        {"keyboard_arrow_down", 0xe313}, {"account_balance_wallet", 0xe850},
     };
     return table;
 }

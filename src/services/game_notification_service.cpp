@@ -25,6 +25,7 @@ void GameNotificationService::addNotification(GameNotification notification) {
         if (!oldest.isRead) --m_unreadCount;
     }
     publishUnreadCount();
+    publishListChange();
     // Ids can repeat (same kind and factions within one millisecond): a timer already waiting under
     // this id would otherwise be orphaned and fire as well.
     cancelTimer(id);
@@ -39,6 +40,7 @@ void GameNotificationService::markAsRead(const std::string& id) {
     *it = it->copyWith();
     --m_unreadCount;
     publishUnreadCount();
+    publishListChange();
     cancelTimer(id);
 }
 
@@ -50,6 +52,7 @@ void GameNotificationService::removeNotification(const std::string& id) {
     m_notifications.erase(it);
     cancelTimer(id);
     publishUnreadCount();
+    publishListChange();
 }
 
 void GameNotificationService::clearAll() {
@@ -57,6 +60,7 @@ void GameNotificationService::clearAll() {
     m_notifications.clear();
     m_unreadCount = 0;
     publishUnreadCount();
+    publishListChange();
 }
 
 void GameNotificationService::dispose() {
@@ -66,6 +70,7 @@ void GameNotificationService::dispose() {
     m_notifications.clear();
     m_unreadCount = 0;
     m_unreadCountNotifier.dispose();
+    m_listVersionNotifier.dispose();
 }
 
 std::vector<GameNotification> GameNotificationService::unreadNotifications() const {

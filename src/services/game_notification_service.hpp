@@ -50,6 +50,9 @@ public:
     std::vector<GameNotification> unreadNotifications() const;
     int unreadCount() const { return m_unreadCount; }
     IntValueNotifier& unreadCountNotifier() { return m_unreadCountNotifier; }
+    /// Raised on every change of the list, also when a new notification pushes out an unread one and
+    /// the unread count stays the same.
+    IntValueNotifier& listVersionNotifier() { return m_listVersionNotifier; }
     bool isDisposed() const { return m_disposed; }
     /// True while the notification's auto-read timer is pending.
     bool hasAutoReadTimer(const std::string& id) const;
@@ -58,9 +61,11 @@ private:
     void cancelTimer(const std::string& id);
     void cancelAllTimers();
     void publishUnreadCount() { m_unreadCountNotifier.setValue(m_unreadCount); }
+    void publishListChange() { m_listVersionNotifier.setValue(m_listVersionNotifier.value() + 1); }
 
     std::deque<GameNotification> m_notifications;
     IntValueNotifier m_unreadCountNotifier;
+    IntValueNotifier m_listVersionNotifier;
     int m_unreadCount = 0;
     bool m_disposed = false;
     std::map<std::string, async::Timer> m_autoReadTimers;

@@ -152,3 +152,24 @@ TEST_F(GameNotificationServiceTest, DestroyedServiceLeavesNoLiveTimer) {
     loop.advance(10000);  // a timer that outlived its service would run against freed memory
     EXPECT_TRUE(loop.idle());
 }
+
+TEST_F(GameNotificationServiceTest, EveryChangeOfTheListIsAnnouncedAlsoWhenTheCountStays) {
+    int changes = 0;
+    service.listVersionNotifier().addListener([&] { ++changes; });
+    for (int f = 1; f <= 5; ++f) {
+        service.addNotification(war(f));
+        loop.advance(1);
+    }
+    EXPECT_EQ(changes, 5) << "the fifth pushed out an unread one: same count, new list";
+    const std::string newest = service.notifications().front().id;
+    service.markAsRead(newest);
+    service.markAsRead(newest);
+    EXPECT_EQ(changes, 6) << "a repeated read changes nothing";
+    service.removeNotification(newest);
+    EXPECT_EQ(changes, 7) << "removing a read one keeps the count but changes the list";
+    service.clearAll();
+    EXPECT_EQ(changes, 8);
+    service.dispose();
+    service.addNotification(war(9));
+    EXPECT_EQ(changes, 8);
+}

@@ -223,6 +223,7 @@ void MainMapPage::cancelEventSubscriptions() {
 
 void MainMapPage::handleDailyUpdate(const AiDailyUpdateEvent& event) {
     ++m_dailyUpdateVersion;
+    refreshFactionDetail();
     if (event.changedCities.empty()) return;
     if (m_mapGame && m_mapGame->cityMapWorld()) {
         for (int idx : event.changedCities) {

@@ -76,6 +76,7 @@ void MainMapPage::buildLayers() {
     connect(m_banner->cancelButton(), &QPushButton::clicked, this, [this] { cancelMarchSelection(); });
     m_scrim = new PanelScrim([this] { closeSidePanel(); }, this);
     buildMiniMap();
+    buildOverlays();
 
     m_topBar = new QWidget(this);
     m_topBar->setObjectName("topBar");
@@ -130,10 +131,11 @@ void MainMapPage::rebuild() {
     }
     if (m_scrim) m_scrim->setVisible(panelOpen && m_sidePanel);
     if (m_sidePanel) m_sidePanel->setVisible(panelOpen);
-    // Bottom to top: map, veil, banner, scrim, panel, top bar.
+    // Bottom to top: map, veil, banner, corner overlays, scrim, panel, top bar.
     if (m_veil) m_veil->raise();
     if (m_banner) m_banner->raise();
     if (m_miniMap) m_miniMap->raiseLayer();
+    refreshOverlays();
     if (m_scrim) m_scrim->raise();
     if (m_sidePanel) m_sidePanel->raise();
     if (m_topBar) m_topBar->raise();
@@ -156,6 +158,7 @@ void MainMapPage::layoutLayers() {
         const QSize s = m_banner->sizeHint().boundedTo(QSize(width() - 32, 80));
         m_banner->setGeometry((width() - s.width()) / 2, 80, s.width(), s.height());
     }
+    layoutOverlays();
     if (m_topBar) {
         const QSize s = m_topBar->sizeHint();
         m_topBar->setGeometry(width() - 16 - s.width(), 16, s.width(), s.height());

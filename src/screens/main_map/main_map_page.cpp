@@ -229,6 +229,7 @@ void MainMapPage::initTutorial() {
         if (!self) return;
         self->m_announcedTutorialStep = step;
         self->refreshMiniMap();
+        self->refreshFactionDetail();
         if (step != TutorialStep::tapOfficerForCivil || self->m_isDisposed) return;
         // The city detail the previous step left open closes; the map route itself never does.
         if (auto* nav = self->navigator(); nav && nav->depth() > 0 && nav->isDialog(nav->depth() - 1)) nav->pop();

@@ -34,6 +34,8 @@ class ArmyComponent;
 class AudioManager;
 class BattleMarchController;
 class CityMapGame;
+class FactionDetailOverlay;
+class GameNotificationPanel;
 class GameState;
 class GameTimeService;
 class MapViewWidget;
@@ -203,6 +205,13 @@ private:
     void retranslate();
     void onDateChipTapped();
 
+    // Corner overlays: the faction summary and the notification card (main_map_overlays.cpp).
+    void buildOverlays();
+    void refreshOverlays();
+    void layoutOverlays();
+    /// Rebuilds the faction summary from the game state (daily update, refresh, tutorial step).
+    void refreshFactionDetail();
+
     // Taps and march orders (main_map_orders.cpp).
     async::Task<void> showCityDetailFlow(City city);
     async::Task<void> selectMarchTarget(City target);
@@ -262,6 +271,9 @@ private:
     QPointer<QPushButton> m_settingsButton;
     std::vector<QPointer<QPushButton>> m_panelButtons;
     QPointer<QWidget> m_scrim;
+    // Corner overlays.
+    QPointer<FactionDetailOverlay> m_factionDetail;
+    QPointer<GameNotificationPanel> m_notificationPanel;
 
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

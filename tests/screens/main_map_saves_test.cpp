@@ -1,0 +1,123 @@
+// Save and load from the main map screen's settings in a real window: a saved game is listed and loads
+// back into a new map screen at the same date with the same cities and officers; a load whose set-up
+// fails after the old game was torn down leaves for the title screen with a message.
+#include "screens/main_map_fixture.hpp"
+
+#include <QPushButton>
+
+#include "pack/asset_bundle.hpp"
+#include "services/game_save_service.hpp"
+#include "services/save_storage.hpp"
+#include "widgets/dialogs/app_game_dialogs.hpp"
+
+namespace th {
+namespace {
+
+/// The real pack, except that one file cannot be read.
+class BundleMissingOneFile : public AssetBundle {
+public:
+    BundleMissingOneFile(std::shared_ptr<AssetBundle> inner, std::string missing)
+        : m_inner(std::move(inner)), m_missing(std::move(missing)) {}
+    async::Task<std::string> loadString(const std::string& relativePath) override {
+        if (relativePath.ends_with(m_missing)) throw AssetReadError("cannot read " + relativePath);
+        return m_inner->loadString(relativePath);
+    }
+
+private:
+    std::shared_ptr<AssetBundle> m_inner;
+    std::string m_missing;
+};
+
+/// What a load must bring back: every city's and every officer's state as stored.
+struct GameFacts {
+    GameDate date;
+    Json cities = Json::array();
+    Json officers = Json::array();
+    static GameFacts of(const GameState& state, GameDate date) {
+        GameFacts f{.date = date};
+        for (const auto& [idx, cs] : state.cityStates) f.cities.push_back(cs.toJson());
+        for (const auto& [id, os] : state.officerStates) f.officers.push_back(os.toJson());
+        return f;
+    }
+};
+
+class MainMapSavesTest : public test::MainMapFixture {
+protected:
+    void click(const char* name) {
+        auto* w = root->findChild<QWidget*>(name);
+        ASSERT_NE(w, nullptr) << name;
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+        settle();
+        wait(300);
+    }
+};
+
+TEST_F(MainMapSavesTest, AGameSavedFromTheSettingsIsListedAndLoadsBackAsItWas) {
+    GameDialogs::install(std::make_shared<AppGameDialogs>());
+    open();
+    wait(1500 * 3 + 10);
+    ASSERT_GT(clock().currentDate(), clock().startDate());
+    const GameFacts saved = GameFacts::of(*state, clock().currentDate());
+
+    click("settingsButton");
+    click("settingsSave");
+    EXPECT_EQ(toastText(), QString("✅ 游戏已保存"));
+    EXPECT_EQ(pauses("settings_dialog"), 0) << "the dialog closed";
+
+    // The game goes on and changes after the save.
+    wait(1500 * 4 + 10);
+    auto someCity = state->cityStates.begin()->second;
+    state->cityStates.insert_or_assign(someCity.cityIdx, someCity.copyWith({.troops = someCity.troops + 777}));
+    ASSERT_NE(GameFacts::of(*state, clock().currentDate()).cities, saved.cities);
+    const QPointer<MainMapPage> oldPage = page;
+
+    click("settingsButton");
+    click("settingsLoad");
+    ASSERT_NE(root->findChild<QWidget*>("saveItem0"), nullptr) << "the save is listed";
+    EXPECT_EQ(root->findChild<QWidget*>("saveItem1"), nullptr);
+    click("saveItem0");
+    click("saveListLoad");
+    click("loadGameConfirmConfirm");
+    for (int i = 0; i < 20 && oldPage; ++i) wait(16);
+
+    EXPECT_FALSE(oldPage) << "the old screen is gone";
+    auto* loaded = qobject_cast<MainMapPage*>(nav()->topContent());
+    ASSERT_NE(loaded, nullptr) << "a new map screen";
+    EXPECT_EQ(nav()->depth(), 2) << "in place of the old one, every dialog closed";
+    ASSERT_EQ(serviceRegistry().find<GameState>(), loaded->gameState());
+    const GameFacts now = GameFacts::of(*loaded->gameState(), clock().currentDate());
+    EXPECT_EQ(now.date, saved.date);
+    EXPECT_EQ(now.cities, saved.cities);
+    EXPECT_EQ(now.officers, saved.officers);
+}
+
+TEST_F(MainMapSavesTest, ALoadWhoseSetUpFailsShowsItAndReturnsToTheTitle) {
+    open();
+    auto save = page->saveGame();
+    settle();
+    ASSERT_TRUE(save.isDone() && save.result());
+    GameSaveService saves(std::make_shared<SaveStorage>());
+    auto listed = saves.listSaves();
+    settle();
+    ASSERT_EQ(listed.result().size(), 1u);
+    dialogs->answer("saveList", listed.result().front());
+    dialogs->answer("loadGameConfirm", true);
+
+    // The chapter data still reads, but the new game's road network does not.
+    DataService::clearCachesForTests();
+    DataService::setAssetBundle(std::make_shared<BundleMissingOneFile>(
+        std::make_shared<FolderAssetBundle>(test::realBundleRoot()), "roads.json"));
+    const QPointer<MainMapPage> oldPage = page;
+    auto load = page->loadGame();
+    for (int i = 0; i < 20 && oldPage; ++i) wait(16);
+
+    EXPECT_TRUE(load.isDone());
+    EXPECT_FALSE(oldPage) << "no dead screen is left";
+    EXPECT_EQ(nav()->depth(), 1) << "back at the title screen";
+    EXPECT_FALSE(serviceRegistry().isRegistered<GameState>()) << "no half-built game";
+    EXPECT_FALSE(serviceRegistry().isRegistered<GameTimeService>());
+    EXPECT_EQ(toastText(), QString("❌ 读取存档失败"));
+}
+
+}  // namespace
+}  // namespace th
