@@ -40,6 +40,7 @@ class MapViewWidget;
 class MiniMapOverlay;
 class Navigator;
 struct OfficerMenuCallbacks;
+class TutorialOverlay;
 struct QuickMessageOptions;
 
 namespace main_map {
@@ -92,6 +93,8 @@ public:
     SidePanel activeSidePanel() const { return m_activeSidePanel; }
     int cityChangeVersion() const { return m_cityChangeVersion; }
     int dailyUpdateVersion() const { return m_dailyUpdateVersion; }
+    /// The tutorial's steps drawn above the screen; null without a tutorial service.
+    TutorialOverlay* tutorialOverlay() const { return m_tutorialOverlay; }
     /// Dialog jobs waiting in the serial queue (the running one excluded).
     std::size_t queuedDialogJobs() const { return m_warDialogQueue.size(); }
 
@@ -262,6 +265,9 @@ private:
     QPointer<QPushButton> m_settingsButton;
     std::vector<QPointer<QPushButton>> m_panelButtons;
     QPointer<QWidget> m_scrim;
+
+    // Tutorial: owned by the screen as its child.
+    TutorialOverlay* m_tutorialOverlay = nullptr;
 
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
