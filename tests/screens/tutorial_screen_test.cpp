@@ -125,19 +125,22 @@ TEST_F(TutorialScreenTest, PicturesOfStepsAtTheThreeTiersInFourLocales) {
         {AppLocale::zhCn, "zh-CN"}, {AppLocale::zhTw, "zh-TW"}, {AppLocale::ja, "ja"}, {AppLocale::en, "en"}};
     const TutorialStep steps[] = {TutorialStep::dateDisplay, TutorialStep::miniMap, TutorialStep::tapFactionList,
                                   TutorialStep::completed};
-    for (const auto& [locale, tag] : locales) {
-        LocaleSettings::setLocale(locale);
-        for (TutorialStep step : steps) {
-            // Restart at the step so that its content is built in this locale.
-            auto skipped = tutorial().skip();
-            settle();
-            auto started = tutorial().start();
-            settle();
-            while (tutorial().currentStep() != step) tutorial().completeStep(*tutorial().currentStep());
-            settle();
-            for (QSize size : {QSize(800, 600), QSize(1280, 800), QSize(1920, 1080)}) {
-                h.window->resize(size);
-                root->resize(size);
+    for (QSize size : {QSize(800, 600), QSize(1280, 800), QSize(1920, 1080)}) {
+        h.window->resize(size);
+        root->resize(size);
+        wait(100);
+        settleTiles();
+        for (const auto& [locale, tag] : locales) {
+            LocaleSettings::setLocale(locale);
+            for (TutorialStep step : steps) {
+                // Restart at the step so that its content is built in this locale.
+                auto skipped = tutorial().skip();
+                settle();
+                auto started = tutorial().start();
+                settle();
+                while (tutorial().currentStep() != step) tutorial().completeStep(*tutorial().currentStep());
+                settle();
+                page->closeSidePanel();  // the officers' list that a passing step opened
                 wait(TutorialOverlay::kFadeMs + 50);
                 auto* bubble = overlay()->bubble();
                 ASSERT_TRUE(bubble) << tag << " " << tutorialStepName(step);
@@ -145,7 +148,6 @@ TEST_F(TutorialScreenTest, PicturesOfStepsAtTheThreeTiersInFourLocales) {
                 // Every text fits: the bubble is as tall as its wrapped text needs.
                 auto* text = bubble->findChild<QLabel*>("tutorialBubbleText");
                 EXPECT_GE(text->height(), text->heightForWidth(text->width())) << tag << " " << size.width();
-                settleTiles();
                 test::saveScreenshot(root, dir + tag + "_" + tutorialStepName(step));
             }
         }
