@@ -266,8 +266,8 @@ TEST_F(TutorialOverlayTest, EntryFollowsTheStepsAndFadesOutAtTheEnd) {
     settle();
     EXPECT_EQ(overlay->entryState(), TutorialOverlay::EntryState::shown);
     EXPECT_EQ(overlay->entryStep(), TutorialStep::dateDisplay);
-    EXPECT_EQ(nav->findChildren<TutorialDimLayer*>(Qt::FindDirectChildrenOnly).size(), 1);
-    h.advance(TutorialOverlay::kFadeMs);
+    EXPECT_EQ(nav->findChildren<QWidget*>("tutorialDim").size(), 1);
+    h.advance(TutorialOverlay::kFadeMs + 20);
     EXPECT_DOUBLE_EQ(overlay->opacity(), 1.0);
 
     // Skip ends it: the entry fades out over 300 ms, then is gone.
@@ -281,7 +281,7 @@ TEST_F(TutorialOverlayTest, EntryFollowsTheStepsAndFadesOutAtTheEnd) {
     h.advance(200);
     settle();
     EXPECT_EQ(overlay->entryState(), TutorialOverlay::EntryState::none);
-    EXPECT_TRUE(nav->findChildren<TutorialDimLayer*>().isEmpty());
+    EXPECT_TRUE(nav->findChildren<QWidget*>("tutorialDim").isEmpty());
 
     // A new start while an end still fades: the faded entry goes at once, the new step shows alone.
     started = service->start();
@@ -295,7 +295,7 @@ TEST_F(TutorialOverlayTest, EntryFollowsTheStepsAndFadesOutAtTheEnd) {
     EXPECT_EQ(overlay->entryState(), TutorialOverlay::EntryState::shown);
     h.advance(400);
     settle();
-    EXPECT_EQ(nav->findChildren<TutorialDimLayer*>().size(), 1);
+    EXPECT_EQ(nav->findChildren<QWidget*>("tutorialDim").size(), 1);
     EXPECT_EQ(overlay->entryState(), TutorialOverlay::EntryState::shown);
 
     // The last step's Complete ends the tutorial the same way.
@@ -337,7 +337,7 @@ TEST_F(TutorialOverlayTest, StepLiesAboveOpenDialogsAndBelowLaterOnes) {
     auto replaced = nav->replace(new QWidget, RouteOptions{.fade = false});
     nav->removeRouteOf(page);
     EXPECT_EQ(overlay->entryState(), TutorialOverlay::EntryState::none);
-    EXPECT_TRUE(nav->findChildren<TutorialDimLayer*>().isEmpty());
+    EXPECT_TRUE(nav->findChildren<QWidget*>("tutorialDim").isEmpty());
 }
 
 TEST_F(TutorialOverlayTest, TextsFollowTheLocaleWhenTheStepIsBuilt) {

@@ -105,17 +105,17 @@ TEST_F(TutorialScreenTest, FirstStepsPointAtTheScreensViews) {
     EXPECT_FALSE(tutorial().isActive());
     EXPECT_EQ(pauses("tutorial"), 0);
     EXPECT_EQ(overlay()->entryState(), TutorialOverlay::EntryState::none);
-    EXPECT_TRUE(nav()->findChildren<TutorialDimLayer*>().isEmpty());
+    EXPECT_TRUE(nav()->findChildren<QWidget*>("tutorialDim").isEmpty());
 }
 
 TEST_F(TutorialScreenTest, LeavingTheScreenTakesTheStepAway) {
     openWithTutorial();
-    ASSERT_FALSE(nav()->findChildren<TutorialDimLayer*>().isEmpty());
+    ASSERT_FALSE(nav()->findChildren<QWidget*>("tutorialDim").isEmpty());
     auto exit = page->exitToTitle();
     wait(100);
     EXPECT_EQ(nav()->depth(), 1);
-    EXPECT_TRUE(nav()->findChildren<TutorialDimLayer*>().isEmpty());
-    EXPECT_TRUE(nav()->findChildren<TutorialAdvisorBubble*>().isEmpty());
+    EXPECT_TRUE(nav()->findChildren<QWidget*>("tutorialDim").isEmpty());
+    EXPECT_TRUE(nav()->findChildren<QWidget*>("tutorialBubble").isEmpty());
 }
 
 TEST_F(TutorialScreenTest, PicturesOfStepsAtTheThreeTiersInFourLocales) {
