@@ -353,10 +353,10 @@ TEST_F(TutorialOverlayTest, TextsFollowTheLocaleWhenTheStepIsBuilt) {
         {AppLocale::ja, "軍師", "次へ", "スキップ"},
         {AppLocale::en, "Advisor", "Next", "Skip Tutorial"},
     };
-    auto started = service->start();
     for (const auto& c : cases) {
         LocaleSettings::setLocale(c.locale);
-        service->completeStep(*service->currentStep());
+        auto ended = service->skip();
+        auto started = service->start();
         settle();
         auto* bubble = overlay->bubble();
         ASSERT_TRUE(bubble);

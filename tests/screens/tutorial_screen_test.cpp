@@ -82,7 +82,11 @@ TEST_F(TutorialScreenTest, FirstStepsPointAtTheScreensViews) {
     dim = overlay()->dimLayer();
     EXPECT_EQ(dim->kind(), TutorialDimKind::light);
     EXPECT_FALSE(dim->targetRect());
-    EXPECT_EQ(h.window->childAt(inWindow(nav(), {200, nav()->height() - 60})), page->mapView());
+    auto* miniMap = page->findChild<QWidget*>("miniMap");
+    ASSERT_TRUE(miniMap);
+    QWidget* underTap = h.window->childAt(inWindow(miniMap, miniMap->rect().center()));
+    EXPECT_TRUE(underTap == miniMap || miniMap->isAncestorOf(underTap));
+    EXPECT_EQ(h.window->childAt(inWindow(nav(), {nav()->width() / 2, nav()->height() / 2})), page->mapView());
     bubble = overlay()->bubble();
     ASSERT_TRUE(bubble && bubble->compactLayout());
     EXPECT_EQ(bubble->geometry().right() + 1, nav()->width() - 60);
