@@ -29,10 +29,11 @@ enum class TutorialStep {
     completed,
 };
 
-/// Whether the overlay points at the step's highlighted element.
-enum class ArrowDirection { none, top };
+/// Whether and from which side the overlay points at the step's highlighted element (`top`: an arrow
+/// above it, pointing down).
+enum class ArrowDirection { none, top, bottom, left, right };
 /// How the step's target element is highlighted.
-enum class HighlightShape { none, roundedRect };
+enum class HighlightShape { none, roundedRect, circle, rectangle };
 /// How a step is completed: from the advisor's bubble, or by doing what it asks.
 enum class CompletionType { tapNext, waitForAction };
 /// Where the overlay places the advisor's bubble.

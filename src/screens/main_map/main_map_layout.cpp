@@ -15,6 +15,7 @@
 #include "screens/main_map/main_map_page.hpp"
 #include "screens/main_map/main_map_widgets.hpp"
 #include "screens/main_map/mini_map_overlay.hpp"
+#include "screens/main_map/tutorial_overlay.hpp"
 #include "services/game_time_service.hpp"
 #include "theme/style.hpp"
 #include "utils/app_logger.hpp"
@@ -108,6 +109,10 @@ void MainMapPage::buildLayers() {
         row->addWidget(b, 0, Qt::AlignVCenter);
     }
     m_topBar->adjustSize();
+
+    // Tutorial: its steps are drawn above the screen while a tutorial service is registered.
+    if (auto tutorial = serviceRegistry().find<TutorialService>())
+        m_tutorialOverlay = new TutorialOverlay(tutorial, this);
     rebuild();
 }
 

@@ -42,6 +42,7 @@ class MapViewWidget;
 class MiniMapOverlay;
 class Navigator;
 struct OfficerMenuCallbacks;
+class TutorialOverlay;
 struct QuickMessageOptions;
 
 namespace main_map {
@@ -94,6 +95,8 @@ public:
     SidePanel activeSidePanel() const { return m_activeSidePanel; }
     int cityChangeVersion() const { return m_cityChangeVersion; }
     int dailyUpdateVersion() const { return m_dailyUpdateVersion; }
+    /// The tutorial's steps drawn above the screen; null without a tutorial service.
+    TutorialOverlay* tutorialOverlay() const { return m_tutorialOverlay; }
     /// Dialog jobs waiting in the serial queue (the running one excluded).
     std::size_t queuedDialogJobs() const { return m_warDialogQueue.size(); }
 
@@ -274,6 +277,9 @@ private:
     // Corner overlays.
     QPointer<FactionDetailOverlay> m_factionDetail;
     QPointer<GameNotificationPanel> m_notificationPanel;
+
+    // Tutorial: owned by the screen as its child.
+    TutorialOverlay* m_tutorialOverlay = nullptr;
 
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
