@@ -60,6 +60,8 @@ const QHash<QString, char16_t>& codepoints() {
         {"business", 0xe0af},      {"directions", 0xe52e},      {"lock_open", 0xe898},
         {"casino", 0xeb40},        {"celebration", 0xea65},     {"thumb_down", 0xe8db},
         {"keyboard_arrow_down", 0xe313},
+        // Side panels: sort direction, growth, a diplomat's identity card.
+        {"arrow_upward", 0xe5d8}, {"arrow_downward", 0xe5db}, {"trending_up", 0xe8e5}, {"badge", 0xea67},
     };
     return table;
 }
