@@ -166,7 +166,7 @@ void OfficerPanel::showOfficerMenu(QWidget* context, const Officer& officer, con
         tutorial->completeStep(TutorialStep::tapOfficerForCivil);
     auto* dialogs = GameDialogs::instance();
     if (!dialogs) return;
-    dialogs->showOfficerMenu(context, m_callbacks, m_faction, m_gameState, officer, officerState, m_timeService);
+    dialogs->showOfficerMenu(m_dialogContext ? m_dialogContext.data() : context, m_callbacks, m_faction, m_gameState, officer, officerState, m_timeService);
 }
 
 QWidget* OfficerPanel::buildCard(const Officer& officer, const OfficerState& s) {

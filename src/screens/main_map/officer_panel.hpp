@@ -55,6 +55,9 @@ public:
     void tapSort(OfficerSortOption option);
     /// What a tap on a row does, with the row as the dialog's context.
     void showOfficerMenu(QWidget* context, const Officer& officer, const OfficerState& officerState);
+    /// A widget that outlives the rows to open the menu on (the screen): a reload deletes the row the
+    /// menu was opened from while the menu still works.
+    void setDialogContext(QWidget* context) { m_dialogContext = context; }
     CardList* cardList() const { return m_cards; }
 
 private:
@@ -64,6 +67,7 @@ private:
     Faction m_faction;
     std::shared_ptr<GameTimeService> m_timeService;
     OfficerMenuCallbacks m_callbacks;
+    QPointer<QWidget> m_dialogContext;
     OfficerSortOption m_sortOption = OfficerSortOption::command;
     bool m_ascending = false;
     QWidget* m_sortBar = nullptr;

@@ -59,8 +59,10 @@ main_map::SidePanelList* MainMapPage::buildSidePanelList(SidePanel panel) {
         case SidePanel::officers: {
             auto faction = m_gameState->selectedFaction();
             if (!faction) return nullptr;
-            return new main_map::OfficerPanel(m_gameState, *faction, serviceRegistry().find<GameTimeService>(),
-                                              officerMenuCallbacks());
+            auto* list = new main_map::OfficerPanel(m_gameState, *faction, serviceRegistry().find<GameTimeService>(),
+                                                    officerMenuCallbacks());
+            list->setDialogContext(dialogContext());
+            return list;
         }
         case SidePanel::none: break;
     }
