@@ -61,6 +61,8 @@ const QHash<QString, char16_t>& codepoints() {
         {"casino", 0xeb40},        {"celebration", 0xea65},     {"thumb_down", 0xe8db},
         {"notifications_active", 0xe7f7}, {"clear_all", 0xe0b8},  {"delete", 0xe872},
         {"keyboard_arrow_down", 0xe313}, {"account_balance_wallet", 0xe850},
+        // Side panels: sort direction, growth, a diplomat's identity card.
+        {"arrow_upward", 0xe5d8}, {"arrow_downward", 0xe5db}, {"trending_up", 0xe8e5}, {"badge", 0xea67},
     };
     return table;
 }

@@ -111,7 +111,6 @@ TEST_F(MainMapActionsTest, MenusHoldTheirPausesWhileOpenAndCompleteTheirTutorial
 
 TEST_F(MainMapActionsTest, LocatingACityClosesThePanelWhileLocatingAFactionsCapitalLeavesItOpen) {
     open();
-    MainMapPage::setSidePanelFactory([](MainMapPage&, MainMapPage::SidePanel) { return new QWidget; });
     // The city farthest from the view, so centring shows it.
     const auto view = page->mapGame()->cameraWorldViewRect();
     const Vec2 middle{(view.left + view.right) / 2, (view.top + view.bottom) / 2};
@@ -167,7 +166,6 @@ TEST_F(MainMapActionsTest, LocatingACityClosesThePanelWhileLocatingAFactionsCapi
         }
         page->closeSidePanel();
     }
-    MainMapPage::setSidePanelFactory({});
 }
 
 TEST_F(MainMapActionsTest, MovingTheCapitalNamesTheOfficersThatMovedAlong) {

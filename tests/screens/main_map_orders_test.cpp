@@ -185,15 +185,10 @@ TEST_F(MainMapOrdersTest, AnArmyTapOpensTheCommandMenuForOwnArmiesAndTheDetailsF
     EXPECT_EQ(dialogs->count("officerMenu"), 1);
 }
 
-TEST_F(MainMapOrdersTest, PanelButtonsToggleTheInstalledSidePanelsUnderAScrimAndOpenNothingWithoutThem) {
+TEST_F(MainMapOrdersTest, PanelButtonsToggleTheSidePanelsUnderAScrim) {
     open();
     auto* factions = page->findChild<QPushButton*>("factionsButton");
     auto* cities = page->findChild<QPushButton*>("citiesButton");
-    QTest::mouseClick(factions, Qt::LeftButton);
-    EXPECT_EQ(page->activeSidePanel(), MainMapPage::SidePanel::none) << "no panels yet: nothing opens";
-    EXPECT_EQ(pauses("side_panel"), 0);
-
-    MainMapPage::setSidePanelFactory([](MainMapPage&, MainMapPage::SidePanel) { return new QWidget; });
     QTest::mouseClick(factions, Qt::LeftButton);
     EXPECT_EQ(page->activeSidePanel(), MainMapPage::SidePanel::factions);
     EXPECT_EQ(pauses("side_panel"), 1);
@@ -209,7 +204,6 @@ TEST_F(MainMapOrdersTest, PanelButtonsToggleTheInstalledSidePanelsUnderAScrimAnd
     QTest::mouseClick(scrim, Qt::LeftButton);  // a tap beside the panel closes it
     EXPECT_EQ(page->activeSidePanel(), MainMapPage::SidePanel::none);
     EXPECT_FALSE(scrim->isVisible());
-    MainMapPage::setSidePanelFactory({});
 }
 
 struct IncomingCase {

@@ -15,6 +15,7 @@
 #include "screens/main_map/main_map_page.hpp"
 #include "screens/main_map/main_map_widgets.hpp"
 #include "screens/main_map/mini_map_overlay.hpp"
+#include "screens/main_map/side_panel.hpp"
 #include "screens/main_map/tutorial_overlay.hpp"
 #include "services/game_time_service.hpp"
 #include "theme/style.hpp"
@@ -78,6 +79,8 @@ void MainMapPage::buildLayers() {
     m_scrim = new PanelScrim([this] { closeSidePanel(); }, this);
     buildMiniMap();
     buildOverlays();
+    m_sidePanel = new main_map::SidePanelHost(this);
+    m_sidePanel->onClose = [this] { closeSidePanel(); };
 
     m_topBar = new QWidget(this);
     m_topBar->setObjectName("topBar");
@@ -129,13 +132,8 @@ void MainMapPage::rebuild() {
         if (m_isMarchSelectionMode)
             m_banner->setOfficerName(m_marchOfficer ? QString::fromStdString(m_marchOfficer->name) : QString());
     }
-    const bool panelOpen = m_activeSidePanel != SidePanel::none;
-    if (panelOpen && !m_sidePanel && sidePanelFactory()) {
-        m_sidePanel = sidePanelFactory()(*this, m_activeSidePanel);
-        if (m_sidePanel) m_sidePanel->setParent(this);
-    }
-    if (m_scrim) m_scrim->setVisible(panelOpen && m_sidePanel);
-    if (m_sidePanel) m_sidePanel->setVisible(panelOpen);
+    if (m_scrim) m_scrim->setVisible(m_activeSidePanel != SidePanel::none);
+    syncSidePanel();
     // Bottom to top: map, veil, banner, corner overlays, scrim, panel, top bar.
     if (m_veil) m_veil->raise();
     if (m_banner) m_banner->raise();
@@ -154,10 +152,7 @@ void MainMapPage::layoutLayers() {
     if (m_mapView) m_mapView->setGeometry(all);
     if (m_veil) m_veil->setGeometry(all);
     if (m_scrim) m_scrim->setGeometry(all);
-    if (m_sidePanel) {
-        const int w = std::clamp(int(0.42 * width()), 280, 380);
-        m_sidePanel->setGeometry(0, 0, w, height());
-    }
+    if (m_sidePanel) m_sidePanel->place(size());
     if (m_banner) {
         m_banner->adjustSize();
         const QSize s = m_banner->sizeHint().boundedTo(QSize(width() - 32, 80));
@@ -211,29 +206,20 @@ void MainMapPage::onDateChipTapped() {
 
 void MainMapPage::toggleSidePanel(SidePanel panel) {
     if (m_isDisposed || panel == SidePanel::none) return;
-    if (m_activeSidePanel == panel) {
-        closeSidePanel();
-        return;
-    }
-    if (!sidePanelFactory()) {
-        logger().i("侧边面板尚未提供");
-        return;
-    }
     const bool wasOpen = m_activeSidePanel != SidePanel::none;
-    if (m_sidePanel) m_sidePanel->deleteLater();
-    m_sidePanel = nullptr;
-    m_activeSidePanel = panel;
-    if (!wasOpen) addPause("side_panel");
+    m_activeSidePanel = m_activeSidePanel == panel ? SidePanel::none : panel;
+    const bool isOpen = m_activeSidePanel != SidePanel::none;
     rebuild();
+    // Switching lists keeps the one reason.
+    if (wasOpen && !isOpen) clearPause("side_panel");
+    if (!wasOpen && isOpen) addPause("side_panel");
 }
 
 void MainMapPage::closeSidePanel() {
     if (m_activeSidePanel == SidePanel::none) return;
     m_activeSidePanel = SidePanel::none;
-    if (m_sidePanel) m_sidePanel->deleteLater();
-    m_sidePanel = nullptr;
-    removePause("side_panel");
     rebuild();
+    clearPause("side_panel");
 }
 
 }  // namespace th

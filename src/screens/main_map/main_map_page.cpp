@@ -33,11 +33,6 @@ namespace th {
 
 namespace {
 
-MainMapPage::SidePanelFactory& panelFactory() {
-    static MainMapPage::SidePanelFactory factory;
-    return factory;
-}
-
 /// Screens that hold the window's close prevention: a load builds the next screen before the old
 /// one is gone, so the last one to leave turns it off.
 int& closeGuards() {
@@ -51,9 +46,6 @@ int64_t wholeSeconds(async::WallTime from, async::WallTime to) {
 }
 
 }  // namespace
-
-void MainMapPage::setSidePanelFactory(SidePanelFactory factory) { panelFactory() = std::move(factory); }
-const MainMapPage::SidePanelFactory& MainMapPage::sidePanelFactory() { return panelFactory(); }
 
 MainMapPage::MainMapPage(std::shared_ptr<GameState> gameState, QWidget* parent)
     : QWidget(parent), m_gameState(std::move(gameState)) {

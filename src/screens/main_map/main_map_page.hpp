@@ -50,6 +50,8 @@ class DateChip;
 class LoadingVeil;
 class MarchBanner;
 class ErrorView;
+class SidePanelHost;
+class SidePanelList;
 class WidgetTargetKey;
 }  // namespace main_map
 
@@ -72,12 +74,6 @@ public:
 
     explicit MainMapPage(std::shared_ptr<GameState> gameState, QWidget* parent = nullptr);
     ~MainMapPage() override;
-
-    /// Builds the side panels (a later part of the screen); without one the panel buttons open nothing.
-    /// The host receives the screen and the panel to show, and returns the panel's widget (or null).
-    using SidePanelFactory = std::function<QWidget*(MainMapPage& page, SidePanel panel)>;
-    static void setSidePanelFactory(SidePanelFactory factory);
-    static const SidePanelFactory& sidePanelFactory();
 
     const std::shared_ptr<GameState>& gameState() const { return m_gameState; }
     const std::shared_ptr<CityMapGame>& mapGame() const { return m_mapGame; }
@@ -215,6 +211,10 @@ private:
     /// Rebuilds the faction summary from the game state (daily update, refresh, tutorial step).
     void refreshFactionDetail();
 
+    // Side panels (side_panel_host.cpp).
+    void syncSidePanel();
+    main_map::SidePanelList* buildSidePanelList(SidePanel panel);
+
     // Taps and march orders (main_map_orders.cpp).
     async::Task<void> showCityDetailFlow(City city);
     async::Task<void> selectMarchTarget(City target);
@@ -228,7 +228,7 @@ private:
     bool m_isLoading = true;
     bool m_servicesReady = true;
     SidePanel m_activeSidePanel = SidePanel::none;
-    QPointer<QWidget> m_sidePanel;
+    QPointer<main_map::SidePanelHost> m_sidePanel;
     async::Timer m_mapDragTimer;
     async::Timer m_engineWatchdogTimer;
     async::Timer m_loadTimeoutTimer;
