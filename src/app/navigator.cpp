@@ -84,6 +84,9 @@ Navigator::~Navigator() {
         if (r->fade) r->fade->stop();
         r->done.complete(std::nullopt);
     }
+    // Routes go while this is still a navigator, top first: a page's own tear-down may reach it.
+    for (auto it = routes.rbegin(); it != routes.rend(); ++it)
+        if ((*it)->frame) delete (*it)->frame.data();
 }
 
 Navigator* Navigator::of(const QWidget* widget) {

@@ -152,4 +152,30 @@ TEST_F(NavigatorTest, DestroyingTheNavigatorCompletesPendingRoutes) {
     EXPECT_FALSE(pending.result().has_value());
 }
 
+/// A page whose tear-down reaches its navigator, as a screen leaving the game does.
+class NavigatorReachingPage : public QWidget {
+public:
+    explicit NavigatorReachingPage(std::vector<std::string>& seen) : m_seen(seen) {}
+    ~NavigatorReachingPage() override {
+        m_seen.push_back(objectName().toStdString() + (Navigator::of(this) ? ": navigator" : ": none"));
+    }
+
+private:
+    std::vector<std::string>& m_seen;
+};
+
+TEST_F(NavigatorTest, RoutesGoTopFirstWhileTheNavigatorIsStillWhole) {
+    std::vector<std::string> seen;
+    auto* second = new NavigatorReachingPage(seen);
+    second->setObjectName("second");
+    auto* dialog = new NavigatorReachingPage(seen);
+    dialog->setObjectName("dialog");
+    dialog->setFixedSize(200, 100);
+    nav->push(second, RouteOptions{.fade = false});
+    auto pending = nav->showDialog(dialog);
+    h.settle();
+    delete nav;
+    EXPECT_EQ(seen, (std::vector<std::string>{"dialog: navigator", "second: navigator"}));
+}
+
 }  // namespace
