@@ -5,6 +5,9 @@
 
 #include <functional>
 
+#include <QPushButton>
+#include <QTest>
+
 #include "models/map_geometry.hpp"
 #include "services/ai/faction_ai_manager.hpp"
 #include "services/tutorial_service.hpp"
@@ -404,6 +407,31 @@ protected:
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
         wait(300);
     }
+    /// Opens the list afresh from its top-bar button (so it reads the game as it is now) and taps the row whose
+    /// property holds the value, as a player would.
+    void tapPanelRow(MainMapPage::SidePanel list, const char* property, int value) {
+        const auto button = [&](MainMapPage::SidePanel which) {
+            const char* name = which == MainMapPage::SidePanel::factions ? "factionsButton"
+                               : which == MainMapPage::SidePanel::cities ? "citiesButton"
+                                                                         : "officersButton";
+            auto* b = page->findChild<QPushButton*>(name);
+            EXPECT_NE(b, nullptr) << name;
+            return b;
+        };
+        if (page->activeSidePanel() != MainMapPage::SidePanel::none) {
+            QTest::mouseClick(button(page->activeSidePanel()), Qt::LeftButton);
+            wait(300);
+        }
+        QTest::mouseClick(button(list), Qt::LeftButton);
+        wait(400);
+        ASSERT_EQ(page->activeSidePanel(), list);
+        QWidget* row = nullptr;
+        for (QWidget* w : page->findChildren<QWidget*>())
+            if (w->property(property).isValid() && w->property(property).toInt() == value) row = w;
+        ASSERT_NE(row, nullptr) << property << " " << value;
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() / 2));
+        wait(300);
+    }
     void closeDialogs() {
         while (nav()->depth() > 2) {
             nav()->pop();
@@ -437,8 +465,7 @@ TEST_F(MainMapActionsRealDialogsTest, EveryCityFactionAndRetireActionThroughTheR
     place(clerk, OfficerTaskStatus::standby, cap.idx);
 
     // Appoint a civil officer.
-    page->showCityActionMenu(*city, *state->getCityState(city->idx));
-    wait(300);
+    tapPanelRow(MainMapPage::SidePanel::cities, "cityIdx", city->idx);
     ASSERT_EQ(topName(), "cityActionMenu");
     tap("cityMenuAppoint");
     tap(QStringLiteral("civilCandidate_%1").arg(clerk));
@@ -448,8 +475,7 @@ TEST_F(MainMapActionsRealDialogsTest, EveryCityFactionAndRetireActionThroughTheR
     closeDialogs();
 
     // Dismiss him again: he goes back to the capital.
-    page->showCityActionMenu(*city, *state->getCityState(city->idx));
-    wait(300);
+    tapPanelRow(MainMapPage::SidePanel::cities, "cityIdx", city->idx);
     tap("cityMenuDismiss");
     EXPECT_EQ(state->officerStates.at(clerk).taskStatus, OfficerTaskStatus::standby);
     EXPECT_EQ(state->officerStates.at(clerk).cityIdx, cap.idx);
@@ -460,16 +486,14 @@ TEST_F(MainMapActionsRealDialogsTest, EveryCityFactionAndRetireActionThroughTheR
     ASSERT_GE(others.size(), 3u);
     const int foe = others[0];
     setRelation(player, foe, -30);
-    auto menu = page->onFactionTapped(state->factions.at(foe));
-    wait(300);
+    tapPanelRow(MainMapPage::SidePanel::factions, "factionId", foe);
     ASSERT_EQ(topName(), "factionMenu");
     tap("factionMenuWar");
     tap("warConfirmAction");
     EXPECT_TRUE(state->isAtWar(player, foe));
     closeDialogs();
     const bool accepts = serviceRegistry().get<FactionAIManager>().evaluatePlayerPeaceRequest(foe);
-    menu = page->onFactionTapped(state->factions.at(foe));
-    wait(300);
+    tapPanelRow(MainMapPage::SidePanel::factions, "factionId", foe);
     tap("factionMenuPeace");
     tap("peaceConfirmAction");
     EXPECT_EQ(state->isAtWar(player, foe), !accepts);
@@ -484,8 +508,7 @@ TEST_F(MainMapActionsRealDialogsTest, EveryCityFactionAndRetireActionThroughTheR
     closeDialogs();
     setRelation(player, friendly, 50);
     setRelation(friendly, enemy, -30);
-    menu = page->onFactionTapped(state->factions.at(friendly));
-    wait(300);
+    tapPanelRow(MainMapPage::SidePanel::factions, "factionId", friendly);
     tap("factionMenuJointWar");
     tap(QStringLiteral("jointWarChooserRow%1").arg(enemy));
     EXPECT_TRUE(state->isAtWar(friendly, enemy));
@@ -505,12 +528,7 @@ TEST_F(MainMapActionsRealDialogsTest, EveryCityFactionAndRetireActionThroughTheR
         state->addOfficerToCity(at, id);
         return s;
     };
-    const auto openMenu = [&](int id) {
-        GameDialogs::instance()->showOfficerMenu(page, page->officerMenuCallbacks(), *state->selectedFaction(), state,
-                                                 state->officers.at(id), state->officerStates.at(id),
-                                                 serviceRegistry().find<GameTimeService>());
-        wait(300);
-    };
+    const auto openMenu = [&](int id) { tapPanelRow(MainMapPage::SidePanel::officers, "officerId", id); };
     const int reserve = state->selectedFaction()->reserveCavalry;
     armed(clerk, cap.idx);
     openMenu(clerk);
@@ -534,8 +552,7 @@ TEST_F(MainMapActionsRealDialogsTest, EveryCityFactionAndRetireActionThroughTheR
     EXPECT_EQ(state->officerStates.at(clerk).cityIdx, cap.idx);
 
     // Move the capital to the neighbour city.
-    page->showCityActionMenu(*city, *state->getCityState(city->idx));
-    wait(300);
+    tapPanelRow(MainMapPage::SidePanel::cities, "cityIdx", city->idx);
     tap("cityMenuRelocate");
     tap("relocateConfirmConfirm");
     EXPECT_EQ(state->selectedFaction()->capital, city->nameSimp);
