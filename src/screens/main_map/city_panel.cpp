@@ -142,14 +142,7 @@ void CityPanel::reload() {
     for (auto option : kOptions) chips.push_back(citySortChip(option));
     auto* bar = buildSortBar(this, chips, static_cast<int>(m_sortOption), m_ascending,
                              [this](int i) { tapSort(kOptions[i]); });
-    if (m_sortBar) {
-        layout()->replaceWidget(m_sortBar, bar);
-        m_sortBar->hide();
-        m_sortBar->deleteLater();
-    } else {
-        static_cast<QVBoxLayout*>(layout())->insertWidget(0, bar);
-    }
-    m_sortBar = bar;
+    replaceSortBar(bar);
     std::vector<QWidget*> cards;
     for (const auto& [city, cs] : sortedCities(*m_gameState, m_faction.id, m_sortOption, m_ascending))
         cards.push_back(buildCard(city, cs));

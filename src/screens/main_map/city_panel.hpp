@@ -58,7 +58,6 @@ private:
     CityTap m_onCityTap;
     CitySortOption m_sortOption = CitySortOption::productivity;
     bool m_ascending = false;
-    QWidget* m_sortBar = nullptr;
     CardList* m_cards = nullptr;
 };
 

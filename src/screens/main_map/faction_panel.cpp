@@ -15,17 +15,7 @@
 
 namespace th::main_map {
 
-namespace {
-
 using dialog_kit::qs;
-
-QString firstCharacter(const std::string& name) {
-    const QString all = qs(name);
-    if (all.isEmpty()) return {};
-    return all.left(all.at(0).isHighSurrogate() ? 2 : 1);
-}
-
-}  // namespace
 
 QString relationIcon(FactionRelationLevel level) {
     switch (level) {

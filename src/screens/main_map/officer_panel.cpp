@@ -38,13 +38,6 @@ int sortKey(const Officer& o, const OfficerState& s, OfficerSortOption option) {
     return 0;
 }
 
-/// The first character of a name (a whole code point).
-QString firstCharacter(const std::string& name) {
-    const QString all = qs(name);
-    if (all.isEmpty()) return {};
-    return all.left(all.at(0).isHighSurrogate() ? 2 : 1);
-}
-
 }  // namespace
 
 SortChipSpec officerSortChip(OfficerSortOption option) {
@@ -146,14 +139,7 @@ void OfficerPanel::reload() {
     for (auto option : kOptions) chips.push_back(officerSortChip(option));
     auto* bar = buildSortBar(this, chips, static_cast<int>(m_sortOption), m_ascending,
                              [this](int i) { tapSort(kOptions[i]); });
-    if (m_sortBar) {
-        layout()->replaceWidget(m_sortBar, bar);
-        m_sortBar->hide();
-        m_sortBar->deleteLater();
-    } else {
-        static_cast<QVBoxLayout*>(layout())->insertWidget(0, bar);
-    }
-    m_sortBar = bar;
+    replaceSortBar(bar);
     std::vector<QWidget*> cards;
     for (const auto& [officer, s] : sortedOfficers(*m_gameState, m_faction.id, m_sortOption, m_ascending))
         cards.push_back(buildCard(officer, s));

@@ -70,7 +70,6 @@ private:
     QPointer<QWidget> m_dialogContext;
     OfficerSortOption m_sortOption = OfficerSortOption::command;
     bool m_ascending = false;
-    QWidget* m_sortBar = nullptr;
     CardList* m_cards = nullptr;
 };
 

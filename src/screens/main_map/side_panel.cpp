@@ -157,6 +157,23 @@ void PanelCard::mouseReleaseEvent(QMouseEvent* event) {
 
 // ---- SortChip ----
 
+void SidePanelList::replaceSortBar(QWidget* bar) {
+    if (m_sortBar) {
+        layout()->replaceWidget(m_sortBar, bar);
+        m_sortBar->hide();
+        m_sortBar->deleteLater();
+    } else {
+        static_cast<QVBoxLayout*>(layout())->insertWidget(0, bar);
+    }
+    m_sortBar = bar;
+}
+
+QString firstCharacter(const std::string& name) {
+    const QString all = QString::fromStdString(name);
+    if (all.isEmpty()) return {};
+    return all.left(all.at(0).isHighSurrogate() ? 2 : 1);
+}
+
 SortChip::SortChip(QWidget* parent, const SortChipSpec& spec, bool selected, bool ascending)
     : QWidget(parent), m_spec(spec), m_selected(selected), m_ascending(ascending) {
     setObjectName(QStringLiteral("sortChip"));

@@ -32,7 +32,17 @@ class SidePanelList : public QWidget {
 public:
     using QWidget::QWidget;
     virtual void reload() = 0;
+
+protected:
+    /// Puts a new sort bar at the top of the list's column in place of the old one.
+    void replaceSortBar(QWidget* bar);
+
+private:
+    QWidget* m_sortBar = nullptr;
 };
+
+/// The first character of a name (a whole code point), shown where a portrait is missing.
+QString firstCharacter(const std::string& name);
 
 /// A line of coloured pieces of text in one row; the font shrinks (down to 60 %) so the whole line fits.
 class SegmentLabel : public QWidget {
