@@ -17,12 +17,24 @@ TEST(MilitaryChapterRunTest, ChapterThreeYearOfWar) {
 
 // Chapter 1, every faction run by the computer, two game years: a year of war between all neighbours, then
 // peace everywhere. Sound after every day; at the end every army is disbanded into the reserves or on its
-// way home, but for those of a faction that meets nobody and still has empty cities to take.
+// way home, but for those of a faction that meets nobody and still has empty cities to take, and those
+// standing in a city from which no road through open cities leads home.
 TEST(MilitaryChapterRunTest, ChapterOneYearOfWarThenAYearOfPeace) {
     if (!test::useRealPack()) GTEST_SKIP() << "the asset pack is missing";
     const test::WarRunResult result = test::playChapterAtWar(1, 720, true, 360);
     EXPECT_EQ(result.daysPlayed, 720);
     EXPECT_GT(result.armiesWhenPeaceWasMade, 0);
     EXPECT_GT(result.factionsAtPeace, 0);
+    EXPECT_EQ(result.armiesAtPeace, 0);
+}
+
+// The campaign of seed 5: the war leaves one faction holding a city whose only neighbours belong to two
+// other factions. At peace their cities are closed to its army, which stays there; every other army of a
+// faction at peace still goes home.
+TEST(MilitaryChapterRunTest, ArmyCutOffFromItsCapitalStaysAfterThePeace) {
+    if (!test::useRealPack()) GTEST_SKIP() << "the asset pack is missing";
+    const test::WarRunResult result = test::playChapterAtWar(1, 720, true, 360, 5u);
+    EXPECT_EQ(result.daysPlayed, 720);
+    EXPECT_GT(result.armiesCutOffFromHome, 0) << "the campaign no longer cuts an army off: pick another seed";
     EXPECT_EQ(result.armiesAtPeace, 0);
 }

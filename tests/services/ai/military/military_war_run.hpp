@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -7,8 +8,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "async/manual_loop.hpp"
@@ -27,8 +30,12 @@ struct WarRunResult {
     int citiesChangedHands = 0;
     int daysPlayed = 0;
     /// Armies left standing at the end by factions at war with nobody and with no empty city to take: an
-    /// army on the road (home, or into an empty city) is on its way out and not counted.
+    /// army on the road (home, or into an empty city) is on its way out and not counted, nor is one that has
+    /// not yet stood at peace in its city through two of its faction's military turns (every second day).
     int armiesAtPeace = 0;
+    /// Armies of such factions that stand in a city from which no march route leads to the capital: at peace
+    /// every other faction's city is closed to them, so they lawfully stay where they are.
+    int armiesCutOffFromHome = 0;
     int factionsAtPeace = 0;
     /// Armies in the game when peace was made.
     int armiesWhenPeaceWasMade = 0;
@@ -38,12 +45,13 @@ struct WarRunResult {
 /// of neighbouring factions at war from the first day), and checks after every day: the invariants, that no captive
 /// leads an army, and that no officer has more than one queued march order.
 inline WarRunResult playChapterAtWar(int chapter, int days, bool declareWars = true,
-                                     std::optional<int> peaceOnDay = std::nullopt) {
+                                     std::optional<int> peaceOnDay = std::nullopt,
+                                     std::optional<std::uint32_t> campaignSeed = std::nullopt) {
     async::ManualLoop loop;
-    // Seeded, so that a failure repeats (TH_WAR_RUN_SEED picks another campaign). Unseeded, about one campaign
-    // in twenty ended with an army still afield after the peace: seed 5 of chapter 1 shows it.
+    // Seeded, so that a failure repeats (TH_WAR_RUN_SEED picks another campaign for the runs that name none).
     const char* seedText = std::getenv("TH_WAR_RUN_SEED");
-    const std::uint32_t seed = seedText ? std::uint32_t(std::strtoul(seedText, nullptr, 10)) : 1u;
+    const std::uint32_t seed =
+        campaignSeed ? *campaignSeed : seedText ? std::uint32_t(std::strtoul(seedText, nullptr, 10)) : 1u;
     HeadlessGame game(loop, HeadlessGameOptions{.chapter = chapter, .seed = seed});
     game.start();
     GameState& state = *game.state();
@@ -65,8 +73,21 @@ inline WarRunResult playChapterAtWar(int chapter, int days, bool declareWars = t
         return owners;
     }();
     const std::shared_ptr<FactionAIManager> manager = game.aiManager();
+    // Since which day each army has stood, without a target, in the same city of a faction at war with nobody.
+    std::map<int, std::pair<int, int>> standingAtPeace;  // officer -> (city, first day)
+    int lastDay = 0;
     int badDays = 0;
     game.runDays(days, [&](const HeadlessDayReport& report) {
+        lastDay = report.day;
+        for (const auto& [id, st] : game.state()->officerStates) {
+            const bool standing = st.army && st.cityIdx && !st.targetCityIdx && st.factionId &&
+                                  !game.state()->isAtWarWithAnyFaction(*st.factionId);
+            const auto seen = standingAtPeace.find(id);
+            if (!standing)
+                standingAtPeace.erase(id);
+            else if (seen == standingAtPeace.end() || seen->second.first != *st.cityIdx)
+                standingAtPeace.insert_or_assign(id, std::pair{*st.cityIdx, report.day});
+        }
         ++result.daysPlayed;
         if (report.day == peaceOnDay) {
             GameState& s = *game.state();
@@ -103,14 +124,60 @@ inline WarRunResult playChapterAtWar(int chapter, int days, bool declareWars = t
         }
         return false;
     };
+    const auto ownerOf = [&end](int idx) {
+        const auto cs = end.cityStates.find(idx);
+        return cs == end.cityStates.end() ? std::optional<int>{} : cs->second.factionId;
+    };
+    // Whether a march route leads from the city to the capital at peace: through the faction's own cities and
+    // the empty cities whose neighbours are all factions it meets already; the capital itself always admits.
+    const auto routeHome = [&](int factionId, int from, int capital) {
+        std::set<int> met;
+        for (int idx : end.getCityIndicesForFaction(factionId))
+            if (end.cities.contains(idx))
+                for (int link : end.cities.at(idx).links)
+                    if (const auto o = ownerOf(link); o && *o != factionId) met.insert(*o);
+        const auto passable = [&](int idx) {
+            const std::optional<int> owner = ownerOf(idx);
+            if (owner) return *owner == factionId;
+            if (!end.cities.contains(idx)) return false;
+            for (int link : end.cities.at(idx).links)
+                if (const auto o = ownerOf(link); o && *o != factionId && !met.contains(*o)) return false;
+            return true;
+        };
+        std::set<int> seen{from};
+        std::vector<int> open{from};
+        while (!open.empty()) {
+            const int idx = open.back();
+            open.pop_back();
+            if (idx == capital) return true;
+            if (!end.cities.contains(idx)) continue;
+            for (int link : end.cities.at(idx).links)
+                if (!seen.contains(link) && (link == capital || passable(link))) {
+                    seen.insert(link);
+                    open.push_back(link);
+                }
+        }
+        return false;
+    };
     for (const auto& [id, faction] : end.factions) {
         if (end.getCityCountForFaction(id) == 0 || end.isAtWarWithAnyFaction(id)) continue;
         ++result.factionsAtPeace;
         // A faction that meets nobody takes the empty cities beside it in peace, one army at a time.
         const bool expanding = borders(id, [](const auto& o) { return !o; }) && !borders(id, [](const auto& o) { return o.has_value(); });
         if (expanding) continue;
-        for (const auto& [officerId, st] : end.officerStates)
-            if (st.factionId == id && st.army && !st.targetCityIdx) ++result.armiesAtPeace;
+        std::optional<int> capital;
+        for (const auto& [idx, city] : end.cities)
+            if (!capital && city.nameSimp == faction.capital) capital = idx;
+        for (const auto& [officerId, st] : end.officerStates) {
+            if (st.factionId != id || !st.army || st.targetCityIdx) continue;
+            if (capital && st.cityIdx && !routeHome(id, *st.cityIdx, *capital)) {
+                ++result.armiesCutOffFromHome;
+                continue;
+            }
+            const auto standing = standingAtPeace.find(officerId);
+            if (standing != standingAtPeace.end() && standing->second.second > lastDay - 4) continue;
+            ++result.armiesAtPeace;
+        }
     }
     game.stop();
     serviceRegistry().clear();
