@@ -1,6 +1,6 @@
 #include "app/navigator.hpp"
 
-#include <QGraphicsOpacityEffect>
+#include <QGraphicsEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,6 +9,52 @@
 #include <algorithm>
 
 namespace th {
+
+namespace {
+
+/// Fades a route frame by drawing a picture of it with the current opacity. An opacity effect would draw
+/// the frame offscreen while it is painted, and Qt leaves out any widget inside that has an effect of its
+/// own (shadows, its own fades); the picture is taken between paints with this effect off, so those
+/// widgets are drawn as they are on screen.
+class RouteFadeEffect : public QGraphicsEffect {
+public:
+    explicit RouteFadeEffect(QWidget* frame) : QGraphicsEffect(frame), m_frame(frame) {}
+
+    /// Takes a new picture of the frame (its content may be animating too) and repaints at `opacity`.
+    void setOpacity(double opacity) {
+        m_opacity = opacity;
+        if (m_opacity > 0) capture();
+        update();
+    }
+
+protected:
+    void draw(QPainter* painter) override {
+        if (m_opacity <= 0 || m_picture.isNull()) return;
+        painter->save();
+        painter->setOpacity(painter->opacity() * m_opacity);
+        painter->drawPixmap(QPoint(0, 0), m_picture);
+        painter->restore();
+    }
+
+private:
+    void capture() {
+        if (!m_frame || m_frame->size().isEmpty()) return;
+        const qreal dpr = m_frame->devicePixelRatioF();
+        QPixmap picture(m_frame->size() * dpr);
+        picture.setDevicePixelRatio(dpr);
+        picture.fill(Qt::transparent);
+        setEnabled(false);
+        m_frame->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        setEnabled(true);
+        m_picture = std::move(picture);
+    }
+
+    QPointer<QWidget> m_frame;
+    double m_opacity = 0;
+    QPixmap m_picture;
+};
+
+}  // namespace
 
 /// The widget of one route: a page fills it; a dialog's content sits centred on a scrim.
 class Navigator::RouteFrame : public QWidget {
@@ -128,19 +174,19 @@ async::Task<Navigator::Result> Navigator::addRoute(std::unique_ptr<Route> route)
     const int fadeMs = r.dialog ? r.dialogOptions.fadeMs : r.pageOptions.fadeMs;
     m_routes.push_back(std::move(route));
     if (fade && fadeMs > 0) {
-        auto* effect = new QGraphicsOpacityEffect(r.frame);
-        effect->setOpacity(0.0);
+        auto* effect = new RouteFadeEffect(r.frame);
         r.frame->setGraphicsEffect(effect);
+        effect->setOpacity(0.0);
         r.fade = std::make_unique<Animation>();
         QPointer<RouteFrame> frame = r.frame;
         r.fade->start(
             fadeMs, Curve::easeOut,
             [frame](double v) {
                 if (!frame) return;
-                if (auto* e = qobject_cast<QGraphicsOpacityEffect*>(frame->graphicsEffect())) e->setOpacity(v);
+                if (auto* e = dynamic_cast<RouteFadeEffect*>(frame->graphicsEffect())) e->setOpacity(v);
             },
             [this, frame] {
-                // The effect renders offscreen; a settled route paints directly again.
+                // A settled route paints directly again.
                 if (frame) frame->setGraphicsEffect(nullptr);
                 updateVisibility();
             });
@@ -182,9 +228,9 @@ void Navigator::closeRoute(std::size_t index, Result result, bool animate) {
     if (frame) {
         frame->setAttribute(Qt::WA_TransparentForMouseEvents);
         if (fade && fadeMs > 0) {
-            auto* effect = new QGraphicsOpacityEffect(frame);
-            effect->setOpacity(1.0);
+            auto* effect = new RouteFadeEffect(frame);
             frame->setGraphicsEffect(effect);
+            effect->setOpacity(1.0);
             // The animation lives with the frame it fades and deletes.
             auto* anim = new Animation();
             QObject::connect(frame, &QObject::destroyed, [anim] { delete anim; });
@@ -192,7 +238,7 @@ void Navigator::closeRoute(std::size_t index, Result result, bool animate) {
                 fadeMs, Curve::easeOut,
                 [frame](double v) {
                     if (frame)
-                        if (auto* e = qobject_cast<QGraphicsOpacityEffect*>(frame->graphicsEffect()))
+                        if (auto* e = dynamic_cast<RouteFadeEffect*>(frame->graphicsEffect()))
                             e->setOpacity(1.0 - v);
                 },
                 [frame] {
