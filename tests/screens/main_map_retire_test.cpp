@@ -2,6 +2,7 @@
 // march home and what happens on arrival when the capital moved, was lost or was taken meanwhile.
 #include "screens/main_map_fixture.hpp"
 
+#include <algorithm>
 #include <functional>
 
 #include "game/components/army_component.hpp"
@@ -113,6 +114,44 @@ protected:
                              marker->fromCityIdx(), false, marker->targetCityIdx());
         for (int i = 0; i < 10 && marker->arrived() == false; ++i) wait(16);
         EXPECT_TRUE(marker->arrived());
+    }
+
+    /// A city given to the player far from the capital, ringed by cities of a faction at peace with
+    /// him, so that no march can reach it.
+    int isolatedPlayerCity(const Retiree& r) {
+        const int other = otherFactionId();
+        EXPECT_FALSE(state->isAtWar(playerId(), other));
+        const auto& near = state->cities.at(r.capital).links;
+        for (const auto& [idx, city] : state->cities) {
+            if (idx == r.capital || idx == r.from || city.links.empty()) continue;
+            if (std::find(near.begin(), near.end(), idx) != near.end()) continue;
+            bool apart = true;
+            for (int link : city.links) apart = apart && link != r.capital && link != r.from;
+            if (!apart) continue;
+            giveToPlayer(idx);
+            for (int link : city.links) {
+                CityState cs = state->getCityState(link).value_or(CityState{});
+                cs.cityIdx = link;
+                cs.factionId = other;
+                state->cityStates.insert_or_assign(link, cs);
+            }
+            return idx;
+        }
+        ADD_FAILURE() << "no city to isolate";
+        return r.capital;
+    }
+
+    /// A garrison of one of the player's cities: listed there, army kept, no march left, no marker.
+    void expectGarrisonOfPlayer(const Retiree& r, const OfficerState& s) {
+        EXPECT_EQ(s.mission, MarchMission::none);
+        EXPECT_EQ(s.taskStatus, OfficerTaskStatus::onExpedition);
+        EXPECT_TRUE(s.army);
+        EXPECT_FALSE(s.targetCityIdx);
+        ASSERT_TRUE(s.cityIdx);
+        const CityState cs = *state->getCityState(*s.cityIdx);
+        EXPECT_EQ(cs.factionId, playerId());
+        EXPECT_EQ(std::count(cs.officers.begin(), cs.officers.end(), r.officer.id), 1);
+        EXPECT_FALSE(page->mapGame()->cityMapWorld()->armyComponent(r.officer.id));
     }
 
     int otherFactionId() const {
@@ -321,10 +360,23 @@ TEST_F(MainMapRetireTest, ArrivalFollowsAMovedCapitalStopsAtALostOneAndGarrisons
              return std::nullopt;
          },
          [this](const Retiree& r, const OfficerState& s) {
-             EXPECT_EQ(s.mission, MarchMission::retire) << "interrupted in the field";
-             EXPECT_FALSE(s.cityIdx);
-             EXPECT_TRUE(s.army);
-             EXPECT_FALSE(page->mapGame()->cityMapWorld()->armyComponent(r.officer.id));
+             EXPECT_EQ(toastText().toStdString(), r.officer.name + " 到达非己方城池 " +
+                                                      state->cities.at(r.capital).nameSimp + "，卸甲归田中断");
+             // Not left marching without a marker: he garrisons the nearest own city, where orders reach him.
+             expectGarrisonOfPlayer(r, s);
+             EXPECT_NE(s.cityIdx, r.capital);
+         }},
+        {"no route on to a moved capital",
+         [this](const Retiree& r) -> std::optional<int> {
+             const int island = isolatedPlayerCity(r);
+             state->relocateCapital(playerId(), island);
+             return std::nullopt;
+         },
+         [this](const Retiree& r, const OfficerState& s) {
+             EXPECT_EQ(toastText().toStdString(),
+                       "从 " + state->cities.at(r.capital).nameSimp + " 无法到达首都");
+             expectGarrisonOfPlayer(r, s);
+             EXPECT_EQ(s.cityIdx, r.capital) << "he stays in the own city where the march ended";
          }},
         {"the faction lost its capital",
          [this](const Retiree&) -> std::optional<int> {
@@ -344,17 +396,20 @@ TEST_F(MainMapRetireTest, ArrivalFollowsAMovedCapitalStopsAtALostOneAndGarrisons
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Faction faction = *state->selectedFaction();
-        const CityState capitalState = *state->getCityState(*capitalIdx());
+        const auto cityStates = state->cityStates;
         const auto r = station(fullArmy());
         ASSERT_TRUE(r);
         ASSERT_TRUE(sendHome(*r));
         std::optional<int> standbyAt;
-        arriveNow(r->officer.id, [&] { standbyAt = c.meanwhile(*r); });
+        arriveNow(r->officer.id, [&] {
+            QuickMessageOverlay::clear();
+            standbyAt = c.meanwhile(*r);
+        });
         if (standbyAt)
             EXPECT_TRUE(runUntil([&] { return liveState(r->officer.id).taskStatus == OfficerTaskStatus::standby; }));
         c.check(*r, liveState(r->officer.id));
         state->updateFaction(faction);
-        state->cityStates.insert_or_assign(capitalState.cityIdx, capitalState);
+        state->cityStates = cityStates;
     }
 }
 

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "app/game_dialogs.hpp"
+#include "core/battle_march_controller.hpp"
+#include "core/game_controller.hpp"
+#include "core/service_registry.hpp"
 #include "game/city_map_game.hpp"
 #include "game/worlds/city_map_world.hpp"
 #include "i18n/locale_text.hpp"
@@ -181,9 +184,33 @@ struct RetireFlow : std::enable_shared_from_this<RetireFlow> {
         removeMarker(world(), officer.id);
         if (owner != current.factionId) {
             toast(fillText(tx.arrivedAtACityNotOfTheFaction, {{"name", name}, {"city", cityName(gs, p)}}), kWarning);
+            settleStranded(current, p);
             return;
         }
-        if (capital) continueRetireToCapital(p, capital->idx);
+        if (capital)
+            continueRetireToCapital(p, capital->idx);
+        else
+            settleStranded(current, p);
+    }
+
+    /// A retirement that cannot go on ends the way any stalled march does: as a garrison of p when it is
+    /// his faction's, else of the faction's city nearest to p, else on standby without a city. Left
+    /// marching without a marker, no order could reach him again.
+    void settleStranded(const OfficerState& current, int p) {
+        auto controller = serviceRegistry().find<GameController>();
+        auto bmc = controller ? controller->battleMarchController() : nullptr;
+        auto city = game().cities.find(p);
+        if (!bmc || city == game().cities.end()) {
+            logger().w("卸甲归田中断，无法安置武将 " + std::to_string(officer.id));
+            return;
+        }
+        const City copy = city->second;
+        try {
+            bmc->arriveAtFriendlyCity(officer, current, p, copy);
+        } catch (const std::exception& e) {
+            logger().e("卸甲归田中断后安置武将失败", e);
+        }
+        page->refreshGameUI();
     }
 
     void continueRetireToCapital(int p, int capitalIdx) {
@@ -193,18 +220,20 @@ struct RetireFlow : std::enable_shared_from_this<RetireFlow> {
         removeMarker(w, officer.id);
         const auto& tx = t().mainMap;
         auto paths = w ? w->pathFindingService() : nullptr;
+        auto it = gs.officerStates.find(officer.id);
+        const OfficerState base = it != gs.officerStates.end() ? it->second : departure;
         if (!paths) {
             toast(std::string(tx.noPathFindingServiceContinue), kError);
+            settleStranded(base, p);
             return;
         }
         const int marching = given.factionId.value_or(gs.selectedFactionId);
         auto path = paths->findPath(marching, p, capitalIdx);
         if (!path || path->empty()) {
             toast(fillText(tx.noRouteOnward, {{"city", cityName(gs, p)}}), kWarning);
+            settleStranded(base, p);
             return;
         }
-        auto it = gs.officerStates.find(officer.id);
-        const OfficerState base = it != gs.officerStates.end() ? it->second : departure;
         const OfficerState leg = base.copyWith({.taskStatus = OfficerTaskStatus::onExpedition,
                                                 .cityIdx = th::clear,
                                                 .targetCityIdx = capitalIdx,
