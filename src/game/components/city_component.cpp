@@ -5,13 +5,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <numbers>
 
+#include "game/engine/first_character.hpp"
 #include "game/engine/map_game.hpp"
 #include "game/engine/text_shadow.hpp"
 #include "models/game_state.hpp"
@@ -63,13 +63,6 @@ std::optional<QImage> tryLoadSprite(MapGame* game, const QString& name) {
     } catch (const std::exception&) {
         return std::nullopt;  // the drawn form stands in for good
     }
-}
-
-QString firstCharacter(const QString& text) {
-    if (text.isEmpty()) return {};
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    const auto next = finder.toNextBoundary();
-    return text.left(next > 0 ? next : 1);
 }
 
 QFont markerFont(int weight) {

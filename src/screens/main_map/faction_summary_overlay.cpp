@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "app/icons.hpp"
+#include "game/engine/first_character.hpp"
 #include "i18n/localized_name.hpp"
 #include "i18n/locale_settings.hpp"
 #include "i18n/translations.hpp"
@@ -33,12 +34,6 @@ const QColor kNameColor = QColor::fromRgba(0xFFF0D9B5);
 const QColor kCircleGround = QColor::fromRgba(0xFF3A2419);
 
 QString displayName(const Faction& f) { return QString::fromStdString(localizedName(f.name, f.nameTrad, f.nameJa)); }
-
-QString firstCharacter(const QString& text) {
-    if (text.isEmpty()) return {};
-    // A character outside the basic plane takes two code units.
-    return text.left(text.at(0).isHighSurrogate() ? 2 : 1);
-}
 
 /// A round picture, or a character when there is none.
 class AvatarCircle : public QWidget {

@@ -168,12 +168,6 @@ void SidePanelList::replaceSortBar(QWidget* bar) {
     m_sortBar = bar;
 }
 
-QString firstCharacter(const std::string& name) {
-    const QString all = QString::fromStdString(name);
-    if (all.isEmpty()) return {};
-    return all.left(all.at(0).isHighSurrogate() ? 2 : 1);
-}
-
 SortChip::SortChip(QWidget* parent, const SortChipSpec& spec, bool selected, bool ascending)
     : QWidget(parent), m_spec(spec), m_selected(selected), m_ascending(ascending) {
     setObjectName(QStringLiteral("sortChip"));

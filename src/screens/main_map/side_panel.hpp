@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/frame_clock.hpp"
+#include "game/engine/first_character.hpp"
 
 class QLabel;
 class QPushButton;
@@ -40,9 +41,6 @@ protected:
 private:
     QWidget* m_sortBar = nullptr;
 };
-
-/// The first character of a name (a whole code point), shown where a portrait is missing.
-QString firstCharacter(const std::string& name);
 
 /// A line of coloured pieces of text in one row; the font shrinks (down to 60 %) so the whole line fits.
 class SegmentLabel : public QWidget {

@@ -10,6 +10,7 @@
 
 #include "app/icons.hpp"
 #include "core/service_registry.hpp"
+#include "game/engine/first_character.hpp"
 #include "i18n/locale_text.hpp"
 #include "i18n/localized_name.hpp"
 #include "i18n/locale_settings.hpp"
@@ -78,8 +79,7 @@ protected:
         f.setPixelSize(17);
         p.setFont(f);
         p.setPen(palette::gold);
-        const QString name = QString::fromStdString(officerName(m_officer));
-        p.drawText(rect(), Qt::AlignCenter, name.left(name.isEmpty() || !name.at(0).isHighSurrogate() ? 1 : 2));
+        p.drawText(rect(), Qt::AlignCenter, firstCharacter(officerName(m_officer)));
     }
 
 private:

@@ -12,6 +12,7 @@
 #include <spdlog/spdlog.h>
 
 #include "app/icons.hpp"
+#include "game/engine/first_character.hpp"
 #include "i18n/localized_name.hpp"
 #include "i18n/locale_settings.hpp"
 #include "i18n/translations.hpp"
@@ -34,11 +35,6 @@ const QColor kRefusal = QColor::fromRgba(0xDDF57C00);
 
 std::string factionName(const Faction& f) { return localizedName(f.name, f.nameTrad, f.nameJa); }
 std::string capitalName(const Faction& f) { return localizedName(f.capital, f.capitalTrad, f.capitalJa); }
-
-QString firstCharacter(const std::string& text) {
-    const QString s = QString::fromStdString(text);
-    return s.isEmpty() ? QString() : s.left(s.at(0).isHighSurrogate() ? 2 : 1);
-}
 
 void toast(QWidget* context, const std::string& text, const QString& icon, QColor background = QColor()) {
     QuickMessageOptions o;
