@@ -16,6 +16,15 @@ namespace th::test {
 /// test queued for that name (none when nothing was queued). Asynchronous answers complete at once.
 class FakeGameDialogs : public GameDialogs {
 public:
+    /// Held dialogs a test left open close without an answer (and without their close callbacks, whose
+    /// screen may be gone), so the code awaiting them finishes and frees its frame.
+    ~FakeGameDialogs() override {
+        if (!async::EventLoop::current()) return;
+        auto open = std::move(openDialogs);
+        openDialogs.clear();
+        for (auto& d : open) d.second(Dismissed{});
+    }
+
     std::vector<std::string> calls;
     std::map<std::string, std::deque<std::any>> answers;
     /// The last request of the structured dialogs, for assertions on what the screen passed.
@@ -118,8 +127,8 @@ public:
         calls.push_back("warNotification");
         if (held.count("warNotification")) {
             async::Completer<void> c;
-            openDialogs.emplace_back("warNotification", [c, onClose](std::any) mutable {
-                if (onClose) onClose();
+            openDialogs.emplace_back("warNotification", [c, onClose](std::any a) mutable {
+                if (onClose && !std::any_cast<Dismissed>(&a)) onClose();
                 c.complete();
             });
             return c.task();
@@ -172,6 +181,8 @@ public:
     }
 
 private:
+    struct Dismissed {};
+
     template <class T>
     std::optional<T> take(const std::string& name) {
         auto it = answers.find(name);

@@ -64,6 +64,9 @@ public:
         QuickMessageOverlay::clear();
         FrameClock::instance().reset();
         window.reset();
+        // Closing the window answers the dialogs still open with none; the code awaiting them resumes
+        // on the loop, and only by running to its end does it free its coroutine frame.
+        finishPendingWork();
         windowControl.reset();
         AppPlatform::install(nullptr, nullptr, nullptr);
         LocaleSettings::setLocale(AppLocale::zhCn);
@@ -76,6 +79,15 @@ public:
         QCoreApplication::processEvents();
     }
     void settle() { advance(0); }
+
+    /// Runs what is due on the loop now, and Qt's deferred deletes, a few rounds over (one may bring the next).
+    void finishPendingWork() {
+        for (int i = 0; i < 3; ++i) {
+            loop->runUntilIdle();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    }
 
     std::unique_ptr<async::ManualLoop> loop;
     std::unique_ptr<QWidget> window;
