@@ -159,7 +159,7 @@ void PanelCard::mouseReleaseEvent(QMouseEvent* event) {
 
 void SidePanelList::replaceSortBar(QWidget* bar) {
     if (m_sortBar) {
-        layout()->replaceWidget(m_sortBar, bar);
+        delete layout()->replaceWidget(m_sortBar, bar);  // the old bar's layout item is ours to free
         m_sortBar->hide();
         m_sortBar->deleteLater();
     } else {
