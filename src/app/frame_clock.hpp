@@ -42,6 +42,9 @@ private:
 /// Easing curves of the user interface.
 enum class Curve { linear, easeInOut, easeOut };
 
+/// The cubic ease-out of the overlays' open and close slides.
+inline double easeOutCubic(double t) { return 1 - (1 - t) * (1 - t) * (1 - t); }
+
 /// A value running from 0 to 1 over a duration on the frame clock. `onValue` is called on every step
 /// (and once at 1 when it ends), `onDone` once at the end. Stopping or destroying it ends it silently.
 class Animation {

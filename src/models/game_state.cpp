@@ -1,12 +1,11 @@
 #include "models/game_state.hpp"
+#include "utils/contains.hpp"
 
 #include <algorithm>
 
 namespace th {
 
 namespace {
-
-bool contains(const std::vector<int>& list, int id) { return std::find(list.begin(), list.end(), id) != list.end(); }
 
 std::vector<int> without(const std::vector<int>& list, int id) {
     std::vector<int> out;

@@ -10,13 +10,14 @@
 #include <string_view>
 
 #include "app/frame_clock.hpp"
+#include "app/qt_text.hpp"
 
 class QPainter;
 class QLabel;
 
 namespace th::entry {
 
-inline QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+using th::qs;
 
 /// A picture of the asset bundle ("assets/images/…" under the data folder), cached; null when missing
 /// or unreadable.

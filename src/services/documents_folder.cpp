@@ -6,7 +6,7 @@
 namespace th {
 
 namespace {
-std::shared_ptr<DocumentsFolder>& installed() {
+std::shared_ptr<DocumentsFolder>& installedFolder() {
     static std::shared_ptr<DocumentsFolder> folder;
     return folder;
 }
@@ -18,12 +18,12 @@ const char* env(const char* name) {
 }  // namespace
 
 std::shared_ptr<DocumentsFolder> DocumentsFolder::obtain() {
-    auto& f = installed();
+    auto& f = installedFolder();
     if (!f) f = std::make_shared<PlatformDocumentsFolder>();
     return f;
 }
 
-void DocumentsFolder::install(std::shared_ptr<DocumentsFolder> folder) { installed() = std::move(folder); }
+void DocumentsFolder::install(std::shared_ptr<DocumentsFolder> folder) { installedFolder() = std::move(folder); }
 
 std::filesystem::path PlatformDocumentsFolder::path() const {
     if (const char* xdg = env("XDG_DOCUMENTS_DIR")) {

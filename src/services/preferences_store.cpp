@@ -10,7 +10,7 @@
 namespace th {
 
 namespace {
-std::shared_ptr<PreferencesStore>& installed() {
+std::shared_ptr<PreferencesStore>& installedStore() {
     static std::shared_ptr<PreferencesStore> store;
     return store;
 }
@@ -30,7 +30,7 @@ void logWarning(const std::string& message) {
 }  // namespace
 
 std::shared_ptr<PreferencesStore> PreferencesStore::obtain() {
-    auto& s = installed();
+    auto& s = installedStore();
     if (s) return s;
     if (auto path = defaultPreferencesPath()) {
         s = std::make_shared<JsonFilePreferencesStore>(*path);
@@ -41,7 +41,7 @@ std::shared_ptr<PreferencesStore> PreferencesStore::obtain() {
     return s;
 }
 
-void PreferencesStore::install(std::shared_ptr<PreferencesStore> store) { installed() = std::move(store); }
+void PreferencesStore::install(std::shared_ptr<PreferencesStore> store) { installedStore() = std::move(store); }
 
 std::optional<std::filesystem::path> defaultPreferencesPath() {
     // Never the shared temporary folder: another user could read or plant the file there.

@@ -4,11 +4,18 @@
 #include <QLinearGradient>
 #include <QPointF>
 #include <QRectF>
+#include <QString>
 
 namespace th {
 
 /// A colour with its alpha set to the fraction `opacity`; red, green and blue unchanged.
 QColor withOpacity(QColor color, double opacity);
+
+/// A colour as a style sheet's "rgba(r,g,b,a)" text with alpha 0..255 (by default the colour's own).
+inline QString cssRgba(const QColor& c, int alpha) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
+}
+inline QString cssRgba(const QColor& c) { return cssRgba(c, c.alpha()); }
 
 /// The recurring colours of the brown-and-gold look.
 namespace palette {

@@ -16,14 +16,14 @@
 #include "services/game_save_service.hpp"
 #include "support/test_log.hpp"
 #include "utils/atomic_file.hpp"
+#include "support/game_date.hpp"
 
 using namespace th;
+using test::gameDay;
 using namespace std::chrono;
 namespace fs = std::filesystem;
 
 namespace {
-
-GameDate date(int y, unsigned m, unsigned d) { return sys_days{year{y} / month{m} / day{d}}; }
 
 /// A small chapter: Cao Cao (player) with two cities and two officers, Liu Bei with one city and one
 /// officer, and a free officer.
@@ -78,7 +78,7 @@ struct GameSaveServiceTest : ::testing::Test {
         EXPECT_TRUE(task.isDone());
         return task.result();
     }
-    GameSaveMetadata save(GameDate day = date(184, 3, 1)) { return await(service.saveGame(day, state)); }
+    GameSaveMetadata save(GameDate day = gameDay(184, 3, 1)) { return await(service.saveGame(day, state)); }
     std::optional<LoadedGame> load(const std::string& id) {
         return await(service.loadGame(state.cities, state.officers, id));
     }
@@ -97,7 +97,7 @@ struct GameSaveServiceTest : ::testing::Test {
 }  // namespace
 
 TEST_F(GameSaveServiceTest, SaveListAndLoadGiveBackTheStateAndTheDate) {
-    const GameSaveMetadata saved = save(date(184, 3, 1));
+    const GameSaveMetadata saved = save(gameDay(184, 3, 1));
 
     EXPECT_EQ(saved.id, "save_" + std::to_string(epochMillis(loop.wallNow())));
     EXPECT_EQ(saved.name, "群雄割据 - 曹操");
@@ -127,7 +127,7 @@ TEST_F(GameSaveServiceTest, SaveListAndLoadGiveBackTheStateAndTheDate) {
 
     const auto loaded = load(saved.id);
     ASSERT_TRUE(loaded);
-    EXPECT_EQ(loaded->currentGameDate, date(184, 3, 1));
+    EXPECT_EQ(loaded->currentGameDate, gameDay(184, 3, 1));
     EXPECT_EQ(loaded->state->toJson().dump(), state.toJson().dump()) << "same records, keys and order";
     EXPECT_EQ(loaded->state->cities, state.cities);
     EXPECT_EQ(loaded->state->officers, state.officers);
@@ -138,9 +138,9 @@ TEST_F(GameSaveServiceTest, ListShowsNewestSaveFirstAndEachFileUnderItsOwnId) {
     EXPECT_FALSE(await(service.hasSaves())) << "no folder yet";
     const auto first = save();
     loop.advance(60'000);
-    const auto second = save(date(184, 4, 1));
+    const auto second = save(gameDay(184, 4, 1));
     loop.advance(1);
-    const auto third = save(date(184, 5, 1));
+    const auto third = save(gameDay(184, 5, 1));
     EXPECT_NE(first.id, second.id);
     EXPECT_EQ(listedIds(), (std::vector<std::string>{third.id, second.id, first.id}));
 
@@ -189,7 +189,7 @@ TEST_F(GameSaveServiceTest, FailedWriteHalfWayLeavesTheEarlierSaveIntactAndReach
 
     state.updateFaction(state.factions.at(1).copyWith({.funds = 1}));
     setAtomicWriteFaultHook([](const fs::path&) { throw std::runtime_error("disk full"); });
-    auto failed = service.saveGame(date(190, 1, 1), state);
+    auto failed = service.saveGame(gameDay(190, 1, 1), state);
     loop.runUntilIdle();
     ASSERT_TRUE(failed.hasError());
     EXPECT_THROW(failed.result(), std::runtime_error);
@@ -404,7 +404,7 @@ TEST_F(GameSaveServiceTest, UnusableDocumentsFolderGivesAnEmptyListAndAFailedSav
     EXPECT_TRUE(await(broken.listSaves()).empty());
     EXPECT_TRUE(th::test::logContains("error|获取存档列表失败: "));
 
-    auto failed = broken.saveGame(date(184, 3, 1), state);
+    auto failed = broken.saveGame(gameDay(184, 3, 1), state);
     loop.runUntilIdle();
     EXPECT_TRUE(failed.hasError());
     failed.error();
@@ -440,7 +440,7 @@ TEST_F(GameSaveServiceTest, RealChapterLoadsBackWithTheStaticDataOfItsScenarioId
     raw.selectedFactionId = chapter.factions.front().id;
     const GameState game = GameState::fromRawData(raw);
 
-    const auto saved = await(service.saveGame(date(200, 6, 15), game));
+    const auto saved = await(service.saveGame(gameDay(200, 6, 15), game));
     const auto listed = await(service.listSaves());
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].scenarioId, chapter.chapter);
@@ -453,7 +453,7 @@ TEST_F(GameSaveServiceTest, RealChapterLoadsBackWithTheStaticDataOfItsScenarioId
         officers.insert_or_assign(o.id, o);
     const auto loaded = await(service.loadGame(cities, officers, saved.id));
     ASSERT_TRUE(loaded);
-    EXPECT_EQ(loaded->currentGameDate, date(200, 6, 15));
+    EXPECT_EQ(loaded->currentGameDate, gameDay(200, 6, 15));
     EXPECT_EQ(loaded->state->toJson().dump(), game.toJson().dump());
 }
 
@@ -477,15 +477,15 @@ TEST(PlatformDocumentsFolderTest, UsesAnAbsoluteXdgFolderElseDocumentsInHome) {
 }
 
 TEST_F(GameSaveServiceTest, SavesOfOneMillisecondGetFilesOfTheirOwnListedNewestFirst) {
-    const auto first = save(date(184, 3, 1));
-    const auto second = save(date(184, 4, 1));
-    const auto third = save(date(184, 5, 1));
+    const auto first = save(gameDay(184, 3, 1));
+    const auto second = save(gameDay(184, 4, 1));
+    const auto third = save(gameDay(184, 5, 1));
     EXPECT_EQ(first.saveTime, third.saveTime);
     EXPECT_EQ(second.id, "save_" + std::to_string(epochMillis(loop.wallNow()) + 1));
     EXPECT_EQ(listedIds(), (std::vector<std::string>{third.id, second.id, first.id}));
     const auto loaded = load(first.id);
     ASSERT_TRUE(loaded);
-    EXPECT_EQ(loaded->currentGameDate, date(184, 3, 1)) << "the first save was not replaced";
+    EXPECT_EQ(loaded->currentGameDate, gameDay(184, 3, 1)) << "the first save was not replaced";
 }
 
 TEST_F(GameSaveServiceTest, TheNextSaveRemovesTemporaryFilesLeftByAKilledWrite) {

@@ -10,18 +10,18 @@
 #include "core/service_registry.hpp"
 #include "services/game_time_service.hpp"
 #include "utils/debug_console.hpp"
+#include "support/game_date.hpp"
 
 using namespace th;
+using test::gameDay;
 using namespace std::chrono;
 
 namespace {
 
-GameDate date(int y, unsigned m, unsigned d) { return sys_days{year{y} / month{m} / day{d}}; }
-
 struct GameTimeServiceTest : ::testing::Test {
     async::ManualLoop loop;
     std::shared_ptr<GameEventBus> bus = std::make_shared<GameEventBus>();
-    GameTimeService clock{date(196, 1, 1)};
+    GameTimeService clock{gameDay(196, 1, 1)};
     std::vector<std::string> events;
     std::vector<std::string> console;
     EventSubscription sub;
@@ -54,7 +54,7 @@ TEST_F(GameTimeServiceTest, TickIntervalFollowsSpeed) {
     // game days back to back without ever giving the screens a turn.
     for (Case c : {Case{0.5, 3000}, Case{1, 1500}, Case{2, 750}, Case{4, 375}, Case{3, 500}, Case{1.6, 938} /* 937.5 */,
                    Case{4000, 375}, Case{1e300, 375}, Case{0.001, 3000}, Case{1e-300, 3000}}) {
-        GameTimeService c2(date(196, 1, 1));
+        GameTimeService c2(gameDay(196, 1, 1));
         c2.setSpeed(c.speed);
         EXPECT_EQ(c2.tickIntervalMs(), c.ms) << "speed " << c.speed;
     }
@@ -76,7 +76,7 @@ TEST_F(GameTimeServiceTest, DayIndexAndFormattedDate) {
     loop.advance(1);
     EXPECT_EQ(clock.getCurrentDay(), 1);
     EXPECT_EQ(clock.getFormattedDate(), "196年1月2日");
-    clock.setCurrentDate(date(196, 12, 31));
+    clock.setCurrentDate(gameDay(196, 12, 31));
     EXPECT_EQ(clock.getCurrentDay(), 365);  // 196 is a leap year
 }
 

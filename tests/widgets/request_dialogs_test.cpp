@@ -19,11 +19,10 @@
 
 using namespace th;
 using test::AiWorld;
+using test::balancedRow;
+using test::normalRow;
 
 namespace {
-
-const AIDifficultyConfig& normalRow() { return AIDifficultyConfig::getConfig(AIDifficulty::normal); }
-const AIPersonalityConfig& balancedRow() { return AIPersonalityConfig::forPersonality(AIPersonality::balanced); }
 
 /// Player 1 and 2 with a city each and a road; the computer playing 1 would declare war on 2.
 AiWorld warWorld(bool hosted) {

@@ -17,30 +17,13 @@
 #include "services/game_save_service.hpp"
 #include "services/save_storage.hpp"
 #include "widgets/dialogs/system_dialogs.hpp"
+#include "widgets/save_test_state.hpp"
 
 using namespace th;
 using namespace std::chrono;
 namespace fs = std::filesystem;
 
 namespace {
-
-GameState makeState() {
-    GameState::RawData raw;
-    raw.scenario = Scenario{.chapter = 2, .title = "群雄割据", .titleTrad = "群雄割據", .titleJa = "群雄割拠",
-                            .description = "", .startDate = "184-1-1"};
-    raw.selectedFactionId = 1;
-    raw.cities = {City{.idx = 0, .nameSimp = "许昌", .nameTrad = "許昌"},
-                  City{.idx = 1, .nameSimp = "小沛", .nameTrad = "小沛"}};
-    raw.factions = {Faction{.id = 1, .name = "曹操", .capital = "许昌", .funds = 5000},
-                    Faction{.id = 2, .name = "刘备", .capital = "小沛", .funds = 2000}};
-    raw.cityStates = {CityState{.cityIdx = 0, .factionId = 1, .troops = 3000},
-                      CityState{.cityIdx = 1, .factionId = 2, .troops = 1500}};
-    raw.officers = {Officer{.id = 10, .name = "夏侯惇"}, Officer{.id = 20, .name = "关羽"}};
-    const auto employed = OfficerEmploymentStatus::employed;
-    raw.officerStates = {OfficerState{.officerId = 10, .factionId = 1, .employmentStatus = employed},
-                         OfficerState{.officerId = 20, .factionId = 2, .employmentStatus = employed}};
-    return GameState::fromRawData(raw);
-}
 
 GameSaveMetadata record(const std::string& id, const std::string& name, bool isAuto = false) {
     GameSaveMetadata m;
@@ -86,7 +69,7 @@ protected:
 };
 
 TEST_F(SaveListDialogTest, ASavedGameIsListedChosenAndLoadsBack) {
-    GameState state = makeState();
+    GameState state = test::twoFactionSaveState("184-1-1");
     const GameDate day = sys_days{year{190} / March / 5};
     const GameSaveMetadata saved = await(service.saveGame(day, state));
     auto saves = await(service.listSaves());

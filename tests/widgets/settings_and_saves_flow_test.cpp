@@ -31,6 +31,7 @@
 #include "services/save_storage.hpp"
 #include "services/tutorial_service.hpp"
 #include "widgets/dialogs/system_dialogs.hpp"
+#include "widgets/save_test_state.hpp"
 
 using namespace th;
 using namespace std::chrono;
@@ -58,24 +59,6 @@ private:
     };
 };
 
-GameState makeState() {
-    GameState::RawData raw;
-    raw.scenario = Scenario{.chapter = 2, .title = "群雄割据", .titleTrad = "群雄割據", .titleJa = "群雄割拠",
-                            .description = "", .startDate = "190-1-1"};
-    raw.selectedFactionId = 1;
-    raw.cities = {City{.idx = 0, .nameSimp = "许昌", .nameTrad = "許昌"},
-                  City{.idx = 1, .nameSimp = "小沛", .nameTrad = "小沛"}};
-    raw.factions = {Faction{.id = 1, .name = "曹操", .capital = "许昌", .funds = 5000},
-                    Faction{.id = 2, .name = "刘备", .capital = "小沛", .funds = 2000}};
-    raw.cityStates = {CityState{.cityIdx = 0, .factionId = 1, .troops = 3000},
-                      CityState{.cityIdx = 1, .factionId = 2, .troops = 1500}};
-    raw.officers = {Officer{.id = 10, .name = "夏侯惇"}, Officer{.id = 20, .name = "关羽"}};
-    const auto employed = OfficerEmploymentStatus::employed;
-    raw.officerStates = {OfficerState{.officerId = 10, .factionId = 1, .employmentStatus = employed},
-                         OfficerState{.officerId = 20, .factionId = 2, .employmentStatus = employed}};
-    return GameState::fromRawData(raw);
-}
-
 class SettingsAndSavesFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -96,7 +79,7 @@ protected:
         page = new QWidget;
         nav->push(page, RouteOptions{.fade = false});
         h.settle();
-        startGame(std::make_shared<GameState>(makeState()), std::nullopt);
+        startGame(std::make_shared<GameState>(test::twoFactionSaveState("190-1-1")), std::nullopt);
     }
     void TearDown() override {
         auto stop = stopGameServices();

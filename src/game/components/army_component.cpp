@@ -1,4 +1,5 @@
 #include "game/components/army_component.hpp"
+#include "game/engine/color.hpp"
 
 #include <QFont>
 #include <QPainter>
@@ -23,10 +24,7 @@ constexpr double kBodyScale = 2;
 // Room around the 40-pixel box for the ring's stroke.
 constexpr double kBodyMargin = 2;
 
-QColor withOpacity(QColor c, double opacity) {
-    c.setAlpha(static_cast<int>(std::lround(opacity * 255)));
-    return c;
-}
+using game::withOpacity;
 
 // The direction arrow's outline in the marker's box for a unit direction: three lines of width 2 with round
 // ends. Stroking them anew every frame cost more than the rest of the marker, and a marker keeps its direction

@@ -1,4 +1,5 @@
 #include "game/components/battle_effect_component.hpp"
+#include "game/engine/color.hpp"
 
 #include <QPainter>
 
@@ -15,10 +16,7 @@ const QColor kRed(0xF4, 0x43, 0x36);
 const QColor kOrange(0xFF, 0x98, 0x00);
 const QColor kYellow(0xFF, 0xEB, 0x3B);
 
-QColor withOpacity(QColor c, double opacity) {
-    c.setAlpha(static_cast<int>(std::lround(opacity * 255)));
-    return c;
-}
+using game::withOpacity;
 
 RandomSource makeRandom(std::optional<std::uint32_t> seed) { return seed ? RandomSource(*seed) : RandomSource(); }
 }  // namespace

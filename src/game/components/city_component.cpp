@@ -1,4 +1,5 @@
 #include "game/components/city_component.hpp"
+#include "game/engine/color.hpp"
 
 #include <QFont>
 #include <QMap>
@@ -39,10 +40,7 @@ const QColor kGlow = QColor::fromRgba(0xFF69F0AE);
 const QString kCitySpriteName = QStringLiteral("city.png");
 const QString kCheckpointSpriteName = QStringLiteral("guanka.png");
 
-QColor withOpacity(QColor c, double opacity) {
-    c.setAlpha(static_cast<int>(std::lround(opacity * 255)));
-    return c;
-}
+using game::withOpacity;
 
 // The two process-wide marker pictures; each is tried once per process.
 struct Sprites {

@@ -1,4 +1,6 @@
 #include "screens/main_map/faction_summary_overlay.hpp"
+#include "app/frame_clock.hpp"
+#include "app/qt_text.hpp"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -25,8 +27,6 @@
 
 namespace th {
 namespace {
-
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 const QColor kGold = QColor::fromRgba(0xFFD4A574);
 const QColor kMuted = QColor::fromRgba(0xFFBCA58A);
@@ -243,8 +243,6 @@ private:
     QString m_icon;
     QPixmap m_sign;
 };
-
-double easeOutCubic(double t) { return 1 - std::pow(1 - t, 3); }
 
 }  // namespace
 

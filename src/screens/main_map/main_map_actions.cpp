@@ -14,6 +14,7 @@
 #include "i18n/translations.hpp"
 #include "models/game_state.hpp"
 #include "screens/main_map/main_map_page.hpp"
+#include "screens/main_map/main_map_shared.hpp"
 #include "services/ai/faction_ai_manager.hpp"
 #include "services/game_time_service.hpp"
 #include "services/tutorial_service.hpp"
@@ -39,13 +40,7 @@ void toast(MainMapPage* page, const std::string& text, const QuickMessageOptions
     QuickMessageOverlay::show(page, QString::fromStdString(text), options);
 }
 
-/// The first city bearing the capital's name, or none.
-std::optional<City> capitalNamed(const GameState& s, const std::string& capital) {
-    if (capital.empty()) return std::nullopt;
-    for (const auto& [idx, city] : s.cities)
-        if (city.nameSimp == capital) return city;
-    return std::nullopt;
-}
+using main_map_shared::capitalNamed;
 
 void completeTutorialStep(TutorialStep step) {
     if (auto tutorial = serviceRegistry().find<TutorialService>();

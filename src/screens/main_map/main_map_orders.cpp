@@ -13,6 +13,7 @@
 #include "models/game_state.hpp"
 #include "models/map_geometry.hpp"
 #include "screens/main_map/main_map_page.hpp"
+#include "screens/main_map/main_map_shared.hpp"
 #include "services/game_time_service.hpp"
 #include "services/path_finding_service.hpp"
 #include "utils/app_logger.hpp"
@@ -22,8 +23,8 @@ namespace th {
 
 namespace {
 
-const QuickMessageOptions kWarning{.icon = "warning", .backgroundColor = QColor::fromRgba(0xDDFF9800)};
-const QuickMessageOptions kError{.icon = "error", .backgroundColor = QColor::fromRgba(0xDDD32F2F)};
+using main_map_shared::kWarning;
+using main_map_shared::kError;
 
 /// The faction's capital: the first city named as its capital, else the first city.
 std::optional<City> capitalCity(const GameState& state, const Faction& faction) {

@@ -21,6 +21,7 @@
 #include "models/faction_treasury.hpp"
 #include "models/game_state.hpp"
 #include "screens/main_map/main_map_page.hpp"
+#include "screens/main_map/main_map_shared.hpp"
 #include "services/path_finding_service.hpp"
 #include "utils/app_logger.hpp"
 #include "utils/num.hpp"
@@ -30,13 +31,12 @@ namespace th {
 
 namespace {
 
-const QuickMessageOptions kWarning{.icon = "warning", .backgroundColor = QColor::fromRgba(0xDDFF9800)};
-const QuickMessageOptions kError{.icon = "error", .backgroundColor = QColor::fromRgba(0xDDD32F2F)};
+using main_map_shared::kWarning;
+using main_map_shared::kError;
 const QuickMessageOptions kInfo{.icon = "info", .backgroundColor = QColor::fromRgba(0xDDFF9800)};
 const QuickMessageOptions kHome{.icon = "home", .backgroundColor = QColor::fromRgba(0xDD4CAF50), .durationMs = 1500};
 const QuickMessageOptions kDirections{.icon = "directions", .backgroundColor = QColor::fromRgba(0xDD009688)};
 
-std::string officerName(const Officer& o) { return localizedName(o.name, o.nameTrad, o.nameJa); }
 
 /// The city's name for the current locale; a stand-in word for an index that is no city.
 std::string cityName(const GameState& s, int idx) {
@@ -45,14 +45,7 @@ std::string cityName(const GameState& s, int idx) {
     return localizedName(it->second.nameSimp, it->second.nameTrad, it->second.nameJa);
 }
 
-/// The first city bearing the capital's name; none when no city does. An army is never sent to a
-/// city merely because it comes first.
-std::optional<City> capitalNamed(const GameState& s, const std::string& capital) {
-    if (capital.empty()) return std::nullopt;
-    for (const auto& [idx, city] : s.cities)
-        if (city.nameSimp == capital) return city;
-    return std::nullopt;
-}
+using main_map_shared::capitalNamed;
 
 std::optional<Faction> factionOf(const GameState& s, const OfficerState& state) {
     if (!state.factionId) return std::nullopt;
@@ -150,7 +143,7 @@ struct RetireFlow : std::enable_shared_from_this<RetireFlow> {
         if (it == gs.officerStates.end() || it->second.mission != MarchMission::retire || !it->second.army) return;
         const OfficerState current = it->second;
         const auto& tx = t().mainMap;
-        const std::string name = officerName(officer);
+        const std::string name = officer.displayName();
         const auto faction = factionOf(gs, current);
         if (!faction || faction->capital.empty()) {
             gs.updateOfficerState(current.copyWith({.cityIdx = p,
@@ -242,7 +235,7 @@ struct RetireFlow : std::enable_shared_from_this<RetireFlow> {
         gs.updateOfficerState(leg);
         startLeg(leg, capitalIdx, p, false);
         const std::string capital = gs.cities.count(capitalIdx) ? cityName(gs, capitalIdx) : std::string();
-        toast(fillText(tx.marchContinued, {{"name", officerName(officer)}, {"capital", capital}}), kDirections);
+        toast(fillText(tx.marchContinued, {{"name", officer.displayName()}, {"capital", capital}}), kDirections);
     }
 };
 
@@ -251,7 +244,7 @@ struct RetireFlow : std::enable_shared_from_this<RetireFlow> {
 async::Task<void> MainMapPage::onOfficerReturnToCapital(Officer officer, OfficerState state) {
     if (m_isDisposed) co_return;
     const auto& tx = t().mainMap;
-    const std::string name = officerName(officer);
+    const std::string name = officer.displayName();
     int capitalIdx = 0;
     {
         GameState& gs = *m_gameState;

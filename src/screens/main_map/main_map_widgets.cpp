@@ -1,4 +1,5 @@
 #include "screens/main_map/main_map_widgets.hpp"
+#include "app/qt_text.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,8 +20,6 @@
 namespace th::main_map {
 
 namespace {
-
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 /// The brown box of the top bar's controls.
 void paintDarkBox(QPainter& p, const QRectF& r, double radius, const QColor& border) {

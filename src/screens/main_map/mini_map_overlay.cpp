@@ -1,4 +1,5 @@
 #include "screens/main_map/mini_map_overlay.hpp"
+#include "app/frame_clock.hpp"
 
 #include <QEvent>
 #include <QImageReader>
@@ -46,7 +47,6 @@ constexpr int kOpenContentMinHeight = 80;
 // Room around the box for its shadow (blur plus offset at the open size).
 constexpr int kShadowRoom = 26;
 
-double easeOutCubic(double t) { return 1 - std::pow(1 - t, 3); }
 double lerp(double a, double b, double t) { return a + (b - a) * t; }
 QColor lerp(const QColor& a, const QColor& b, double t) {
     return QColor::fromRgbF(float(lerp(a.redF(), b.redF(), t)), float(lerp(a.greenF(), b.greenF(), t)),

@@ -1,4 +1,5 @@
 #include "screens/main_map/notification_panel.hpp"
+#include "app/qt_text.hpp"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -33,7 +34,6 @@ double elasticOut(double t) {
 }
 
 namespace {
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 }  // namespace
 
 namespace main_map {

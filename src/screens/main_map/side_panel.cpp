@@ -26,10 +26,6 @@ namespace th::main_map {
 
 namespace {
 
-QString rgba(const QColor& c) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
 }  // namespace
 
 // ---- SegmentLabel ----
@@ -138,7 +134,7 @@ PanelCard::PanelCard(QWidget* parent, const QString& name, const QColor& border)
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("QFrame#%1 { background: rgba(58,36,25,110); border: 1px solid %2; border-radius: 10px; }"
                                  " QLabel { background: transparent; border: none; }")
-                      .arg(name, rgba(border)));
+                      .arg(name, cssRgba(border)));
 }
 
 void PanelCard::mousePressEvent(QMouseEvent* event) {
@@ -250,7 +246,7 @@ QWidget* buildSortBar(QWidget* parent, const std::vector<SortChipSpec>& chips, i
     auto* divider = new QFrame(bar);
     divider->setObjectName(QStringLiteral("sortDivider"));
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(rgba(withOpacity(palette::gold, 0.15))));
+    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(cssRgba(withOpacity(palette::gold, 0.15))));
     column->addWidget(divider);
     return bar;
 }
@@ -261,10 +257,10 @@ QLabel* badge(QWidget* parent, const QString& name, const QString& text, const Q
     l->setObjectName(name);
     l->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; font-size: %3px; font-weight: bold;"
                                     " border-radius: %4px; padding: 1px 5px; border: 1px solid %5; }")
-                         .arg(rgba(fg), rgba(bg))
+                         .arg(cssRgba(fg), cssRgba(bg))
                          .arg(pixelSize)
                          .arg(radius)
-                         .arg(rgba(border)));
+                         .arg(cssRgba(border)));
     l->setProperty("fg", fg);
     l->setProperty("bg", bg);
     l->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -283,7 +279,7 @@ QWidget* iconText(QWidget* parent, const QString& name, const QString& icon, con
     row->addWidget(dialog_kit::iconLabel(box, icon, color, iconSize));
     auto* l = new QLabel(text, box);
     l->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: %2px; font-weight: %3; }")
-                         .arg(rgba(color))
+                         .arg(cssRgba(color))
                          .arg(pixelSize)
                          .arg(weight));
     row->addWidget(l);
@@ -403,7 +399,7 @@ void SidePanelHost::setOpen(bool open) {
     m_slide.start(
         kSlideMs, Curve::linear,
         [this, from, to](double t) {
-            const double cubic = 1 - std::pow(1 - t, 3);  // ease-out cubic
+            const double cubic = easeOutCubic(t);
             applyProgress(from + (to - from) * cubic);
         },
         [this] {

@@ -1,4 +1,5 @@
 #include "screens/main_map/tutorial_overlay.hpp"
+#include "app/qt_text.hpp"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -29,8 +30,6 @@ namespace {
 
 const QColor kAmber = QColor::fromRgb(0xFF, 0xC1, 0x07);
 constexpr double kDimAlpha = 0.3;
-
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 QRectF grown(const QRectF& r) {
     return r.adjusted(-kTutorialHoleGrowth, -kTutorialHoleGrowth, kTutorialHoleGrowth, kTutorialHoleGrowth);

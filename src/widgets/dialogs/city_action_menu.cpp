@@ -22,9 +22,7 @@ namespace {
 
 using namespace dialog_kit;
 
-const Translations& tx() { return translationsFor(LocaleSettings::currentLocale()); }
-
-const QColor kAmber = QColor::fromRgba(0xFFFFA000);
+const QColor kActionAmber = QColor::fromRgba(0xFFFFA000);
 
 QColor typeTint(int cityType) {
     switch (cityType) {
@@ -35,10 +33,6 @@ QColor typeTint(int cityType) {
         case 4: return QColor(0xEF, 0x53, 0x50);
         default: return QColor(0x9E, 0x9E, 0x9E);
     }
-}
-
-QString rgba(const QColor& c, int alpha) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
 }
 
 /// One entry row; reacts to a click anywhere on it while enabled.
@@ -77,7 +71,7 @@ private:
         const auto names = CityActionMenuDialog::civilOfficerNames(m_request.cityState, gs);
         const auto check = CityActionMenuDialog::canRelocateCapital(city, m_request.cityState,
                                                                     m_request.playerFaction, gs);
-        const auto& menu = tx().city.menu;
+        const auto& menu = t().city.menu;
         m_content = new QWidget(this);
         layout()->addWidget(m_content);
         auto* v = new QVBoxLayout(m_content);
@@ -92,7 +86,7 @@ private:
         bv->setSpacing(8);
         bv->addWidget(item(body, "cityMenuLocate", "location_on", QColor(0x5C, 0x9C, 0xE6), menu.locateTitle,
                            qs(menu.locateSubtitle), true, [this] { closeThen(m_request.onLocate); }));
-        bv->addWidget(item(body, "cityMenuRelocate", "flag", check.allowed ? kAmber : QColor(0x8A, 0x7A, 0x6A),
+        bv->addWidget(item(body, "cityMenuRelocate", "flag", check.allowed ? kActionAmber : QColor(0x8A, 0x7A, 0x6A),
                            menu.relocateTitle,
                            check.allowed ? qs(menu.relocateSubtitleWhenAllowed) : QString::fromStdString(check.reason),
                            check.allowed, [this] { askRelocation(); }));
@@ -121,7 +115,7 @@ private:
         header->setStyleSheet(QStringLiteral("QFrame#cityActionMenuHeader { background: %1;"
                                              " border-top-left-radius: 12px; border-top-right-radius: 12px;"
                                              " border-bottom: 1px solid %2; }")
-                                  .arg(rgba(tint, 40), rgba(tint, 120)));
+                                  .arg(cssRgba(tint, 40), cssRgba(tint, 120)));
         auto* h = new QHBoxLayout(header);
         h->setContentsMargins(14, 12, 8, 12);
         h->setSpacing(10);
@@ -130,7 +124,7 @@ private:
         badge->setAlignment(Qt::AlignCenter);
         badge->setPixmap(Icons::pixmap(QStringLiteral("location_city"), 20, tint));
         badge->setStyleSheet(
-            QStringLiteral("background: %1; border: 1px solid %2; border-radius: 18px;").arg(rgba(tint, 50), tint.name()));
+            QStringLiteral("background: %1; border: 1px solid %2; border-radius: 18px;").arg(cssRgba(tint, 50), tint.name()));
         h->addWidget(badge);
         auto* col = new QVBoxLayout;
         col->setSpacing(3);
@@ -145,14 +139,14 @@ private:
             cap->setObjectName(QStringLiteral("cityActionMenuCapitalBadge"));
             cap->setStyleSheet(QStringLiteral("QFrame#cityActionMenuCapitalBadge { background: %1; border: 1px solid"
                                               " #FFA000; border-radius: 8px; }")
-                                   .arg(rgba(kAmber, 60)));
+                                   .arg(cssRgba(kActionAmber, 60)));
             auto* ch = new QHBoxLayout(cap);
             ch->setContentsMargins(5, 1, 7, 1);
             ch->setSpacing(2);
-            ch->addWidget(iconLabel(cap, QStringLiteral("flag"), kAmber, 12));
+            ch->addWidget(iconLabel(cap, QStringLiteral("flag"), kActionAmber, 12));
             auto* text = label(cap, QStringLiteral("cityActionMenuCapitalText"),
                                QStringLiteral("color: #FFA000; font-size: 11px; font-weight: bold;"), false);
-            text->setText(qs(tx().city.capitalBadge));
+            text->setText(qs(t().city.capitalBadge));
             ch->addWidget(text);
             nameRow->addWidget(cap);
         }
@@ -162,14 +156,14 @@ private:
         auto* chip = label(header, QStringLiteral("cityActionMenuType"),
                            QStringLiteral("background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
                                           " padding: 0px 8px; font-size: 11px;")
-                               .arg(rgba(tint, 45), tint.name(), rgba(tint, 140)),
+                               .arg(cssRgba(tint, 45), tint.name(), cssRgba(tint, 140)),
                            false);
         chip->setText(QString::fromStdString(city.cityTypeName));
         chipRow->addWidget(chip);
         chipRow->addStretch();
         col->addLayout(chipRow);
         h->addLayout(col, 1);
-        auto* close = iconCloseButton(header, QStringLiteral("cityActionMenuClose"), 32, 20, qs(tx().common.closeButtonTooltip));
+        auto* close = iconCloseButton(header, QStringLiteral("cityActionMenuClose"), 32, 20, qs(t().common.closeButtonTooltip));
         QObject::connect(close, &QPushButton::clicked, this, [this] { closeWithout(this); });
         h->addWidget(close, 0, Qt::AlignTop);
         return header;
@@ -184,7 +178,7 @@ private:
         row->setStyleSheet(QStringLiteral("QFrame#%1 { background: rgba(0,0,0,55); border: 1px solid %2;"
                                           " border-radius: 10px; }"
                                           "QFrame#%1:hover { border: 1px solid %3; }")
-                               .arg(objectName, rgba(accent, 70), enabled ? accent.name() : rgba(accent, 70)));
+                               .arg(objectName, cssRgba(accent, 70), enabled ? accent.name() : cssRgba(accent, 70)));
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(10, 8, 8, 8);
         h->setSpacing(10);
@@ -192,7 +186,7 @@ private:
         square->setFixedSize(34, 34);
         square->setAlignment(Qt::AlignCenter);
         square->setPixmap(Icons::pixmap(QString::fromLatin1(icon), 20, accent));
-        square->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(rgba(accent, 45)));
+        square->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(cssRgba(accent, 45)));
         h->addWidget(square);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
@@ -276,7 +270,7 @@ private:
     }
 
     QWidget* relocationConfirm() {
-        const QColor accent = kAmber;
+        const QColor accent = kActionAmber;
         auto* card = new DialogCard(QStringLiteral("relocateConfirm"), 340);
         auto* v = new QVBoxLayout(card);
         v->setContentsMargins(20, 16, 14, 16);
@@ -300,7 +294,7 @@ private:
             auto* c = label(card, name,
                             QStringLiteral("background: %1; border: 1px solid %2; color: %2; border-radius: 11px;"
                                            " padding: 3px 12px; font-weight: bold;")
-                                .arg(rgba(accent, 40), accent.name()),
+                                .arg(cssRgba(accent, 40), accent.name()),
                             false);
             c->setText(QString::fromStdString(text));
             return c;
@@ -340,7 +334,7 @@ private:
         QObject::connect(cancel, &QPushButton::clicked, card, [card] { closeWith(card, false); });
         QObject::connect(ok, &QPushButton::clicked, card, [card] { closeWith(card, true); });
         card->retranslateFn = [=] {
-            const auto& r = tx().city.relocate;
+            const auto& r = t().city.relocate;
             title->setText(qs(r.title));
             question->setText(qs(r.question));
             heading->setText(qs(r.notesHeading));
@@ -348,7 +342,7 @@ private:
             second->setText(qs(r.secondNote));
             cancel->setText(qs(r.cancelButton));
             ok->setText(qs(r.confirmButton));
-            close->setToolTip(qs(tx().common.closeButtonTooltip));
+            close->setToolTip(qs(t().common.closeButtonTooltip));
         };
         card->retranslate();
         return card;
@@ -378,7 +372,7 @@ CityActionMenuDialog::RelocationCheck CityActionMenuDialog::canRelocateCapital(c
                                                                                const CityState& cityState,
                                                                                const Faction& faction,
                                                                                const GameState& gameState) {
-    const auto& r = tx().city.relocate;
+    const auto& r = t().city.relocate;
     if (isCurrentCapital(city, faction)) return {false, std::string(r.alreadyTheCapital)};
     const auto [capital, capitalState] = capitalCityAndState(faction, gameState);
     if (!capital || !capitalState) return {true, {}};

@@ -26,8 +26,6 @@ namespace {
 
 using namespace dialog_kit;
 
-const Translations& tx() { return translationsFor(LocaleSettings::currentLocale()); }
-
 QString colorCss(const QColor& c) {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
@@ -222,7 +220,7 @@ private:
             bh->addWidget(iconLabel(badge, QStringLiteral("star"), QColor(0x3D, 0x24, 0x15), 12));
             auto* text = label(badge, QStringLiteral("cityDetailCapitalText"),
                                QStringLiteral("color: #3D2415; font-size: 11px; font-weight: bold;"), false);
-            text->setText(qs(tx().city.capitalBadge));
+            text->setText(qs(t().city.capitalBadge));
             bh->addWidget(text);
             nameRow->addWidget(badge);
         }
@@ -247,14 +245,14 @@ private:
         subRow->addStretch();
         col->addLayout(subRow);
         h->addLayout(col, 1);
-        auto* close = iconCloseButton(header, QStringLiteral("cityDetailClose"), 32, 20, qs(tx().common.closeButtonTooltip));
+        auto* close = iconCloseButton(header, QStringLiteral("cityDetailClose"), 32, 20, qs(t().common.closeButtonTooltip));
         QObject::connect(close, &QPushButton::clicked, this, [this] { closeWithout(this); });
         h->addWidget(close, 0, Qt::AlignTop);
         return header;
     }
 
     QWidget* buildFigures(QWidget* parent) {
-        const auto& c = tx().city;
+        const auto& c = t().city;
         const CityState& s = m_request.cityState;
         auto* row = new QWidget(parent);
         auto* h = new QHBoxLayout(row);
@@ -296,7 +294,7 @@ private:
     }
 
     void buildGarrison(QWidget* parent, QVBoxLayout* v) {
-        const auto& c = tx().city;
+        const auto& c = t().city;
         const auto entries = m_request.gameState
                                  ? CityDetailDialog::garrisonOfficers(m_request.city, m_request.cityState,
                                                                       *m_request.gameState)
@@ -373,12 +371,12 @@ private:
                         QStringLiteral("background: rgba(212,165,116,45); color: #D4A574; border-radius: 6px;"
                                        " padding: 0px 5px; font-size: 11px; font-weight: bold;"),
                         false);
-        b->setText(qs(tx().officer.detail.commandBadgeBeforeTheValue) + QString::number(o.command));
+        b->setText(qs(t().officer.detail.commandBadgeBeforeTheValue) + QString::number(o.command));
         return b;
     }
 
     QWidget* fullCard(QWidget* parent, const CityDetailDialog::GarrisonOfficerInfo& e) {
-        const auto& d = tx().officer.detail;
+        const auto& d = t().officer.detail;
         const int troops = e.officerState.army ? e.officerState.army->totalTroops() : 0;
         const int morale = e.officerState.army ? e.officerState.army->morale : 0;
         auto* card = cardFrame(parent, e);
@@ -418,7 +416,7 @@ private:
         moraleRow->addWidget(iconLabel(card, QStringLiteral("favorite"), mc, 14));
         auto* moraleText = label(card, QStringLiteral("garrisonMorale"),
                                  QStringLiteral("color: %1; font-size: 12px;").arg(mc.name()), false);
-        moraleText->setText(qs(tx().city.fullWidthCardBeforeTheMorale) + QString::number(morale));
+        moraleText->setText(qs(t().city.fullWidthCardBeforeTheMorale) + QString::number(morale));
         moraleRow->addWidget(moraleText);
         right->addLayout(moraleRow);
         h->addLayout(right);
@@ -426,7 +424,7 @@ private:
     }
 
     QWidget* narrowCard(QWidget* parent, const CityDetailDialog::GarrisonOfficerInfo& e) {
-        const auto& d = tx().officer.detail;
+        const auto& d = t().officer.detail;
         const int troops = e.officerState.army ? e.officerState.army->totalTroops() : 0;
         const int morale = e.officerState.army ? e.officerState.army->morale : 0;
         auto* card = cardFrame(parent, e);

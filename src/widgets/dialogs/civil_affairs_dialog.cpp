@@ -32,7 +32,7 @@ namespace {
 
 const QColor kGreen = QColor::fromRgba(0xFF6EC48A);
 const QColor kLightGreen = QColor::fromRgba(0xFF8FCC6B);
-const QColor kAmber = QColor::fromRgba(0xFFE6A84F);
+const QColor kCivilAmber = QColor::fromRgba(0xFFE6A84F);
 const QColor kOrange = QColor::fromRgba(0xFFE07840);
 const QColor kRed = QColor::fromRgba(0xFFEF6B6B);
 const QColor kBlue = QColor::fromRgba(0xFF5C9CE6);
@@ -151,14 +151,14 @@ std::vector<int> civilPostingCities(const GameState& gameState, int factionId, C
 QColor civilRatioColor(double ratio) {
     if (std::isnan(ratio)) return kRed;
     if (ratio >= 0.8) return kGreen;
-    if (ratio >= 0.5) return kAmber;
+    if (ratio >= 0.5) return kCivilAmber;
     return kRed;
 }
 
 QColor civilRiseRateColor(int riseRate) {
     if (riseRate >= 80) return kGreen;
     if (riseRate >= 50) return kLightGreen;
-    if (riseRate >= 0) return kAmber;
+    if (riseRate >= 0) return kCivilAmber;
     if (riseRate >= -50) return kOrange;
     return kRed;
 }
@@ -437,7 +437,7 @@ void CivilAffairsDialog::rebuildEstimates() {
     const std::array<std::tuple<const char*, std::string_view, int, QColor>, 4> items = {{
         {"civilEstimateProduction", c.estimateProduction, e.productivity, kBlue},
         {"civilEstimateGrowth", c.estimateGrowth, e.riseRate, kGreen},
-        {"civilEstimateDisaster", c.estimateDisasterPrevention, e.disasterRate, kAmber},
+        {"civilEstimateDisaster", c.estimateDisasterPrevention, e.disasterRate, kCivilAmber},
         {"civilEstimateTroops", c.estimateTroops, e.troops, kPurple},
     }};
     for (const auto& [name, text, value, color] : items) {

@@ -24,14 +24,6 @@ namespace {
 
 using namespace dialog_kit;
 
-const Translations& tx() { return translationsFor(LocaleSettings::currentLocale()); }
-
-std::string officerName(const Officer& o) { return localizedName(o.name, o.nameTrad, o.nameJa); }
-std::string cityName(const City& c) { return localizedName(c.nameSimp, c.nameTrad, c.nameJa); }
-
-QString rgba(const QColor& c, int alpha) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
-}
 
 /// The 40-pixel portrait, or the first character of the name when the picture cannot be loaded.
 class TilePortrait : public QWidget {
@@ -56,7 +48,7 @@ protected:
             return;
         }
         p.fillRect(rect(), QColor(0x5C, 0x40, 0x20));
-        const QString name = QString::fromStdString(officerName(m_officer));
+        const QString name = QString::fromStdString(m_officer.displayName());
         if (name.isEmpty()) return;
         QFont f = font();
         f.setPixelSize(18);
@@ -99,8 +91,8 @@ void warn(QWidget* context, const std::string& text) {
 /// when it still can. Game time runs while the confirmation is open.
 std::string liveRefusal(const Appointment& a, const Officer& officer) {
     const auto& gs = *a.gameState;
-    const std::string who = officerName(officer);
-    const std::string city = cityName(a.city);
+    const std::string who = officer.displayName();
+    const std::string city = a.city.displayName();
     const auto state = gs.officerStates.find(officer.id);
     if (state == gs.officerStates.end() || state->second.factionId != a.factionId ||
         state->second.employmentStatus != OfficerEmploymentStatus::employed ||
@@ -163,11 +155,11 @@ async::Task<void> confirmAppointment(QPointer<Navigator> nav, Appointment a, Off
     v->addLayout(row);
     QObject::connect(cancel, &QPushButton::clicked, card, [card] { closeWith(card, false); });
     QObject::connect(ok, &QPushButton::clicked, card, [card] { closeWith(card, true); });
-    const std::string who = officerName(officer);
-    const std::string where = cityName(a.city);
+    const std::string who = officer.displayName();
+    const std::string where = a.city.displayName();
     const std::string p = std::to_string(officer.politics);
     card->retranslateFn = [=] {
-        const auto& c = tx().city.civil;
+        const auto& c = t().city.civil;
         title->setText(qs(c.title2));
         question->setText(qs(fillText(c.question, {{"officer", who}, {"city", where}})));
         cityLine->setText(qs(fillText(c.cityLine, {{"city", where}})));
@@ -215,8 +207,8 @@ private:
     }
 
     void buildNotice(const CityCivilAppointmentDialog::OfficerDisplayInfo& first) {
-        const auto& c = tx().city.civil;
-        const std::string city = cityName(m_a.city);
+        const auto& c = t().city.civil;
+        const std::string city = m_a.city.displayName();
         auto* v = new QVBoxLayout(m_content);
         v->setContentsMargins(20, 16, 20, 14);
         v->setSpacing(12);
@@ -229,7 +221,7 @@ private:
         header->addWidget(title, 1);
         v->addLayout(header);
         auto* message = label(m_content, QStringLiteral("civilNoticeMessage"));
-        message->setText(qs(fillText(c.noticeMessage, {{"city", city}, {"officer", officerName(first.officer)}})));
+        message->setText(qs(fillText(c.noticeMessage, {{"city", city}, {"officer", first.officer.displayName()}})));
         v->addWidget(message);
         auto* row = new QHBoxLayout;
         row->addStretch();
@@ -241,7 +233,7 @@ private:
     }
 
     void buildList() {
-        const auto& c = tx().city.civil;
+        const auto& c = t().city.civil;
         auto* v = new QVBoxLayout(m_content);
         v->setContentsMargins(0, 0, 0, 12);
         v->setSpacing(8);
@@ -255,9 +247,9 @@ private:
         h->addWidget(iconLabel(header, QStringLiteral("engineering"), QColor(0x6E, 0xC4, 0x8A), 20));
         auto* title = label(header, QStringLiteral("civilListTitle"),
                             QStringLiteral("font-weight: bold; font-size: 16px; color: #D4A574;"));
-        title->setText(qs(fillText(c.listTitle, {{"city", cityName(m_a.city)}})));
+        title->setText(qs(fillText(c.listTitle, {{"city", m_a.city.displayName()}})));
         h->addWidget(title, 1);
-        auto* close = iconCloseButton(header, QStringLiteral("civilListClose"), 30, 18, qs(tx().common.closeButtonTooltip));
+        auto* close = iconCloseButton(header, QStringLiteral("civilListClose"), 30, 18, qs(t().common.closeButtonTooltip));
         QObject::connect(close, &QPushButton::clicked, this, [this] { closeWithout(this); });
         h->addWidget(close);
         v->addWidget(header);
@@ -292,7 +284,7 @@ private:
     }
 
     QWidget* tile(QWidget* parent, const CityCivilAppointmentDialog::OfficerDisplayInfo& row) {
-        const auto& c = tx().city.civil;
+        const auto& c = t().city.civil;
         const Officer& o = row.officer;
         auto* t = new TapRow;
         t->setParent(parent);
@@ -312,12 +304,12 @@ private:
         auto* first = new QHBoxLayout;
         first->setSpacing(8);
         auto* nameLabel = label(t, QStringLiteral("civilCandidateName"), QStringLiteral("font-weight: bold;"), false);
-        nameLabel->setText(QString::fromStdString(officerName(o)));
+        nameLabel->setText(QString::fromStdString(o.displayName()));
         first->addWidget(nameLabel);
         if (row.currentCity) {
             auto* where = label(t, QStringLiteral("civilCandidateLocation"),
                                 QStringLiteral("color: #BCA58A; font-size: 11px;"), false);
-            where->setText(qs(fillText(c.location, {{"city", cityName(*row.currentCity)}})));
+            where->setText(qs(fillText(c.location, {{"city", row.currentCity->displayName()}})));
             first->addWidget(where);
         }
         first->addStretch();
@@ -335,7 +327,7 @@ private:
         auto* chip = label(t, QStringLiteral("civilCandidateRating"),
                            QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 9px;"
                                           " padding: 1px 8px; font-size: 12px; font-weight: bold;")
-                               .arg(band.name(), rgba(band, 38), rgba(band, 77)),
+                               .arg(band.name(), cssRgba(band, 38), cssRgba(band, 77)),
                            false);
         chip->setText(QString::fromStdString(
             CityCivilAppointmentDialog::politicsLabel(o.politics, LocaleSettings::currentLocale())));

@@ -16,6 +16,7 @@
 
 #include "app/icons.hpp"
 #include "app/navigator.hpp"
+#include "app/qt_text.hpp"
 #include "theme/style.hpp"
 #include "widgets/dialogs/dialog_style.hpp"
 #include "i18n/locale_settings.hpp"
@@ -23,7 +24,7 @@
 namespace th::dialog_kit {
 
 /// A UTF-8 text as a QString.
-inline QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+using th::qs;
 
 /// The card every in-game dialog sits on: dark brown ground, gold frame; re-reads its texts on a
 /// language switch.

@@ -29,7 +29,6 @@ using faction_menu::SubDialog;
 
 namespace {
 
-std::string officerName(const Officer& o) { return localizedName(o.name, o.nameTrad, o.nameJa); }
 std::string factionName(const Faction& f) { return localizedName(f.name, f.nameTrad, f.nameJa); }
 std::string capitalName(const Faction& f) { return localizedName(f.capital, f.capitalTrad, f.capitalJa); }
 
@@ -79,7 +78,7 @@ protected:
         f.setPixelSize(17);
         p.setFont(f);
         p.setPen(palette::gold);
-        p.drawText(rect(), Qt::AlignCenter, firstCharacter(officerName(m_officer)));
+        p.drawText(rect(), Qt::AlignCenter, firstCharacter(m_officer.displayName()));
     }
 
 private:
@@ -125,7 +124,7 @@ public:
         h->addLayout(texts, 1);
     }
     void retranslate() {
-        name->setText(QString::fromStdString(officerName(officer)));
+        name->setText(QString::fromStdString(officer.displayName()));
         abilities->setText(QString::fromStdString(abilityLine(officer)));
         rating->setText(QString::fromStdString(politicsLabel(officer.politics)));
     }
@@ -216,7 +215,7 @@ async::Task<void> confirmAssign(QPointer<QWidget> context, std::shared_ptr<const
         }
         if (r->onRefresh) r->onRefresh();
         toast(context,
-              officerName(officer) + " " +
+              officer.displayName() + " " +
                   fillText(t().faction.diplomat.postedToastAfterTheOfficerAndOneSpace,
                            {{"target", factionName(r->targetFaction)}}),
               QStringLiteral("check_circle"));
@@ -224,7 +223,7 @@ async::Task<void> confirmAssign(QPointer<QWidget> context, std::shared_ptr<const
     auto* title = d.title;
     card->addRetranslate([=] {
         const auto& tx = t().faction.diplomat;
-        const std::string who = officerName(officer);
+        const std::string who = officer.displayName();
         const std::string where = factionName(target);
         title->setText(qs(tx.confirmationTitleAlsoTheConfirmationAction));
         message->setText(qs(fillText(tx.confirmationMessage, {{"officer", who}, {"target", where}})));

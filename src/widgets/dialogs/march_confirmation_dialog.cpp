@@ -21,20 +21,17 @@ namespace {
 
 using namespace dialog_kit;
 
-const Translations& tx() { return translationsFor(LocaleSettings::currentLocale()); }
-
 const City* findCity(const std::vector<City>& cities, int idx) {
     for (const auto& c : cities)
         if (c.idx == idx) return &c;
     return nullptr;
 }
 
-std::string cityName(const City& c) { return localizedName(c.nameSimp, c.nameTrad, c.nameJa); }
 
 /// The officer's portrait cut to a circle, or the first character of his name when it cannot be loaded.
-class Portrait : public QWidget {
+class MarchPortrait : public QWidget {
 public:
-    Portrait(QWidget* parent, const Officer& officer) : QWidget(parent), m_officer(officer) {
+    MarchPortrait(QWidget* parent, const Officer& officer) : QWidget(parent), m_officer(officer) {
         setObjectName(QStringLiteral("marchConfirmPortrait"));
         setFixedSize(40, 40);
     }
@@ -87,7 +84,7 @@ ButtonLook lookOf(MarchConfirmAction a) {
 }
 
 std::string_view buttonText(MarchConfirmAction a) {
-    const auto& m = tx().battle.march;
+    const auto& m = t().battle.march;
     switch (a) {
         case MarchConfirmAction::march: return m.confirmMarchButton;
         case MarchConfirmAction::attack: return m.attackButton;
@@ -116,7 +113,7 @@ private:
             m_content->hide();
             m_content->deleteLater();
         }
-        const auto& m = tx().battle.march;
+        const auto& m = t().battle.march;
         m_content = new QWidget(this);
         layout()->addWidget(m_content);
         auto* outer = new QVBoxLayout(m_content);
@@ -130,7 +127,7 @@ private:
 
         auto* header = new QHBoxLayout;
         header->setSpacing(12);
-        header->addWidget(new Portrait(body, m_request.officer));
+        header->addWidget(new MarchPortrait(body, m_request.officer));
         auto* names = new QVBoxLayout;
         names->setSpacing(2);
         auto* officerName = label(body, QStringLiteral("marchConfirmOfficer"),
@@ -149,9 +146,9 @@ private:
         auto* ends = new QHBoxLayout;
         ends->setSpacing(10);
         ends->addWidget(endBox(body, "marchConfirmFrom", "location_on", m.originLabel,
-                               cityName(m_request.fromCity), palette::lightText),
+                               m_request.fromCity.displayName(), palette::lightText),
                         1);
-        ends->addWidget(endBox(body, "marchConfirmTo", "flag", m.destinationLabel, cityName(m_request.toCity),
+        ends->addWidget(endBox(body, "marchConfirmTo", "flag", m.destinationLabel, m_request.toCity.displayName(),
                                own ? QColor::fromRgba(0xFF6EC48A) : QColor::fromRgba(0xFFEF6B6B)),
                         1);
         v->addLayout(ends);
@@ -289,7 +286,7 @@ int MarchConfirmationDialog::estimatedDays(const MarchConfirmationRequest& reque
 }
 
 std::string MarchConfirmationDialog::pathLengthText(const MarchConfirmationRequest& request, double distance) {
-    const auto& m = tx().battle.march;
+    const auto& m = t().battle.march;
     if (distance > 0) return formatOneDecimal(distance * 0.1) + std::string(m.distanceUnitAfterTheNumber);
     return std::to_string(request.route.size()) + std::string(m.cityCountUnitAfterTheNumber);
 }
@@ -299,7 +296,7 @@ std::string MarchConfirmationDialog::pathString(const MarchConfirmationRequest& 
     for (std::size_t i = 0; i < request.route.size(); ++i) {
         if (i > 0) out += " → ";
         const City* c = findCity(request.cities, request.route[i]);
-        out += c ? cityName(*c) : std::string(tx().battle.march.nameOfARouteCityThatIsNotInCities);
+        out += c ? c->displayName() : std::string(t().battle.march.nameOfARouteCityThatIsNotInCities);
     }
     return out;
 }

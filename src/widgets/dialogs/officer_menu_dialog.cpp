@@ -76,9 +76,8 @@ private:
     QColor m_glow;
 };
 
-QString rgba(const QColor& c, double alpha) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(int(alpha * 255));
-}
+/// The colour at a fraction of full opacity, as style-sheet text.
+QString tint(const QColor& c, double alpha) { return cssRgba(c, int(alpha * 255)); }
 
 struct StatusLook {
     QColor color;
@@ -295,7 +294,7 @@ async::Task<void> runMenu(MenuArgs args) {
     chip->setObjectName("officerMenuStatusChip");
     chip->setStyleSheet(QStringLiteral("QFrame#officerMenuStatusChip { background: %1; border: 1px solid %2;"
                                        " border-radius: 9px; }")
-                            .arg(rgba(look.color, 0.2), look.color.name()));
+                            .arg(tint(look.color, 0.2), look.color.name()));
     auto* chipRow = new QHBoxLayout(chip);
     chipRow->setContentsMargins(6, 2, 8, 2);
     chipRow->setSpacing(4);
@@ -380,7 +379,7 @@ QFrame* buildMenuActionCard(QWidget* parent, const OfficerMenuAction& action) {
     card->setStyleSheet(QStringLiteral("QFrame#%1 { background: rgba(20,12,8,150); border: 1px solid %2;"
                                        " border-radius: 10px; }"
                                        "QFrame#%1:hover { background: %3; }")
-                            .arg(action.name, rgba(action.color, 0.55), rgba(action.color, 0.12)));
+                            .arg(action.name, tint(action.color, 0.55), tint(action.color, 0.12)));
     card->onTap = action.onTap;
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(10, 8, 10, 8);
@@ -389,7 +388,7 @@ QFrame* buildMenuActionCard(QWidget* parent, const OfficerMenuAction& action) {
     box->setFixedSize(36, 36);
     box->setAlignment(Qt::AlignCenter);
     box->setPixmap(Icons::pixmap(action.icon, 20, action.color));
-    box->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(rgba(action.color, 0.18)));
+    box->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(tint(action.color, 0.18)));
     row->addWidget(box);
     auto* words = new QVBoxLayout;
     words->setSpacing(2);

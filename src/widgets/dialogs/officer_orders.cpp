@@ -39,7 +39,6 @@ std::string realText(double v) {
     return out.str();
 }
 
-std::string cityName(const City& city) { return city.displayName(); }
 
 /// The live state of the officer when he is still an employed officer of `factionId` on standby.
 std::optional<OfficerState> liveStandbyOfficer(const GameState& state, int officerId, int factionId) {
@@ -59,7 +58,7 @@ bool ownedBy(const GameState& state, int cityIdx, int factionId) {
 
 std::string cityNameOr(const GameState& state, int cityIdx, const std::string& fallback) {
     const auto it = state.cities.find(cityIdx);
-    return it == state.cities.end() ? fallback : cityName(it->second);
+    return it == state.cities.end() ? fallback : it->second.displayName();
 }
 
 int countOf(const ExpeditionAnswer& answer, const char* key) {
@@ -99,7 +98,7 @@ async::Task<void> onOfficerExpedition(MenuArgs args) {
         if (!capital) throw std::runtime_error("no city to station the army in");
         const City& city = state.cities.at(*capital);
         if (!ownedBy(state, *capital, factionId)) {
-            warningToast(args.context, fillText(t().officer.msg.cityNoLongerOwned, {{"city", cityName(city)}}));
+            warningToast(args.context, fillText(t().officer.msg.cityNoLongerOwned, {{"city", city.displayName()}}));
             co_return;
         }
 
@@ -129,7 +128,7 @@ async::Task<void> onOfficerExpedition(MenuArgs args) {
             toast(args.context,
                   fillText(t().officer.msg.expeditionSuccess, {{"officer", officerName},
                                                                {"troops", std::to_string(totalTroops)},
-                                                               {"city", cityName(city)}}),
+                                                               {"city", city.displayName()}}),
                   QStringLiteral("shield"));
         } else {
             warningToast(args.context, std::string(t().officer.msg.expeditionRefused));
@@ -160,11 +159,11 @@ void onOfficerCivilAffairs(MenuArgs args) {
         if (!cityState || cityState->factionId != factionId) {
             warningToast(args.context,
                          fillText(t().officer.msg.cityNoLongerOwned,
-                                  {{"city", city ? cityName(*city) : std::to_string(cityIdx)}}));
+                                  {{"city", city ? city->displayName() : std::to_string(cityIdx)}}));
             return;
         }
 
-        const std::string shownCity = city ? cityName(*city) : "null";
+        const std::string shownCity = city ? city->displayName() : "null";
         debugPrint("[玩家内政] 任命 " + officerName + "(ID:" + std::to_string(args.officer.id) + ", 政治" +
                    std::to_string(args.officer.politics) + ") 到 " + shownCity);
         debugPrint("[玩家内政]   派遣前状态: 雇佣=" + std::string(label(live->employmentStatus)) +
@@ -192,7 +191,7 @@ void onOfficerCivilAffairs(MenuArgs args) {
         if (args.callbacks.onRefresh) args.callbacks.onRefresh();
         toast(args.context,
               fillText(t().officer.msg.appointment,
-                       {{"officer", officerName}, {"city", city ? cityName(*city) : std::string()}}),
+                       {{"officer", officerName}, {"city", city ? city->displayName() : std::string()}}),
               QStringLiteral("business"));
     };
     async::detach(CivilAffairsDialog::show(args.context, args.officer, factionId, args.gameState, onConfirm));
@@ -215,7 +214,7 @@ void onOfficerDismissCivilAffairs(MenuArgs args) {
             cityState = state.getCityState(*current.cityIdx);
         }
     }
-    debugPrint("[玩家内政] 解任 " + officerName + " 从 " + (city ? cityName(*city) : std::string("未知城池")));
+    debugPrint("[玩家内政] 解任 " + officerName + " 从 " + (city ? city->displayName() : std::string("未知城池")));
     debugPrint("[玩家内政]   城池当前状态: 生产" + (cityState ? std::to_string(cityState->productivity) : "null") +
                "/" + (city ? std::to_string(city->productionMax) : "null") + ", 上升" +
                (cityState ? std::to_string(cityState->riseRate) : "null") + "/100, 防灾" +

@@ -34,9 +34,9 @@ Kind kindOf(const OfficerRecruitmentEvent& e) {
 }
 
 /// The officer's portrait cropped to fill its square, or a silhouette when it cannot be loaded.
-class Portrait : public QWidget {
+class RecruitPortrait : public QWidget {
 public:
-    Portrait(QWidget* parent, const std::string& path, int size) : QWidget(parent) {
+    RecruitPortrait(QWidget* parent, const std::string& path, int size) : QWidget(parent) {
         setObjectName(QStringLiteral("recruitmentPortrait"));
         setFixedSize(size, size);
         m_picture = path.empty() ? QPixmap() : entry::assetPixmap(path);
@@ -72,15 +72,11 @@ private:
     QPixmap m_picture;
 };
 
-QString rgba(const QColor& c, int alpha) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
-}
-
 QLabel* infoChip(QWidget* parent, const QString& name, const QColor& color) {
     return label(parent, name,
                  QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 10px;"
                                 " padding: 2px 10px; font-size: 12px;")
-                     .arg(color.name(), rgba(color, 40), rgba(color, 120)),
+                     .arg(color.name(), cssRgba(color, 40), cssRgba(color, 120)),
                  false);
 }
 
@@ -123,7 +119,7 @@ async::Task<void> show(QWidget* context, OfficerRecruitmentEvent event) {
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
 
-    auto* portrait = new Portrait(body, event.officer.avatarPath, landscape ? 80 : 60);
+    auto* portrait = new RecruitPortrait(body, event.officer.avatarPath, landscape ? 80 : 60);
     auto* officerName = label(body, name + "Name", QStringLiteral("font-weight: bold; font-size: 15px;"), false);
     auto* description = label(body, name + "Description", QStringLiteral("color: #BCA58A;"));
 
@@ -165,7 +161,7 @@ async::Task<void> show(QWidget* context, OfficerRecruitmentEvent event) {
         auto* value = label(body, name + abilities[i].key,
                             QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 18px;"
                                            " font-weight: bold;")
-                                .arg(c.name(), rgba(c, 45), rgba(c, 110)),
+                                .arg(c.name(), cssRgba(c, 45), cssRgba(c, 110)),
                             false);
         value->setFixedSize(36, 36);
         value->setAlignment(Qt::AlignCenter);

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/frame_clock.hpp"
+#include "app/qt_text.hpp"
 #include "app/icons.hpp"
 #include "app/navigator.hpp"
 #include "i18n/locale_settings.hpp"
@@ -23,8 +24,6 @@
 namespace th::system_dialogs {
 
 namespace {
-
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 class SaveListCard;
 

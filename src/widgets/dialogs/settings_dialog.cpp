@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "app/icons.hpp"
+#include "app/qt_text.hpp"
 #include "app/navigator.hpp"
 #include "audio/audio_manager.hpp"
 #include "core/service_registry.hpp"
@@ -25,8 +26,6 @@
 namespace th::system_dialogs {
 
 namespace {
-
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 constexpr std::array<double, 4> kSpeeds = {0.5, 1.0, 2.0, 4.0};
 constexpr std::array<AppLocale, 4> kLocales = {AppLocale::zhCn, AppLocale::en, AppLocale::ja, AppLocale::zhTw};

@@ -12,6 +12,7 @@
 #include "async/scope.hpp"
 #include "core/game_event_bus.hpp"
 #include "core/service_registry.hpp"
+#include "models/ai_tuning.hpp"
 #include "models/game_state.hpp"
 
 namespace th::test {
@@ -137,5 +138,10 @@ struct RequestRecorder {
         return std::get<std::vector<E>>(received);
     }
 };
+
+/// The normal difficulty's row of the tuning table.
+inline const AIDifficultyConfig& normalRow() { return AIDifficultyConfig::getConfig(AIDifficulty::normal); }
+/// The balanced personality's row.
+inline const AIPersonalityConfig& balancedRow() { return AIPersonalityConfig::forPersonality(AIPersonality::balanced); }
 
 }  // namespace th::test

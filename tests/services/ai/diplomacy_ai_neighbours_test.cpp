@@ -8,12 +8,12 @@ using test::AiWorld;
 
 namespace {
 
-struct Planner {
+struct NeighbourPlanner {
     async::ManualLoop loop;
     std::shared_ptr<GameState> state;
     std::unique_ptr<DiplomacyAI> ai;
 
-    explicit Planner(AiWorld world)
+    explicit NeighbourPlanner(AiWorld world)
         : state(world.build()),
           ai(std::make_unique<DiplomacyAI>(AIPlannerContext{state, std::make_shared<async::Scope>(), {}, nullptr},
                                            AILogger::instance(), RandomSource(11))) {}
@@ -61,7 +61,7 @@ TEST(DiplomacyAINeighboursTest, TiersByPlaceAndRatio) {
          {T::threat, T::threat, T::diplomacy, T::diplomacy, T::prey, T::prey}},
     };
     for (const Case& c : cases) {
-        Planner p(neighbourWorld(c.ratios, c.farFactions));
+        NeighbourPlanner p(neighbourWorld(c.ratios, c.farFactions));
         const auto ranking = p.ai->rankAdjacentFactions(p.f(1));
         ASSERT_EQ(ranking.size(), c.tiers.size()) << c.name;
         for (std::size_t i = 0; i < ranking.size(); ++i) {
@@ -74,7 +74,7 @@ TEST(DiplomacyAINeighboursTest, TiersByPlaceAndRatio) {
 TEST(DiplomacyAINeighboursTest, RankingIsEmptyWithoutCitiesOnEitherSide) {
     AiWorld w;
     w.faction(1).faction(2).faction(3).city(0, 1).city(1, 2).city(2, std::nullopt).road(0, {2});
-    Planner p(std::move(w));
+    NeighbourPlanner p(std::move(w));
     EXPECT_TRUE(p.ai->rankAdjacentFactions(p.f(1)).empty());  // its only road leads to an empty city
     EXPECT_TRUE(p.ai->rankAdjacentFactions(p.f(3)).empty());  // no city at all
 }
@@ -92,7 +92,7 @@ TEST(DiplomacyAINeighboursTest, ExpansionClockKeepsTheDayOfTheFirstPeak) {
     w.faction(1);
     for (int i = 0; i < 5; ++i) w.city(i, 1);
     w.city(9, std::nullopt);
-    Planner p(std::move(w));
+    NeighbourPlanner p(std::move(w));
     const auto setOwner = [&](int idx, std::optional<int> owner) { p.state->cityStates.at(idx).factionId = owner; };
 
     p.ai->updateExpansionTracking(p.f(1), 100);
@@ -172,7 +172,7 @@ TEST(DiplomacyAINeighboursTest, DiplomatPostingCases) {
                                          &AIPersonalityConfig::forPersonality(AIPersonality::defensive),
                                          &AIPersonalityConfig::forPersonality(AIPersonality::balanced)};
     for (const DiplomatCase& c : cases) {
-        Planner p(diplomatWorld(c));
+        NeighbourPlanner p(diplomatWorld(c));
         if (c.lastPostingTo2) p.ai->dispatchMemory["1->2"] = *c.lastPostingTo2;
         const auto ranking = p.ai->rankAdjacentFactions(p.f(1));
         ASSERT_EQ(ranking[0].tier, FactionTier::threat) << c.name;
@@ -199,7 +199,7 @@ TEST(DiplomacyAINeighboursTest, DiplomatTargetsSkipWarPreyPostedAndPickTheLowest
     w.road(0, {2, 3, 4, 5});
     w.relation(1, 2, -100, true).relation(1, 3, 20).relation(1, 4, -10).relation(1, 5, -90);
     w.officer(10, 1, 0, 30, 30, 70, 50).officer(11, 1, 0, 30, 30, 60, 50).officer(12, 1, 0, 30, 30, 60, 50);
-    Planner p(std::move(w));
+    NeighbourPlanner p(std::move(w));
     const auto ranking = p.ai->rankAdjacentFactions(p.f(1));
     ASSERT_EQ(ranking.back().tier, FactionTier::prey);
 
@@ -218,7 +218,7 @@ TEST(DiplomacyAINeighboursTest, CaptivesAreNeverSentAsDiplomats) {
     // The cleverest standby officer of faction 1 is its captive; he must be passed over.
     w.officer(10, 1, 0, 30, 30, 95, 50, OfficerTaskStatus::standby, OfficerEmploymentStatus::captured);
     w.officer(11, 1, 0, 30, 30, 60, 50).officer(12, 1, 0, 80, 80, 20, 20).officer(13, 1, 0, 80, 80, 20, 20);
-    Planner p(std::move(w));
+    NeighbourPlanner p(std::move(w));
     p.ai->manageDiplomatAssignments(p.f(1), p.ai->rankAdjacentFactions(p.f(1)),
                                     AIPersonalityConfig::forPersonality(AIPersonality::balanced), 30);
     const auto posting = p.state->getDiplomatBetween(1, 2);

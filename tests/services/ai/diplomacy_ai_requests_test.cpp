@@ -10,13 +10,13 @@
 
 using namespace th;
 using test::AiWorld;
+using test::balancedRow;
+using test::normalRow;
 
 namespace {
 
 constexpr std::int64_t oneYearMs = 31'536'000'000;
 
-const AIDifficultyConfig& normalRow() { return AIDifficultyConfig::getConfig(AIDifficulty::normal); }
-const AIPersonalityConfig& balancedRow() { return AIPersonalityConfig::forPersonality(AIPersonality::balanced); }
 const AIPersonalityConfig& defensiveRow() { return AIPersonalityConfig::forPersonality(AIPersonality::defensive); }
 
 struct RequestsTest : ::testing::Test {

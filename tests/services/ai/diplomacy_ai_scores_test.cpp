@@ -5,18 +5,18 @@
 
 using namespace th;
 using test::AiWorld;
+using test::normalRow;
 
 namespace {
 
-const AIDifficultyConfig& normalRow() { return AIDifficultyConfig::getConfig(AIDifficulty::normal); }
 const AIPersonalityConfig& aggressiveRow() { return AIPersonalityConfig::forPersonality(AIPersonality::aggressive); }
 
-struct Planner {
+struct ScorePlanner {
     async::ManualLoop loop;
     std::shared_ptr<GameState> state;
     std::unique_ptr<DiplomacyAI> ai;
 
-    explicit Planner(AiWorld world)
+    explicit ScorePlanner(AiWorld world)
         : state(world.build()),
           ai(std::make_unique<DiplomacyAI>(AIPlannerContext{state, std::make_shared<async::Scope>(), {}, nullptr},
                                            AILogger::instance(), RandomSource(7))) {}
@@ -46,7 +46,7 @@ TEST(DiplomacyAIScoresTest, RelationWarScoreIsContinuousOverItsBands) {
 }
 
 TEST(DiplomacyAIScoresTest, WorkedWarCaseScoresAboveTheThreshold) {
-    Planner p(workedWarWorld());
+    ScorePlanner p(workedWarWorld());
     p.ai->currentDay = 300;
     p.ai->lastExpansionDay[1] = 100;  // a new peak 200 days ago: discount 0.75, +7.5
 
@@ -81,7 +81,7 @@ TEST(DiplomacyAIScoresTest, WarDesirabilityTerms) {
         AiWorld w;
         w.faction(1, 5000, 1000).faction(2, 5000, 1000).city(0, 1).city(1, 2).road(0, {1});
         for (int i = 0; i < c.rivals; ++i) w.faction(10 + i, 5000, 2000 + i).city(10 + i, 10 + i);
-        Planner p(std::move(w));
+        ScorePlanner p(std::move(w));
         p.ai->currentDay = 400;
         if (c.idleDays >= 0) p.ai->lastExpansionDay[1] = 400 - c.idleDays;
         EXPECT_NEAR(p.ai->evaluateWarDesirability(p.f(1), p.f(2), AIDifficultyConfig::getConfig(c.difficulty),
@@ -94,7 +94,7 @@ TEST(DiplomacyAIScoresTest, WarDesirabilityTerms) {
 TEST(DiplomacyAIScoresTest, ATargetWithoutARoadScoresZero) {
     AiWorld w;
     w.faction(1, 5000, 50000).faction(2, 0, 0).city(0, 1).city(1, 2).relation(1, 2, -100);
-    Planner p(std::move(w));
+    ScorePlanner p(std::move(w));
     EXPECT_FALSE(p.ai->areFactionsAdjacent(1, 2));
     EXPECT_EQ(p.ai->evaluateWarDesirability(p.f(1), p.f(2), normalRow(), aggressiveRow()), 0);
 }
@@ -102,7 +102,7 @@ TEST(DiplomacyAIScoresTest, ATargetWithoutARoadScoresZero) {
 TEST(DiplomacyAIScoresTest, TotalTroopsCountReservesAndArmiesEvenWithoutCities) {
     AiWorld w;
     w.faction(1, 0, 300).city(0, 2).officer(5, 1, std::nullopt, 50, 50, 50, 50);
-    Planner p(std::move(w));
+    ScorePlanner p(std::move(w));
     OfficerState s = p.state->officerStates.at(5);
     s.army = Army{.mainForce = 1000, .vanguard = 500};
     p.state->updateOfficerState(s);
@@ -128,7 +128,7 @@ TEST(DiplomacyAIScoresTest, WeaknessPenaltyByCitiesAndTroopPlace) {
         w.faction(1, 5000, c.troops).faction(2, 5000, 4000).faction(3, 5000, 3000).faction(4, 5000, 2000);
         for (int i = 0; i < c.cities; ++i) w.city(i, 1);
         w.city(10, 2).city(11, 3).city(12, 4);
-        Planner p(std::move(w));
+        ScorePlanner p(std::move(w));
         EXPECT_DOUBLE_EQ(p.ai->calculateWeaknessPenalty(p.f(1)), c.expected) << c.cities << " " << c.troops;
     }
 }
@@ -140,7 +140,7 @@ TEST(DiplomacyAIScoresTest, EnvironmentThreatCountsStrongNeighboursOtherThanTheT
     w.city(0, 1).city(1, 1).city(2, 2).city(3, 3).city(4, 4).city(5, 4).city(6, 4).city(7, 5);
     w.road(0, {2, 3, 4, 7});
     w.relation(1, 3, -30).relation(1, 2, -75);
-    Planner p(std::move(w));
+    ScorePlanner p(std::move(w));
     // 3: (2 - 1) * 7 + 5; 4: (1.5 - 1) * 7; two counted: +8. Target at -75: × max(1 - 0.5, 0.3).
     EXPECT_NEAR(p.ai->calculateEnvironmentThreatPenalty(p.f(1), 2), (7 + 5 + 3.5 + 8) * 0.5, 1e-9);
 }
@@ -150,7 +150,7 @@ TEST(DiplomacyAIScoresTest, IneffectiveWarAndWorstNeighbour) {
     w.faction(1).faction(2).faction(3).faction(4).faction(5);
     w.city(0, 1).city(1, 2).city(2, 3).city(3, 4).city(4, 5).road(0, {1, 2});
     w.relation(1, 2, -10).relation(1, 3, -30).relation(1, 4, -100, true).relation(1, 5, -100, true);
-    Planner p(std::move(w));
+    ScorePlanner p(std::move(w));
     EXPECT_EQ(p.ai->calculateIneffectiveWarBonus(p.f(1)), 25);  // 4 and 5 are at war and far away
     EXPECT_EQ(p.ai->calculateWorstNeighborBonus(p.f(1), p.f(3)), 8);   // the worst neighbour
     EXPECT_EQ(p.ai->calculateWorstNeighborBonus(p.f(1), p.f(2)), 0);   // -10 > -30 + 5
@@ -184,7 +184,7 @@ TEST(DiplomacyAIScoresTest, PeaceDesirabilityCases) {
         // Faction 5 holds as many cities as faction 1 and borders it.
         for (int i = 0; i < c.ownCities; ++i) w.city(50 + i, 5);
         if (c.hostileBigNeighbour) w.road(0, {50}).relation(1, 5, -31);
-        Planner p(std::move(w));
+        ScorePlanner p(std::move(w));
         EXPECT_NEAR(p.ai->evaluatePeaceDesirability(p.f(1), p.f(2)), c.expected, 1e-9) << c.name;
     }
 }

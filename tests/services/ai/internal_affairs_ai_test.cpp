@@ -5,15 +5,16 @@
 
 using namespace th;
 using test::AiWorld;
+using test::balancedRow;
 
 namespace {
 
-struct Planner {
+struct AffairsPlanner {
     async::ManualLoop loop;
     std::shared_ptr<GameState> state;
     InternalAffairsAI ai;
 
-    explicit Planner(AiWorld world) : state(world.build()), ai(state, AILogger::instance(), RandomSource(5)) {}
+    explicit AffairsPlanner(AiWorld world) : state(world.build()), ai(state, AILogger::instance(), RandomSource(5)) {}
     const Faction& f(int id) const { return state->factions.at(id); }
     /// Sets a city's development figures (production max 1000, troops max 10000).
     void develop(int idx, int productivity, int rise, int disaster, int troops) {
@@ -25,8 +26,6 @@ struct Planner {
     }
     const OfficerState& officer(int id) const { return state->officerStates.at(id); }
 };
-
-const AIPersonalityConfig& balancedRow() { return AIPersonalityConfig::forPersonality(AIPersonality::balanced); }
 
 }  // namespace
 
@@ -46,7 +45,7 @@ TEST(InternalAffairsAITest, EconomicCrisisLevel) {
         AiWorld w;
         w.faction(1, c.funds);
         for (std::size_t i = 0; i < c.rises.size(); ++i) w.city(static_cast<int>(i), 1);
-        Planner p(std::move(w));
+        AffairsPlanner p(std::move(w));
         for (std::size_t i = 0; i < c.rises.size(); ++i) p.state->cityStates.at(static_cast<int>(i)).riseRate = c.rises[i];
         EXPECT_EQ(p.ai.assessEconomicCrisis(p.f(1)), c.level) << testing::PrintToString(c.rises) << " " << c.funds;
     }
@@ -63,7 +62,7 @@ TEST(InternalAffairsAITest, CandidatesByPoliticsAndMartialAbilities) {
         .officer(15, 1, 0, 50, 50, 50, 90, OfficerTaskStatus::onExpedition)
         .officer(16, 1, 0, 50, 50, 50, 90, OfficerTaskStatus::standby, OfficerEmploymentStatus::captured)
         .officer(17, 2, 0, 50, 50, 50, 90);
-    Planner p(std::move(w));
+    AffairsPlanner p(std::move(w));
     EXPECT_EQ(p.ai.getCivilOfficerCandidates(p.f(1), false), (std::vector<int>{13}));
     EXPECT_EQ(p.ai.getCivilOfficerCandidates(p.f(1), true), (std::vector<int>{10, 11, 13}));
 }
@@ -92,7 +91,7 @@ TEST(InternalAffairsAITest, CityPriorities) {
         AiWorld w;
         w.faction(1).faction(2).city(0, 1, c.cityType).city(1, 2);
         if (c.frontline) w.road(0, {1});
-        Planner p(std::move(w));
+        AffairsPlanner p(std::move(w));
         p.state->cities.at(0).productionMax = c.productionMax;
         p.state->cities.at(0).troopsMax = c.troopsMax;
         p.develop(0, c.productivity, c.rise, c.disaster, c.troops);
@@ -107,7 +106,7 @@ TEST(InternalAffairsAITest, RearCityBeforeFrontlineAndStaffedOrDevelopedCitiesLe
     AiWorld w;
     w.faction(1).faction(2).city(0, 1).city(1, 1).city(2, 1).city(3, 1).city(9, 2).road(0, {9});
     w.officer(10, 1, 2, 50, 50, 50, 80, OfficerTaskStatus::civilAffairs);
-    Planner p(std::move(w));
+    AffairsPlanner p(std::move(w));
     p.develop(3, 950, 95, 95, 9500);  // fully developed
     const auto list = p.ai.getCitiesNeedingCivilOfficers(p.f(1), balancedRow(), 0);
     ASSERT_EQ(list.size(), 2u);
@@ -127,7 +126,7 @@ TEST(InternalAffairsAITest, PostingMatchesPoliticsToPriority) {
         w.faction(1, 5000, 0, AIPersonality::balanced, AIDifficulty::hard);
         for (int i = 0; i < c.cities; ++i) w.city(i, 1, i % 3);  // types 0, 1, 2, 0, 1: large cities first
         for (int i = 0; i < c.candidates; ++i) w.officer(10 + i, 1, 0, 30, 30, 50, 60 + i * 5);
-        Planner p(std::move(w));
+        AffairsPlanner p(std::move(w));
         const auto needy = p.ai.getCitiesNeedingCivilOfficers(p.f(1), balancedRow(), 0);
         async::Task<void> turn = p.ai.makeDecisions(p.f(1), AIDifficulty::hard, AIPersonality::balanced, 3);
         EXPECT_TRUE(turn.isDone());
@@ -165,7 +164,7 @@ TEST(InternalAffairsAITest, ReassignmentMovesOrRecallsCivilOfficers) {
         AiWorld w;
         w.faction(1).faction(2).city(0, 1).city(1, 1).city(2, 1).city(3, 2);
         w.officer(10, 1, 1, 30, 30, 50, 80, OfficerTaskStatus::civilAffairs);
-        Planner p(std::move(w));
+        AffairsPlanner p(std::move(w));
         const auto dev = [&](int idx, int pct) { p.develop(idx, pct * 10, pct, pct, pct * 100); };
         dev(0, 100);
         dev(1, c.officerCityDev);
@@ -194,7 +193,7 @@ TEST(InternalAffairsAITest, RecalledOfficersGoOnlyToTheirOwnFactionsCities) {
         AiWorld w;
         w.faction(1).faction(2).city(0, 2).city(1, 1).city(5, c.capitalOwner);
         w.officer(10, 1, 1, 30, 30, 50, 80, OfficerTaskStatus::civilAffairs);
-        Planner p(std::move(w));
+        AffairsPlanner p(std::move(w));
         p.state->factions.at(1).capital = c.capital;
         p.develop(1, 1000, 100, 100, 10000);  // fully developed: the officer is recalled
         p.ai.reassignCivilOfficers(p.f(1), balancedRow(), 0);
@@ -207,7 +206,7 @@ TEST(InternalAffairsAITest, CrisisTurnNeverSkipsNorReassigns) {
     AiWorld w;
     w.faction(1, 400, 0, AIPersonality::balanced, AIDifficulty::easy).city(0, 1).city(1, 1).city(2, 1);
     w.officer(10, 1, 0, 30, 30, 50, 80, OfficerTaskStatus::civilAffairs).officer(11, 1, 0, 30, 30, 50, 50);
-    Planner p(std::move(w));
+    AffairsPlanner p(std::move(w));
     p.develop(0, 1000, 100, 100, 10000);  // developed, would be recalled outside a crisis
     p.state->cityStates.at(1).riseRate = -30;
     p.state->cityStates.at(2).riseRate = -60;

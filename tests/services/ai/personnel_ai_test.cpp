@@ -9,12 +9,12 @@ using test::AiWorld;
 
 namespace {
 
-struct Planner {
+struct RecruitPlanner {
     async::ManualLoop loop;
     std::shared_ptr<GameState> state;
     PersonnelAI ai;
 
-    explicit Planner(AiWorld world) : state(world.build()), ai(state, AILogger::instance(), RandomSource(9)) {}
+    explicit RecruitPlanner(AiWorld world) : state(world.build()), ai(state, AILogger::instance(), RandomSource(9)) {}
     const Faction& f(int id) const { return state->factions.at(id); }
     const OfficerState& officer(int id) const { return state->officerStates.at(id); }
 };
@@ -73,7 +73,7 @@ TEST(PersonnelAITest, CaptivesAreTriedWhileFundsAndCountsAllow) {
         w.faction(1, c.funds).city(0, 1);
         for (const auto& [id, ability, loyalty] : c.captives) captive(w, id, ability, loyalty);
         if (c.freeAbility) freeOfficer(w, 50, *c.freeAbility);
-        Planner p(std::move(w));
+        RecruitPlanner p(std::move(w));
         async::Task<std::vector<int>> turn = p.ai.makeDecisions(p.f(1), AIDifficulty::hard, 70);
         ASSERT_TRUE(turn.isDone()) << c.name;
         EXPECT_EQ(turn.result(), c.failed) << c.name;
@@ -94,7 +94,7 @@ TEST(PersonnelAITest, AFailedCaptiveWaitsThirtyDays) {
     AiWorld w;
     w.faction(1, 5000).city(0, 1);
     captive(w, 20, 50, 100);
-    Planner p(std::move(w));
+    RecruitPlanner p(std::move(w));
     EXPECT_EQ(p.ai.recruitCapturedOfficers(p.f(1), 70), (std::vector<int>{20}));
     EXPECT_EQ(p.officer(20).lastRecruitAttemptDay, 70);
     EXPECT_TRUE(p.ai.recruitCapturedOfficers(p.f(1), 99).empty());
@@ -108,7 +108,7 @@ TEST(PersonnelAITest, NinetyNineOfficersHireOneAndTryNoCaptive) {
     freeOfficer(w, 50, 60);
     freeOfficer(w, 51, 59);
     captive(w, 20, 50, 0);
-    Planner p(std::move(w));
+    RecruitPlanner p(std::move(w));
     async::Task<std::vector<int>> turn = p.ai.makeDecisions(p.f(1), AIDifficulty::hard, 70);
     EXPECT_TRUE(turn.result().empty());
     EXPECT_EQ(p.officer(50).employmentStatus, OfficerEmploymentStatus::employed);

@@ -1,6 +1,7 @@
 // Offensive planning and execution: coordinated attacks on enemy cities next to the faction's armies,
 // the two launch-safety tests, and single-army strikes on the weakest enemy cities.
 #include "services/ai/military/military_ai.hpp"
+#include "utils/contains.hpp"
 
 #include "models/game_state.hpp"
 
@@ -17,8 +18,6 @@ struct AttackCandidate {
     int fromCityIdx;
     int officerId;
 };
-
-bool contains(const std::vector<int>& list, int id) { return std::find(list.begin(), list.end(), id) != list.end(); }
 
 /// The morale an army needs to attack a city of defence d with attack power a.
 int minimumMorale(double a, double d) {

@@ -1,6 +1,7 @@
 // Bottleneck attack: the enemy city that several border cities face as their only enemy. Taking it pulls
 // the front back by several cities at once, so a turn short of defenders concentrates on it.
 #include "services/ai/military/military_ai.hpp"
+#include "utils/contains.hpp"
 
 #include "models/game_state.hpp"
 
@@ -16,8 +17,6 @@ namespace {
 constexpr int kFullArmy = 6000;
 constexpr int kMinAttackTroops = 1500;
 constexpr double kMinFeasibility = 0.7;
-
-bool contains(const std::vector<int>& list, int id) { return std::find(list.begin(), list.end(), id) != list.end(); }
 
 /// The standby officers of the snapshot that pass the filter, strongest first.
 std::vector<const OfficerInfo*> strongestStandby(const SituationSnapshot& snapshot,

@@ -1,6 +1,7 @@
 // The defence budget: which armies hold which border city this turn, topped up from other cities and,
 // failing that, with a standby officer armed at the capital.
 #include "services/ai/military/military_ai.hpp"
+#include "utils/contains.hpp"
 
 #include "models/game_state.hpp"
 
@@ -21,8 +22,6 @@ struct DefenderRecord {
     double defPower;
     int officerId;
 };
-
-bool contains(const std::vector<int>& list, int id) { return std::find(list.begin(), list.end(), id) != list.end(); }
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Relief rotation and emergency reinforcement: the defensive phases that change the defence assignment
 // after the budget, replacing lone weak garrisons and topping up cities that face a stronger enemy.
 #include "services/ai/military/military_ai.hpp"
+#include "utils/contains.hpp"
 
 #include "models/game_state.hpp"
 
@@ -10,8 +11,6 @@
 namespace th {
 
 namespace {
-
-bool contains(const std::vector<int>& list, int id) { return std::find(list.begin(), list.end(), id) != list.end(); }
 
 long long reserveTotal(const Faction& f) {
     return static_cast<long long>(f.reserveCavalry) + f.reserveArcher + f.reserveSpearman;
