@@ -79,6 +79,8 @@ async::Task<void> ArmyComponent::onLoad() {
             logger().e("武将头像加载失败: " + m_officer.avatarPath, e);
         }
     }
+    // Made now rather than in the frame that first shows the marker: a zoom out brings many into view at once.
+    bodyImage(factionColor());
     co_return;
 }
 

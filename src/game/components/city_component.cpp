@@ -247,6 +247,7 @@ void CityComponent::render(QPainter& painter) {
             m_screenScale = 0;
             reportPictures(m_lastDrawnFrame);
         }
+        prepareOffScreen();
         return;
     }
     m_lastDrawnFrame = game() ? game()->frameNumber() : 0;
@@ -262,6 +263,28 @@ void CityComponent::render(QPainter& painter) {
     }
     if (m_cachedImage.isNull()) return;
     drawCachedImage(painter);
+    reportPictures(m_lastDrawnFrame);
+}
+
+void CityComponent::prepareOffScreen() {
+    // The view at the smallest zoom the map allows, around the current view's centre.
+    constexpr double kSmallestZoom = 0.4;
+    MapGame* g = game();
+    if (!g || m_isMarchMode || !(m_needsRedraw || m_cachedImage.isNull()) || !g->isZoomSteady() || !(g->zoom() > 0))
+        return;
+    const Vec2 view = g->viewportSize();
+    const Vec2 centre = g->cameraPosition() + view / (2 * g->zoom());
+    // With the margin that the on-screen test gives a marker.
+    const double margin = baseSize() * 2.7 + 100;
+    const Vec2 reach = view / (2 * kSmallestZoom) + Vec2{margin, margin};
+    const Vec2 p = position();
+    if (std::abs(p.x - centre.x) > reach.x || std::abs(p.y - centre.y) > reach.y) return;
+    // Pictures made ahead must never push the budget into dropping, or they would be made over and over.
+    PictureBudget& budget = g->pictureBudget();
+    if (budget.bytes() > budget.maxBytes() / 2 || !g->tryConsumeFrameWork()) return;
+    rebuildCache();
+    m_needsRedraw = false;
+    m_lastDrawnFrame = g->frameNumber();
     reportPictures(m_lastDrawnFrame);
 }
 

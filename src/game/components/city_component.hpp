@@ -107,6 +107,9 @@ private:
     QRectF labelBox() const;
     QRectF excessFlagsBox() const;
     QRectF badgeBox() const;
+    /// Makes the picture of a marker off screen ahead of need while the view rests, so that zooming out
+    /// does not make many at once; only near the view and while the picture budget is far from full.
+    void prepareOffScreen();
     /// Tells the game's picture budget what this marker keeps, as drawn in `frame`.
     void reportPictures(std::uint64_t frame);
 

@@ -245,7 +245,32 @@ void MapBackgroundComponent::takeFinishedBands() {
             if (!wasDecoded) t.lastUsed = 0;  // tiles not drawn yet go first when the bound is reached
         }
         if (band.failed) logger().w("地图背景图块解码失败: 第 " + std::to_string(band.row) + " 行");
+        // Pictures the tiles already had are freed off this thread.
+        for (auto* list : {&band.tiles, &band.mids, &band.halves})
+            for (QImage& img : *list) releaseLater(img);
     }
+}
+
+void MapBackgroundComponent::releaseLater(QImage& image) {
+    if (image.isNull()) return;
+    m_released.push_back(std::move(image));
+    image = QImage();
+}
+
+void MapBackgroundComponent::releaseBatch() {
+    if (m_released.empty()) return;
+    auto decoder = m_decoder;
+    {
+        std::lock_guard lock(decoder->mutex);
+        ++decoder->running;
+    }
+    decodePool().start([decoder, pictures = std::move(m_released)]() mutable {
+        pictures.clear();
+        std::lock_guard lock(decoder->mutex);
+        --decoder->running;
+        decoder->idle.notify_all();
+    });
+    m_released.clear();
 }
 
 bool MapBackgroundComponent::hasPendingTiles() const {
@@ -275,13 +300,13 @@ void MapBackgroundComponent::evictTiles() {
     for (auto& t : m_tiles) {
         // Screen copies are kept for the tiles on screen only.
         if (t.lastUsed != m_frame && !t.screen.isNull()) {
-            t.screen = QImage();
+            releaseLater(t.screen);
             t.screenScale = 0;
         }
         // Full tiles only while the zoom uses them: the half ones serve the small zooms.
         if (!t.image.isNull() && t.lastFullUse + kFullTileKeepFrames < m_frame) {
-            t.image = QImage();
-            t.mid = QImage();
+            releaseLater(t.image);
+            releaseLater(t.mid);
         }
         if (!t.image.isNull() || !t.half.isNull()) decoded.push_back(&t);
     }
@@ -290,10 +315,10 @@ void MapBackgroundComponent::evictTiles() {
     if (decoded.size() <= cap) return;
     std::sort(decoded.begin(), decoded.end(), [](const Tile* a, const Tile* b) { return a->lastUsed < b->lastUsed; });
     for (std::size_t i = 0; i + cap < decoded.size(); ++i) {
-        decoded[i]->image = QImage();
-        decoded[i]->mid = QImage();
-        decoded[i]->half = QImage();
-        decoded[i]->screen = QImage();
+        releaseLater(decoded[i]->image);
+        releaseLater(decoded[i]->mid);
+        releaseLater(decoded[i]->half);
+        releaseLater(decoded[i]->screen);
         decoded[i]->screenScale = 0;
     }
 }
@@ -338,6 +363,7 @@ void MapBackgroundComponent::render(QPainter& painter) {
         drawTile(painter, t, zoomSteady, halfLevel);
     }
     evictTiles();
+    releaseBatch();
 }
 
 void MapBackgroundComponent::drawTile(QPainter& painter, Tile& tile, bool zoomSteady, bool halfLevel) {
@@ -354,6 +380,7 @@ void MapBackgroundComponent::drawTile(QPainter& painter, Tile& tile, bool zoomSt
     if (plainScale && zoomSteady && wantedLevel && tile.screenScale != scale && game() &&
         game()->tryConsumeFrameWork()) {
         // Smooth: nearest-neighbour scaling drops the picture's thin lines (rivers, roads).
+        releaseLater(tile.screen);
         tile.screen = source.scaled(screenSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         tile.screenScale = scale;
     }
@@ -375,6 +402,7 @@ void MapBackgroundComponent::drawTile(QPainter& painter, Tile& tile, bool zoomSt
 void MapBackgroundComponent::onRemove() {
     // Bands still being decoded land in the decoder and are never taken in.
     m_decoder = std::make_shared<Decoder>();
+    m_released.clear();
     m_tiles.clear();
     m_bandPending.clear();
     m_columns = 0;

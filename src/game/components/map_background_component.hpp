@@ -96,6 +96,10 @@ private:
     /// Moves finished bands into their tiles.
     void takeFinishedBands();
     void evictTiles();
+    /// Moves a picture into the batch that a worker thread frees after this frame.
+    void releaseLater(QImage& image);
+    /// Hands the batch to a worker: returning a large picture's memory to the system is slow.
+    void releaseBatch();
     void drawTile(QPainter& painter, Tile& tile, bool zoomSteady, bool halfLevel);
 
     QString m_file;
@@ -106,6 +110,7 @@ private:
     std::shared_ptr<Decoder> m_decoder;
     std::uint64_t m_frame = 0;
     double m_lastScale = 0;
+    std::vector<QImage> m_released;
 };
 
 }  // namespace th

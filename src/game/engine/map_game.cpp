@@ -31,10 +31,16 @@ MapRect MapGame::visibleMapRect() const {
 void MapGame::update(double dt) { m_root->updateTree(dt); }
 
 bool MapGame::tryConsumeFrameWork() {
-    if (m_frameWorkLeft <= 0) {
+    // A time bound as well as a count: one unit can cost a few times another (a marker against a tile),
+    // and a frame that rests after a zoom must not take much longer than the zooming frames before it.
+    const auto now = std::chrono::steady_clock::now();
+    const bool first = m_frameWorkLeft == kFrameWorkUnits;
+    if (m_frameWorkLeft <= 0 ||
+        (!first && std::chrono::duration<double, std::milli>(now - m_frameWorkStart).count() >= kFrameWorkMs)) {
         m_frameWorkDeferred = true;
         return false;
     }
+    if (first) m_frameWorkStart = now;
     --m_frameWorkLeft;
     return true;
 }
@@ -43,6 +49,8 @@ void MapGame::render(QPainter& painter) {
     ++m_frameNumber;
     m_frameWorkLeft = kFrameWorkUnits;
     m_frameWorkDeferred = false;
+    m_zoomSteady = m_zoom == m_lastFrameZoom;
+    m_lastFrameZoom = m_zoom;
     painter.save();
     painter.scale(m_zoom, m_zoom);
     painter.translate(-m_cameraPosition.x, -m_cameraPosition.y);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 #include "core/march_map_world.hpp"
@@ -57,12 +58,17 @@ public:
     bool tapAt(Vec2 viewPoint);
 
     /// Takes one unit of the optional drawing work allowed per frame (making a picture that only speeds
-    /// up later frames); false once this frame's units are used up.
+    /// up later frames); false once this frame's units are used up, or once kFrameWorkMs have passed
+    /// since the frame's first unit was taken (the first unit of a frame is always granted).
     bool tryConsumeFrameWork();
     /// Whether the last frame had optional work left over (the next frame would draw more).
     bool frameWorkDeferred() const { return m_frameWorkDeferred; }
+    /// Whether the zoom of the frame being drawn is the one the frame before had.
+    bool isZoomSteady() const { return m_zoomSteady; }
     /// Units of optional work each frame allows.
     static constexpr int kFrameWorkUnits = 3;
+    /// Milliseconds after a frame's first unit of optional work within which further units are granted.
+    static constexpr double kFrameWorkMs = 1.5;
 
     /// Whether game time stands still (markers read it every frame).
     virtual bool isGameTimePaused() const { return false; }
@@ -79,7 +85,10 @@ private:
     double m_devicePixelRatio = 1.0;
     std::uint64_t m_frameNumber = 0;
     int m_frameWorkLeft = kFrameWorkUnits;
+    std::chrono::steady_clock::time_point m_frameWorkStart;
     bool m_frameWorkDeferred = false;
+    double m_lastFrameZoom = 0;
+    bool m_zoomSteady = false;
 };
 
 /// True when the square of side `side` centred on `centre` overlaps the game's camera rectangle with
