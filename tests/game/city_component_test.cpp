@@ -292,6 +292,47 @@ TEST_F(CityComponentTest, PicturesOverTheBudgetAreDroppedOffScreenAndMadeAgainWh
     EXPECT_EQ(m_game->pictureBudget().bytes(), a->pictureBytes());
 }
 
+TEST_F(CityComponentTest, MarkersNearAViewAtRestMakeTheirPicturesAhead) {
+    struct Case {
+        const char* what;
+        int centreCity;        // the view is centred on this city at zoom 1
+        bool zoomMoves;        // every frame at another zoom
+        std::size_t budget;    // bytes of pictures allowed
+        bool madeAhead;        // whether the marker of 戊城, off screen, gets its picture
+    };
+    // 戊城 lies about 1000 map pixels right of 丙城 (off a 1280-wide view at zoom 1, inside it at the
+    // smallest zoom) and about 2000 right of 甲城 (outside even then).
+    const Case cases[] = {
+        {"view at rest", 2, false, MapGame::kPictureBudgetBytes, true},
+        {"zoom moving", 2, true, MapGame::kPictureBudgetBytes, false},
+        {"beyond the smallest zoom's view", 0, false, MapGame::kPictureBudgetBytes, false},
+        {"budget half used", 2, false, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_game->pictureBudget().setMaxBytes(c.budget);
+        auto shown = marker(c.centreCity);
+        auto ahead = marker(4);
+        for (int frame = 0; frame < 6; ++frame) {
+            const double zoom = c.zoomMoves && frame % 2 == 0 ? 0.9 : 1.0;
+            m_game->setZoom(zoom);
+            m_game->setCameraPosition(shown->position() - Vec2{640, 400} / zoom);
+            QImage img(1280, 800, QImage::Format_ARGB32_Premultiplied);
+            QPainter p(&img);
+            m_game->render(p);
+        }
+        EXPECT_EQ(ahead->hasCachedImage(), c.madeAhead);
+        if (c.madeAhead) {
+            // Seen later, the marker draws the picture made ahead rather than making another.
+            const qint64 key = ahead->cachedImage().cacheKey();
+            draw(*ahead);
+            EXPECT_EQ(ahead->cachedImage().cacheKey(), key);
+        }
+        shown->removeFromParent();
+        ahead->removeFromParent();
+    }
+}
+
 TEST_F(CityComponentTest, DrawnCastleAndPassStandInForMissingPictures) {
     auto castle = marker(2);
     const QImage a = draw(*castle);

@@ -4,8 +4,10 @@
 #include <QImage>
 #include <QPainter>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "async/manual_loop.hpp"
@@ -187,6 +189,38 @@ TEST_F(ComponentTest, AddRefusesAChildThatAlreadyBelongsToAScene) {
     auto other = std::make_shared<Probe>("other", log);
     EXPECT_THROW(other->add(a), std::logic_error);
     loop.runUntilIdle();
+}
+
+TEST_F(ComponentTest, OptionalFrameWorkIsBoundedByCountAndTimeAndRenewedEachFrame) {
+    renderOnce();
+    int granted = 0;
+    while (granted <= MapGame::kFrameWorkUnits && game.tryConsumeFrameWork()) ++granted;
+    EXPECT_GE(granted, 1);
+    EXPECT_LE(granted, MapGame::kFrameWorkUnits);
+    EXPECT_TRUE(game.frameWorkDeferred());
+
+    renderOnce();
+    EXPECT_FALSE(game.frameWorkDeferred());
+    EXPECT_TRUE(game.tryConsumeFrameWork());
+    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(2 * MapGame::kFrameWorkMs));
+    EXPECT_FALSE(game.tryConsumeFrameWork()) << "the frame's time for optional work has passed";
+    EXPECT_TRUE(game.frameWorkDeferred());
+
+    // However late in a frame, its first unit is granted: work left over always moves on.
+    renderOnce();
+    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(2 * MapGame::kFrameWorkMs));
+    EXPECT_TRUE(game.tryConsumeFrameWork());
+}
+
+TEST_F(ComponentTest, TheZoomIsSteadyWhenAFrameKeepsThePreviousFramesZoom) {
+    game.setZoom(0.8);
+    renderOnce();
+    EXPECT_FALSE(game.isZoomSteady());
+    renderOnce();
+    EXPECT_TRUE(game.isZoomSteady());
+    game.setZoom(0.81);
+    renderOnce();
+    EXPECT_FALSE(game.isZoomSteady());
 }
 
 }  // namespace
