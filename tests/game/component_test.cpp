@@ -4,10 +4,8 @@
 #include <QImage>
 #include <QPainter>
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "async/manual_loop.hpp"
@@ -191,25 +189,22 @@ TEST_F(ComponentTest, AddRefusesAChildThatAlreadyBelongsToAScene) {
     loop.runUntilIdle();
 }
 
-TEST_F(ComponentTest, OptionalFrameWorkIsBoundedByCountAndTimeAndRenewedEachFrame) {
+TEST_F(ComponentTest, OptionalFrameWorkIsBoundedPerFrameAndSpareWorkTakesWhatTheFrameLeft) {
     renderOnce();
     int granted = 0;
     while (granted <= MapGame::kFrameWorkUnits && game.tryConsumeFrameWork()) ++granted;
-    EXPECT_GE(granted, 1);
-    EXPECT_LE(granted, MapGame::kFrameWorkUnits);
-    EXPECT_TRUE(game.frameWorkDeferred());
+    EXPECT_EQ(granted, MapGame::kFrameWorkUnits);
+    EXPECT_TRUE(game.frameWorkDeferred()) << "a refusal asks for another frame";
 
+    // Spare work runs after the frame's drawing with the units left and, when none are left, waits
+    // without asking for another frame.
+    int spareRun = 0;
+    for (int i = 0; i < 2 * MapGame::kFrameWorkUnits; ++i) game.addSpareFrameWork([&] { ++spareRun; });
     renderOnce();
+    EXPECT_EQ(spareRun, MapGame::kFrameWorkUnits);
     EXPECT_FALSE(game.frameWorkDeferred());
-    EXPECT_TRUE(game.tryConsumeFrameWork());
-    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(2 * MapGame::kFrameWorkMs));
-    EXPECT_FALSE(game.tryConsumeFrameWork()) << "the frame's time for optional work has passed";
-    EXPECT_TRUE(game.frameWorkDeferred());
-
-    // However late in a frame, its first unit is granted: work left over always moves on.
     renderOnce();
-    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(2 * MapGame::kFrameWorkMs));
-    EXPECT_TRUE(game.tryConsumeFrameWork());
+    EXPECT_EQ(spareRun, MapGame::kFrameWorkUnits) << "spare work not run is dropped, to be asked for again";
 }
 
 TEST_F(ComponentTest, TheZoomIsSteadyWhenAFrameKeepsThePreviousFramesZoom) {

@@ -281,11 +281,16 @@ void CityComponent::prepareOffScreen() {
     if (std::abs(p.x - centre.x) > reach.x || std::abs(p.y - centre.y) > reach.y) return;
     // Pictures made ahead must never push the budget into dropping, or they would be made over and over.
     PictureBudget& budget = g->pictureBudget();
-    if (budget.bytes() > budget.maxBytes() / 2 || !g->tryConsumeFrameWork()) return;
-    rebuildCache();
-    m_needsRedraw = false;
-    m_lastDrawnFrame = g->frameNumber();
-    reportPictures(m_lastDrawnFrame);
+    if (budget.bytes() > budget.maxBytes() / 2) return;
+    // Spare work: after what the frame draws, and it never keeps the full frame rate going.
+    g->addSpareFrameWork([weak = std::weak_ptr<CityComponent>(std::static_pointer_cast<CityComponent>(shared_from_this()))] {
+        const auto self = weak.lock();
+        if (!self || !self->game() || !(self->m_needsRedraw || self->m_cachedImage.isNull())) return;
+        self->rebuildCache();
+        self->m_needsRedraw = false;
+        self->m_lastDrawnFrame = self->game()->frameNumber();
+        self->reportPictures(self->m_lastDrawnFrame);
+    });
 }
 
 void CityComponent::drawCachedImage(QPainter& painter) {

@@ -30,17 +30,13 @@ MapRect MapGame::visibleMapRect() const {
 
 void MapGame::update(double dt) { m_root->updateTree(dt); }
 
+void MapGame::addSpareFrameWork(std::function<void()> work) { m_spareWork.push_back(std::move(work)); }
+
 bool MapGame::tryConsumeFrameWork() {
-    // A time bound as well as a count: one unit can cost a few times another (a marker against a tile),
-    // and a frame that rests after a zoom must not take much longer than the zooming frames before it.
-    const auto now = std::chrono::steady_clock::now();
-    const bool first = m_frameWorkLeft == kFrameWorkUnits;
-    if (m_frameWorkLeft <= 0 ||
-        (!first && std::chrono::duration<double, std::milli>(now - m_frameWorkStart).count() >= kFrameWorkMs)) {
+    if (m_frameWorkLeft <= 0) {
         m_frameWorkDeferred = true;
         return false;
     }
-    if (first) m_frameWorkStart = now;
     --m_frameWorkLeft;
     return true;
 }
@@ -56,6 +52,14 @@ void MapGame::render(QPainter& painter) {
     painter.translate(-m_cameraPosition.x, -m_cameraPosition.y);
     m_root->renderTree(painter);
     painter.restore();
+    auto spare = std::move(m_spareWork);
+    m_spareWork.clear();
+    const bool deferred = m_frameWorkDeferred;
+    for (auto& work : spare) {
+        if (!tryConsumeFrameWork()) break;
+        work();
+    }
+    m_frameWorkDeferred = deferred;
     m_pictureBudget.trim(m_frameNumber);
 }
 

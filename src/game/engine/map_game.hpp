@@ -1,7 +1,8 @@
 #pragma once
 
-#include <chrono>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/march_map_world.hpp"
 #include "game/engine/component.hpp"
@@ -58,17 +59,18 @@ public:
     bool tapAt(Vec2 viewPoint);
 
     /// Takes one unit of the optional drawing work allowed per frame (making a picture that only speeds
-    /// up later frames); false once this frame's units are used up, or once kFrameWorkMs have passed
-    /// since the frame's first unit was taken (the first unit of a frame is always granted).
+    /// up later frames); false once this frame's units are used up.
     bool tryConsumeFrameWork();
+    /// Work that may wait for whatever frames come: run after the frame's drawing with the units the
+    /// drawing left, and dropped when none are left (it is asked for again by a later frame); it never
+    /// asks for another frame.
+    void addSpareFrameWork(std::function<void()> work);
     /// Whether the last frame had optional work left over (the next frame would draw more).
     bool frameWorkDeferred() const { return m_frameWorkDeferred; }
     /// Whether the zoom of the frame being drawn is the one the frame before had.
     bool isZoomSteady() const { return m_zoomSteady; }
     /// Units of optional work each frame allows.
     static constexpr int kFrameWorkUnits = 3;
-    /// Milliseconds after a frame's first unit of optional work within which further units are granted.
-    static constexpr double kFrameWorkMs = 1.5;
 
     /// Whether game time stands still (markers read it every frame).
     virtual bool isGameTimePaused() const { return false; }
@@ -85,9 +87,9 @@ private:
     double m_devicePixelRatio = 1.0;
     std::uint64_t m_frameNumber = 0;
     int m_frameWorkLeft = kFrameWorkUnits;
-    std::chrono::steady_clock::time_point m_frameWorkStart;
     bool m_frameWorkDeferred = false;
     double m_lastFrameZoom = 0;
+    std::vector<std::function<void()>> m_spareWork;
     bool m_zoomSteady = false;
 };
 
