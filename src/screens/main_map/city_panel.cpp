@@ -48,7 +48,7 @@ double ratio(double a, double b) {
 
 }  // namespace
 
-SortChipSpec citySortChip(CitySortOption option) {
+SortChipLook citySortChip(CitySortOption option) {
     switch (option) {
         case CitySortOption::productivity:
             return {"engineering", QColor::fromRgba(0xFF4DB6AC), qs(byLocale("产", "產", "産", "PRD"))};
@@ -119,26 +119,16 @@ CityPanel::CityPanel(std::shared_ptr<GameState> gameState, Faction faction, City
     : SidePanelList(parent), m_gameState(std::move(gameState)), m_faction(std::move(faction)),
       m_onCityTap(std::move(onCityTap)) {
     setObjectName(QStringLiteral("cityPanel"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    m_cards = new CardList(this);
-    column->addWidget(m_cards, 1);
     reload();
 }
 
 void CityPanel::tapSort(CitySortOption option) {
-    if (option == m_sortOption) {
-        m_ascending = !m_ascending;
-    } else {
-        m_sortOption = option;
-        m_ascending = false;
-    }
+    tapSortOption(m_sortOption, m_ascending, option);
     reload();
 }
 
 void CityPanel::reload() {
-    std::vector<SortChipSpec> chips;
+    std::vector<SortChipLook> chips;
     for (auto option : kOptions) chips.push_back(citySortChip(option));
     auto* bar = buildSortBar(this, chips, static_cast<int>(m_sortOption), m_ascending,
                              [this](int i) { tapSort(kOptions[i]); });

@@ -24,7 +24,7 @@ namespace main_map {
 class CardList;
 
 /// The chip of a city sort option: its icon, accent colour and label in the current locale.
-SortChipSpec citySortChip(CitySortOption option);
+SortChipLook citySortChip(CitySortOption option);
 /// The colour of a rise rate: green from 80, light green from 50, orange from 0, deep orange from -50, else red.
 QColor riseRateColor(int value);
 /// The colour of a ratio to its maximum: green from 0.8, orange from 0.5, else red (also when not a number).
@@ -48,7 +48,6 @@ public:
     bool ascending() const { return m_ascending; }
     /// What a tap on a sort chip does.
     void tapSort(CitySortOption option);
-    CardList* cardList() const { return m_cards; }
 
 private:
     QWidget* buildCard(const City& city, const CityState& cityState);
@@ -58,7 +57,6 @@ private:
     CityTap m_onCityTap;
     CitySortOption m_sortOption = CitySortOption::productivity;
     bool m_ascending = false;
-    CardList* m_cards = nullptr;
 };
 
 }  // namespace main_map

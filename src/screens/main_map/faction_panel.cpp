@@ -16,27 +16,11 @@
 namespace th::main_map {
 
 using dialog_kit::qs;
-
-QString relationIcon(FactionRelationLevel level) {
-    switch (level) {
-        case FactionRelationLevel::atWar: return QStringLiteral("gavel");
-        case FactionRelationLevel::hostile: return QStringLiteral("warning");
-        case FactionRelationLevel::unfriendly: return QStringLiteral("sentiment_dissatisfied");
-        case FactionRelationLevel::neutral: return QStringLiteral("sentiment_neutral");
-        case FactionRelationLevel::friendly: return QStringLiteral("handshake");
-        case FactionRelationLevel::allied: return QStringLiteral("favorite");
-    }
-    return {};
-}
+using dialog_kit::relationIcon;
 
 FactionPanel::FactionPanel(std::shared_ptr<GameState> gameState, FactionTap onFactionTap, QWidget* parent)
     : SidePanelList(parent), m_gameState(std::move(gameState)), m_onFactionTap(std::move(onFactionTap)) {
     setObjectName(QStringLiteral("factionPanel"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    m_cards = new CardList(this);
-    column->addWidget(m_cards, 1);
     reload();
 }
 

@@ -17,9 +17,6 @@ namespace main_map {
 
 class CardList;
 
-/// The icon of a relation level (gavel, warning, dissatisfied face, neutral face, handshake, heart).
-QString relationIcon(FactionRelationLevel level);
-
 /// Every faction in stored order with its relation to the player, the player's diplomat there, and
 /// its officer count, city count and capital; a tap on a card calls `onFactionTap`.
 class FactionPanel : public SidePanelList {
@@ -28,14 +25,12 @@ public:
     FactionPanel(std::shared_ptr<GameState> gameState, FactionTap onFactionTap, QWidget* parent = nullptr);
 
     void reload() override;
-    CardList* cardList() const { return m_cards; }
 
 private:
     QWidget* buildCard(const Faction& faction, int cityCount);
 
     std::shared_ptr<GameState> m_gameState;
     FactionTap m_onFactionTap;
-    CardList* m_cards = nullptr;
 };
 
 }  // namespace main_map

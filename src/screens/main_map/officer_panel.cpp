@@ -40,7 +40,7 @@ int sortKey(const Officer& o, const OfficerState& s, OfficerSortOption option) {
 
 }  // namespace
 
-SortChipSpec officerSortChip(OfficerSortOption option) {
+SortChipLook officerSortChip(OfficerSortOption option) {
     switch (option) {
         case OfficerSortOption::force:
             return {"sports_kabaddi", QColor::fromRgba(0xFFE57373), qs(byLocale("武", "武", "武", "STR"))};
@@ -116,26 +116,16 @@ OfficerPanel::OfficerPanel(std::shared_ptr<GameState> gameState, Faction faction
     : SidePanelList(parent), m_gameState(std::move(gameState)), m_faction(std::move(faction)),
       m_timeService(std::move(timeService)), m_callbacks(std::move(callbacks)) {
     setObjectName(QStringLiteral("officerPanel"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    m_cards = new CardList(this);
-    column->addWidget(m_cards, 1);
     reload();
 }
 
 void OfficerPanel::tapSort(OfficerSortOption option) {
-    if (option == m_sortOption) {
-        m_ascending = !m_ascending;
-    } else {
-        m_sortOption = option;
-        m_ascending = false;
-    }
+    tapSortOption(m_sortOption, m_ascending, option);
     reload();
 }
 
 void OfficerPanel::reload() {
-    std::vector<SortChipSpec> chips;
+    std::vector<SortChipLook> chips;
     for (auto option : kOptions) chips.push_back(officerSortChip(option));
     auto* bar = buildSortBar(this, chips, static_cast<int>(m_sortOption), m_ascending,
                              [this](int i) { tapSort(kOptions[i]); });

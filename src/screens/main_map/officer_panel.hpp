@@ -25,7 +25,7 @@ namespace main_map {
 class CardList;
 
 /// The chip of an officer sort option: its icon, accent colour and label in the current locale.
-SortChipSpec officerSortChip(OfficerSortOption option);
+SortChipLook officerSortChip(OfficerSortOption option);
 
 /// How the status chip of a task status looks.
 struct StatusChipStyle {
@@ -58,7 +58,6 @@ public:
     /// A widget that outlives the rows to open the menu on (the screen): a reload deletes the row the
     /// menu was opened from while the menu still works.
     void setDialogContext(QWidget* context) { m_dialogContext = context; }
-    CardList* cardList() const { return m_cards; }
 
 private:
     QWidget* buildCard(const Officer& officer, const OfficerState& officerState);
@@ -70,7 +69,6 @@ private:
     QPointer<QWidget> m_dialogContext;
     OfficerSortOption m_sortOption = OfficerSortOption::command;
     bool m_ascending = false;
-    CardList* m_cards = nullptr;
 };
 
 }  // namespace main_map

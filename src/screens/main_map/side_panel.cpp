@@ -153,6 +153,14 @@ void PanelCard::mouseReleaseEvent(QMouseEvent* event) {
 
 // ---- SortChip ----
 
+SidePanelList::SidePanelList(QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_cards = new CardList(this);
+    column->addWidget(m_cards, 1);
+}
+
 void SidePanelList::replaceSortBar(QWidget* bar) {
     if (m_sortBar) {
         delete layout()->replaceWidget(m_sortBar, bar);  // the old bar's layout item is ours to free
@@ -164,8 +172,8 @@ void SidePanelList::replaceSortBar(QWidget* bar) {
     m_sortBar = bar;
 }
 
-SortChip::SortChip(QWidget* parent, const SortChipSpec& spec, bool selected, bool ascending)
-    : QWidget(parent), m_spec(spec), m_selected(selected), m_ascending(ascending) {
+SortChip::SortChip(QWidget* parent, const SortChipLook& look, bool selected, bool ascending)
+    : QWidget(parent), m_look(look), m_selected(selected), m_ascending(ascending) {
     setObjectName(QStringLiteral("sortChip"));
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
@@ -175,7 +183,7 @@ QSize SortChip::sizeHint() const {
     QFont f = font();
     f.setPixelSize(12);
     f.setBold(m_selected);
-    const int text = QFontMetrics(f).horizontalAdvance(m_spec.label);
+    const int text = QFontMetrics(f).horizontalAdvance(m_look.label);
     const int arrow = m_selected ? 2 + 12 : 0;
     return {8 + 14 + 4 + text + arrow + 8, 30};
 }
@@ -185,22 +193,22 @@ void SortChip::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const double borderWidth = m_selected ? 1.5 : 1.0;
     const QRectF r = QRectF(rect()).adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2);
-    const QColor fill = m_selected ? withOpacity(m_spec.color, 0.15) : kEmblemGround;
-    const QColor border = m_selected ? m_spec.color : C::sortBtnBorder;
-    const QColor ink = m_selected ? m_spec.color : QColor::fromRgba(0xFF9C8672);
+    const QColor fill = m_selected ? withOpacity(m_look.color, 0.15) : kEmblemGround;
+    const QColor border = m_selected ? m_look.color : C::sortBtnBorder;
+    const QColor ink = m_selected ? m_look.color : QColor::fromRgba(0xFF9C8672);
     p.setPen(QPen(border, borderWidth));
     p.setBrush(fill);
     p.drawRoundedRect(r, 6, 6);
     double x = 8;
-    Icons::paint(p, QRectF(x, (height() - 14) / 2.0, 14, 14), m_spec.icon, ink, 14);
+    Icons::paint(p, QRectF(x, (height() - 14) / 2.0, 14, 14), m_look.icon, ink, 14);
     x += 14 + 4;
     QFont f = font();
     f.setPixelSize(12);
     f.setWeight(m_selected ? QFont::Bold : QFont::Normal);
     p.setFont(f);
     p.setPen(ink);
-    const int textWidth = QFontMetrics(f).horizontalAdvance(m_spec.label);
-    p.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, m_spec.label);
+    const int textWidth = QFontMetrics(f).horizontalAdvance(m_look.label);
+    p.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, m_look.label);
     x += textWidth + 2;
     if (m_selected)
         Icons::paint(p, QRectF(x, (height() - 12) / 2.0, 12, 12),
@@ -213,7 +221,7 @@ void SortChip::mouseReleaseEvent(QMouseEvent* event) {
     fn();
 }
 
-QWidget* buildSortBar(QWidget* parent, const std::vector<SortChipSpec>& chips, int selected, bool ascending,
+QWidget* buildSortBar(QWidget* parent, const std::vector<SortChipLook>& chips, int selected, bool ascending,
                       const std::function<void(int)>& onTap) {
     auto* bar = new QWidget(parent);
     bar->setObjectName(QStringLiteral("sortBar"));

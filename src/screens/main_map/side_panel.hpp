@@ -27,16 +27,28 @@ inline const QColor kCardName = QColor::fromRgba(0xFFF0D9B5);
 inline const QColor kMutedText = QColor::fromRgba(0xFFBCA58A);
 inline const QColor kEmblemGround = QColor::fromRgba(0xFF3A2419);
 
+class CardList;
+
 /// One list of the side panel. The host calls `reload` on every rebuild of the screen, so the list
 /// follows the game state while it stays open; its own state (the sort) survives a reload.
 class SidePanelList : public QWidget {
 public:
-    using QWidget::QWidget;
     virtual void reload() = 0;
+    CardList* cardList() const { return m_cards; }
 
 protected:
+    /// A column holding the card list (a sort bar goes above it).
+    explicit SidePanelList(QWidget* parent);
     /// Puts a new sort bar at the top of the list's column in place of the old one.
     void replaceSortBar(QWidget* bar);
+    /// A tap on the chip of `tapped`: the current option flips the order, another one sorts by it, highest first.
+    template <class Option>
+    static void tapSortOption(Option& current, bool& ascending, Option tapped) {
+        ascending = tapped == current ? !ascending : false;
+        current = tapped;
+    }
+
+    CardList* m_cards = nullptr;
 
 private:
     QWidget* m_sortBar = nullptr;
@@ -104,7 +116,7 @@ private:
 };
 
 /// What one sort chip shows.
-struct SortChipSpec {
+struct SortChipLook {
     QString icon;
     QColor color;
     QString label;
@@ -113,11 +125,11 @@ struct SortChipSpec {
 /// A sort chip of the city and officer lists: icon, label and, when selected, the direction arrow.
 class SortChip : public QWidget {
 public:
-    SortChip(QWidget* parent, const SortChipSpec& spec, bool selected, bool ascending);
+    SortChip(QWidget* parent, const SortChipLook& look, bool selected, bool ascending);
     std::function<void()> onTap;
     bool isSelected() const { return m_selected; }
     bool ascending() const { return m_ascending; }
-    QString label() const { return m_spec.label; }
+    QString label() const { return m_look.label; }
     QSize sizeHint() const override;
 
 protected:
@@ -125,14 +137,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override;
 
 private:
-    SortChipSpec m_spec;
+    SortChipLook m_look;
     bool m_selected;
     bool m_ascending;
 };
 
 /// The sort bar of a list: the chips in order, 4 pixels apart, scrolling sideways when narrow, and
 /// the gold divider under it. `onTap(i)` is called with the tapped chip's index.
-QWidget* buildSortBar(QWidget* parent, const std::vector<SortChipSpec>& chips, int selected, bool ascending,
+QWidget* buildSortBar(QWidget* parent, const std::vector<SortChipLook>& chips, int selected, bool ascending,
                       const std::function<void(int)>& onTap);
 
 /// A small rounded badge with bold text (capital, city type, player, status).

@@ -131,4 +131,16 @@ QLabel* tintedIconCircle(QWidget* parent, const QString& icon, const QColor& col
     return badge;
 }
 
+QString relationIcon(FactionRelationLevel level) {
+    switch (level) {
+        case FactionRelationLevel::atWar: return QStringLiteral("gavel");
+        case FactionRelationLevel::hostile: return QStringLiteral("warning");
+        case FactionRelationLevel::unfriendly: return QStringLiteral("sentiment_dissatisfied");
+        case FactionRelationLevel::neutral: return QStringLiteral("sentiment_neutral");
+        case FactionRelationLevel::friendly: return QStringLiteral("handshake");
+        case FactionRelationLevel::allied: return QStringLiteral("favorite");
+    }
+    return QStringLiteral("sentiment_neutral");
+}
+
 }  // namespace th::dialog_kit

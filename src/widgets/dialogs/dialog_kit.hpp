@@ -17,6 +17,7 @@
 #include "app/icons.hpp"
 #include "app/navigator.hpp"
 #include "app/qt_text.hpp"
+#include "models/faction_relation_level.hpp"
 #include "theme/style.hpp"
 #include "widgets/dialogs/dialog_style.hpp"
 #include "i18n/locale_settings.hpp"
@@ -218,5 +219,8 @@ QLabel* chip(QWidget* parent, const QString& name, const QString& text);
 /// An icon centred in a small circle tinted with `color`.
 QLabel* tintedIconCircle(QWidget* parent, const QString& icon, const QColor& color, int diameter = 36,
                          int iconSize = 22);
+
+/// The icon of a relation level, as the faction lists and menus show it.
+QString relationIcon(FactionRelationLevel level);
 
 }  // namespace th::dialog_kit

@@ -143,18 +143,6 @@ QLabel* iconSquare(QWidget* parent, const QString& icon, const QColor& color) {
     return l;
 }
 
-QString badgeIcon(FactionRelationLevel level) {
-    switch (level) {
-        case FactionRelationLevel::atWar: return QStringLiteral("gavel");
-        case FactionRelationLevel::hostile: return QStringLiteral("warning");
-        case FactionRelationLevel::unfriendly: return QStringLiteral("sentiment_dissatisfied");
-        case FactionRelationLevel::neutral: return QStringLiteral("sentiment_neutral");
-        case FactionRelationLevel::friendly: return QStringLiteral("handshake");
-        case FactionRelationLevel::allied: return QStringLiteral("favorite");
-    }
-    return QStringLiteral("sentiment_neutral");
-}
-
 // ---- Follow-ups of the entries; each runs after the menu has closed. ----
 
 /// A confirmation sub-dialog; its action closes it and then runs `onConfirm`.
@@ -422,8 +410,8 @@ async::Task<void> show(QWidget* context, FactionMenuRequest request) {
     auto* bh = new QHBoxLayout(badge);
     bh->setContentsMargins(8, 2, 10, 2);
     bh->setSpacing(4);
-    auto* badgeIconLabel = iconLabel(badge, badgeIcon(level), Qt::white, 14);
-    badgeIconLabel->setObjectName(name + "BadgeIcon_" + badgeIcon(level));
+    auto* badgeIconLabel = iconLabel(badge, relationIcon(level), Qt::white, 14);
+    badgeIconLabel->setObjectName(name + "BadgeIcon_" + relationIcon(level));
     bh->addWidget(badgeIconLabel);
     auto* badgeText = label(badge, name + "BadgeText", QStringLiteral("color: white; font-size: 12px;"), false);
     bh->addWidget(badgeText);

@@ -27,18 +27,6 @@ using namespace dialog_kit;
 
 namespace {
 
-QString levelIcon(FactionRelationLevel level) {
-    switch (level) {
-        case FactionRelationLevel::atWar: return QStringLiteral("gavel");
-        case FactionRelationLevel::hostile: return QStringLiteral("warning");
-        case FactionRelationLevel::unfriendly: return QStringLiteral("sentiment_dissatisfied");
-        case FactionRelationLevel::neutral: return QStringLiteral("sentiment_neutral");
-        case FactionRelationLevel::friendly: return QStringLiteral("handshake");
-        case FactionRelationLevel::allied: return QStringLiteral("favorite");
-    }
-    return QStringLiteral("sentiment_neutral");
-}
-
 /// The faction's picture in a rounded square framed in its colour; the first character of its name
 /// when the picture is missing.
 class FactionEmblem : public QWidget {
@@ -209,7 +197,7 @@ QFrame* candidateRow(QWidget* parent, const GameState& state, int player, const 
     auto* chipRow = new QHBoxLayout(chip);
     chipRow->setContentsMargins(5, 1, 7, 1);
     chipRow->setSpacing(3);
-    chipRow->addWidget(iconLabel(chip, levelIcon(level), levelColor, 12));
+    chipRow->addWidget(iconLabel(chip, relationIcon(level), levelColor, 12));
     auto* relation = label(chip, QStringLiteral("diplomatCandidateRelation"),
                            QStringLiteral("font-size: 11px; color: %1;").arg(levelColor.name()), false);
     chipRow->addWidget(relation);
