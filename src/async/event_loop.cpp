@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "async/background.hpp"
+
 namespace th::async {
 
 namespace {
@@ -20,6 +22,7 @@ bool Timer::isActive() const {
 EventLoop::EventLoop() : m_previous(t_current) { t_current = this; }
 
 EventLoop::~EventLoop() {
+    background::forget(*this);
     if (t_current == this) t_current = m_previous;
 }
 
@@ -61,9 +64,13 @@ void EventLoop::drainMicrotasks() {
     }
 }
 
-bool EventLoop::idle() const { return m_microtasks.empty() && m_tasks.empty() && m_timers.empty(); }
+bool EventLoop::idle() const {
+    return m_microtasks.empty() && m_tasks.empty() && m_timers.empty() && !background::busy(*this);
+}
 
 bool EventLoop::runReady() {
+    // What workers handed back queues behind the tasks posted before it arrived.
+    background::takeResults(*this);
     bool ran = !m_microtasks.empty();
     drainMicrotasks();
     ran = runQueuedTasks(m_tasks.size()) || ran;

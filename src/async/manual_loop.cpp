@@ -1,5 +1,7 @@
 #include "async/manual_loop.hpp"
 
+#include "async/background.hpp"
+
 namespace th::async {
 
 ManualLoop::ManualLoop(WallTime wallStart) : m_wallStart(wallStart) {}
@@ -10,8 +12,11 @@ WallTime ManualLoop::defaultWallStart() {
 }
 
 void ManualLoop::runUntilIdle() {
-    while (runReady()) {
-    }
+    // Background work counts as ready now: a test sees it finished before its next step, every time.
+    do {
+        while (runReady()) {
+        }
+    } while (background::waitForAll(*this));
 }
 
 void ManualLoop::advance(int64_t ms) { advanceTo(m_now + (ms < 0 ? 0 : ms)); }

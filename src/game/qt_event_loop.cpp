@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "async/background.hpp"
+
 namespace th {
 
 namespace {
@@ -33,9 +35,15 @@ QtEventLoop::QtEventLoop() : m_waker(std::make_unique<Waker>(*this)) {
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_timer, &QTimer::timeout, m_waker.get(), [this] { process(); });
+    // Workers' results wake the loop from their own threads; postEvent is thread-safe.
+    async::background::setWaker(*this, [waker = m_waker.get()] {
+        QCoreApplication::postEvent(waker, new QEvent(kWakeEvent), Qt::HighEventPriority);
+    });
 }
 
 QtEventLoop::~QtEventLoop() {
+    // No worker may wake the receiver once it is gone.
+    async::background::forget(*this);
     m_timer.stop();
     // Deleting the receiver discards the wake-up events still queued for it.
     m_waker.reset();

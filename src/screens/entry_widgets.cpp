@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+#include "async/background.hpp"
+
 #include "app/app_platform.hpp"
 #include "app/fonts.hpp"
 #include "app/icons.hpp"
@@ -19,20 +21,49 @@
 
 namespace th::entry {
 
+namespace {
+
+constexpr const char* kPageMap = "assets/images/map_bk.jpg";
+
+QHash<QString, QPixmap>& pictureCache() {
+    static QHash<QString, QPixmap> cache;
+    return cache;
+}
+
+QString assetFile(const std::string& relativePath) {
+    return QString::fromStdString((AppPlatform::dataDir() / relativePath).string());
+}
+
+/// Safe on any thread.
+QImage decodeAsset(const QString& file) {
+    // The map picture is far larger than any window: decode it reduced, never whole.
+    QImageReader reader(file);
+    const QSize full = reader.size();
+    if (full.isValid() && full.width() > 2400) reader.setScaledSize(full.scaled(QSize(2400, 2400), Qt::KeepAspectRatio));
+    return reader.read();
+}
+
+/// The page background at the last size painted.
+struct ScaledPageMap {
+    QPixmap picture;
+    QSize size;
+};
+ScaledPageMap& scaledPageMap() {
+    static ScaledPageMap scaled;
+    return scaled;
+}
+
+}  // namespace
+
 QPixmap assetPixmap(const std::string& relativePath) {
     // Keyed by the full path so a test that moves the data folder does not see stale pictures.
-    static QHash<QString, QPixmap> cache;
-    const QString file = QString::fromStdString((AppPlatform::dataDir() / relativePath).string());
+    auto& cache = pictureCache();
+    const QString file = assetFile(relativePath);
     auto it = cache.find(file);
     if (it != cache.end()) return *it;
     QPixmap pixmap;
     if (!AppPlatform::dataDir().empty()) {
-        // The map picture is far larger than any window: decode it reduced, never whole.
-        QImageReader reader(file);
-        const QSize full = reader.size();
-        if (full.isValid() && full.width() > 2400)
-            reader.setScaledSize(full.scaled(QSize(2400, 2400), Qt::KeepAspectRatio));
-        const QImage image = reader.read();
+        const QImage image = decodeAsset(file);
         if (!image.isNull()) pixmap = QPixmap::fromImage(image);
     }
     cache.insert(file, pixmap);
@@ -41,19 +72,62 @@ QPixmap assetPixmap(const std::string& relativePath) {
 
 void paintPageBackground(QPainter& painter, const QRect& rect, double mapOpacity) {
     painter.fillRect(rect, palette::pageBackground);
-    const QPixmap map = assetPixmap("assets/images/map_bk.jpg");
+    const QPixmap map = assetPixmap(kPageMap);
     if (map.isNull()) return;
     // The map picture is large: keep one copy at the last size painted.
-    static QPixmap scaled;
-    static QSize scaledFor;
-    if (scaledFor != rect.size() || scaled.isNull()) {
-        scaled = map.scaled(rect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        scaledFor = rect.size();
+    auto& scaled = scaledPageMap();
+    if (scaled.size != rect.size() || scaled.picture.isNull()) {
+        scaled.picture = map.scaled(rect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scaled.size = rect.size();
     }
     painter.save();
     painter.setOpacity(mapOpacity);
-    painter.drawPixmap(rect.topLeft(), scaled);
+    painter.drawPixmap(rect.topLeft(), scaled.picture);
     painter.restore();
+}
+
+void prewarmPictures(std::vector<std::string> relativePaths, QSize pageSize) {
+    if (AppPlatform::dataDir().empty()) return;
+    relativePaths.push_back(kPageMap);
+    QStringList files;
+    for (const std::string& path : relativePaths) {
+        const QString file = assetFile(path);
+        if (!pictureCache().contains(file) && !files.contains(file)) files.push_back(file);
+    }
+    const bool wantScaled = !pageSize.isEmpty() && scaledPageMap().size != pageSize;
+    if (files.isEmpty() && !wantScaled) return;
+    const QString pageFile = assetFile(kPageMap);
+    struct Decoded {
+        QList<std::pair<QString, QImage>> pictures;
+        QImage scaledPage;
+    };
+    auto decoding = async::inBackground<Decoded>([files, pageSize, wantScaled, pageFile] {
+        Decoded out;
+        QImage page;
+        for (const QString& file : files) {
+            out.pictures.push_back({file, decodeAsset(file)});
+            if (file == pageFile) page = out.pictures.back().second;
+        }
+        if (wantScaled) {
+            if (page.isNull()) page = decodeAsset(pageFile);
+            // The same smoothing as scaling the pixmap on first paint (a raster pixmap scales its image).
+            if (!page.isNull()) out.scaledPage = page.scaled(pageSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+        return out;
+    });
+    decoding.onDone([decoding, pageSize]() mutable {
+        if (decoding.error()) return;
+        Decoded decoded = decoding.result();
+        auto& cache = pictureCache();
+        // A picture read meanwhile on first use stays as it is.
+        for (const auto& [file, image] : decoded.pictures)
+            if (!cache.contains(file)) cache.insert(file, image.isNull() ? QPixmap() : QPixmap::fromImage(image));
+        auto& scaled = scaledPageMap();
+        if (!decoded.scaledPage.isNull() && scaled.size != pageSize) {
+            scaled.picture = QPixmap::fromImage(decoded.scaledPage);
+            scaled.size = pageSize;
+        }
+    });
 }
 
 void paintCircularPicture(QPainter& painter, const QRectF& rect, const QPixmap& picture) {

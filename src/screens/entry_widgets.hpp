@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/frame_clock.hpp"
 #include "app/qt_text.hpp"
@@ -25,6 +26,11 @@ QPixmap assetPixmap(const std::string& relativePath);
 
 /// The entry screens' page: dark brown with the map picture stretched over it at `mapOpacity`.
 void paintPageBackground(QPainter& painter, const QRect& rect, double mapOpacity = 0.08);
+
+/// Decodes on a worker thread the pictures of `relativePaths` not cached yet, and the page background
+/// for pages of `pageSize`, so that the screens that show them later find them ready. The pictures
+/// are the same as those read on first use.
+void prewarmPictures(std::vector<std::string> relativePaths, QSize pageSize);
 
 /// Draws `picture` scaled to cover a circle in `rect` (clipped to it).
 void paintCircularPicture(QPainter& painter, const QRectF& rect, const QPixmap& picture);

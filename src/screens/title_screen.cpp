@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -268,6 +269,22 @@ async::Task<void> TitleScreen::checkSaves() {
     }
 }
 
+async::Task<void> TitleScreen::prewarmChapterScreen() {
+    QPointer<TitleScreen> self(this);
+    std::vector<std::string> pictures;
+    try {
+        auto loading = DataService::loadScenarioChapters();
+        auto chapters = co_await loading;
+        for (const ScenarioChapter& chapter : *chapters)
+            for (const ChapterLeader& leader : ScenarioSelectionPage::leadersOf(chapter.chapter))
+                pictures.push_back(std::string("assets/officers/") + leader.faction + ".png");
+    } catch (const std::exception&) {
+        // The chapter screen reports its own loading failure; its background is still worth having.
+    }
+    if (!self) co_return;
+    entry::prewarmPictures(std::move(pictures), size());
+}
+
 void TitleScreen::loadVersionInfo() {
     m_versionText = versionLine(AppPlatform::productVersion());
     m_version->setText(qs(m_versionText));
@@ -498,6 +515,11 @@ void TitleScreen::changeEvent(QEvent* e) {
 }
 
 void TitleScreen::paintEvent(QPaintEvent*) {
+    if (!m_prewarmStarted) {
+        m_prewarmStarted = true;
+        // Once this frame is out: the first "New Campaign" then finds its pictures decoded.
+        QTimer::singleShot(0, this, [this] { prewarmChapterScreen(); });
+    }
     QPainter p(this);
     p.fillRect(rect(), palette::pageBackground);
     const QPixmap mini = entry::assetPixmap("assets/images/map_bk_mini.png");

@@ -37,6 +37,8 @@ protected:
 
 private:
     async::Task<void> preloadResources();
+    /// After the first frame: the pictures of the chapter screen decoded off the main thread.
+    async::Task<void> prewarmChapterScreen();
     void loadVersionInfo();
     async::Task<void> startNewGame();
     async::Task<void> loadSavedGame();
@@ -53,6 +55,7 @@ private:
     int m_pulseFrame = 0;
     bool m_loadingSave = false;
     bool m_narrow = false;
+    bool m_prewarmStarted = false;
     QWidget* m_center = nullptr;
     QLabel* m_version = nullptr;
     QWidget* m_language = nullptr;

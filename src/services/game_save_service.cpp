@@ -7,6 +7,7 @@
 #include "i18n/locale_settings.hpp"
 #include "i18n/locale_text.hpp"
 #include "models/game_state_invariants.hpp"
+#include "async/background.hpp"
 #include "utils/app_logger.hpp"
 
 namespace th {
@@ -154,39 +155,67 @@ async::Task<GameSaveMetadata> GameSaveService::saveGame(GameDate currentGameDate
     co_return save.metadata;
 }
 
-async::Task<std::vector<GameSaveMetadata>> GameSaveService::listSaves() {
-    auto storage = m_storage;
+namespace {
+
+/// The save list as a worker reads it: the saves and the lines to log once back on the loop.
+struct SaveListing {
+    std::vector<GameSaveMetadata> saves;
+    std::vector<std::string> warnings;
+    std::string failure;  ///< set when the folder itself could not be listed
+};
+
+SaveListing readSaveListing(const std::filesystem::path& folder) {
+    SaveListing out;
     std::vector<std::string> ids;
     try {
-        ids = co_await storage->listSaveIds();
+        std::vector<std::string> skipped;
+        ids = SaveStorage::listIdsIn(folder, &skipped);
+        for (const std::string& name : skipped) out.warnings.push_back("忽略存档目录中的非存档文件: " + name);
     } catch (...) {
-        logger().e("获取存档列表失败: " + describeError(std::current_exception()));
-        co_return std::vector<GameSaveMetadata>{};
+        out.failure = describeError(std::current_exception());
+        return out;
     }
-
-    std::vector<GameSaveMetadata> saves;
     for (const std::string& id : ids) {
-        std::exception_ptr failure;
         try {
-            auto reading = storage->readMetadata(id);
-            const std::optional<Json> data = co_await reading;
+            const std::optional<Json> data = SaveStorage::readMetadataOf(folder / (id + ".json"));
             if (!data || !data->contains("metadata")) continue;
             GameSaveMetadata metadata =
                 json::nested("metadata", [&] { return GameSaveMetadata::fromJson((*data)["metadata"]); });
             // A copied or renamed file must load itself, not the save its metadata was written for.
             metadata.id = id;
-            saves.push_back(std::move(metadata));
+            out.saves.push_back(std::move(metadata));
         } catch (...) {
-            failure = std::current_exception();
+            out.warnings.push_back("读取存档元数据失败: " + id + ", " + describeError(std::current_exception()));
         }
-        if (failure) logger().w("读取存档元数据失败: " + id + ", " + describeError(failure));
     }
-    std::stable_sort(saves.begin(), saves.end(), [](const GameSaveMetadata& a, const GameSaveMetadata& b) {
+    std::stable_sort(out.saves.begin(), out.saves.end(), [](const GameSaveMetadata& a, const GameSaveMetadata& b) {
         if (a.saveTime != b.saveTime) return a.saveTime > b.saveTime;
         // Saves of one millisecond: the later id was taken later.
         return a.id.size() != b.id.size() ? a.id.size() > b.id.size() : a.id > b.id;
     });
-    co_return saves;
+    return out;
+}
+
+}  // namespace
+
+async::Task<std::vector<GameSaveMetadata>> GameSaveService::listSaves() {
+    auto storage = m_storage;
+    std::filesystem::path folder;
+    try {
+        folder = storage->savesFolder();
+    } catch (...) {
+        logger().e("获取存档列表失败: " + describeError(std::current_exception()));
+        co_return std::vector<GameSaveMetadata>{};
+    }
+    // Read on a worker: a folder of many or large saves never holds up a frame.
+    auto reading = async::inBackground<SaveListing>([folder] { return readSaveListing(folder); });
+    SaveListing listing = co_await reading;
+    for (const std::string& w : listing.warnings) logger().w(w);
+    if (!listing.failure.empty()) {
+        logger().e("获取存档列表失败: " + listing.failure);
+        co_return std::vector<GameSaveMetadata>{};
+    }
+    co_return std::move(listing.saves);
 }
 
 async::Task<bool> GameSaveService::hasSaves() {

@@ -40,10 +40,12 @@ public:
     /// Save files nested deeper than this are refused (the format needs six levels).
     static constexpr int kMaxDepth = 32;
 
-    /// True when the id's file exists (or cannot be checked, so that nothing is written over it).
+    /// True when the id's file exists or is being written (or cannot be checked, so that nothing is
+    /// written over it).
     bool exists(const std::string& id) const;
     /// Writes `data` (a JSON object) under the id, creating the folder when missing; temporary files
-    /// left by killed writes are removed first.
+    /// left by killed writes are removed first. The text is made, written and forced to the disk on a
+    /// worker thread; the task completes on the loop once the file is durable.
     async::Task<void> write(std::string id, Json data);
     /// The save's JSON object, or null when its file does not exist. A file that is not a JSON object,
     /// is too large or too deeply nested, or cannot be read is an error with the reason.
@@ -54,10 +56,18 @@ public:
     /// The ids of the ".json" files in the folder, in the file system's order; other names are skipped.
     async::Task<std::vector<std::string>> listSaveIds();
 
+    /// What the list of saves needs, read on any thread from a saves folder: the ids in the file
+    /// system's order, creating the folder when missing; names that are not saves are added to
+    /// `skipped`.
+    static std::vector<std::string> listIdsIn(const std::filesystem::path& folder, std::vector<std::string>* skipped);
+    /// The file's {"metadata": ...} object, reading no more of the file than its metadata and its last
+    /// bytes (a save whose end is missing is refused); null when the file does not exist. Files of
+    /// another layout are read and checked whole. Safe on any thread.
+    static std::optional<Json> readMetadataOf(const std::filesystem::path& file);
+
 private:
     std::filesystem::path ensureFolder() const;
     std::optional<std::string> readText(const std::string& id) const;
-    void removeStaleTemporaries(const std::filesystem::path& folder) const;
     std::shared_ptr<DocumentsFolder> m_documents;
 };
 

@@ -51,15 +51,31 @@ void writeFileAtomically(const std::filesystem::path& target, const std::string&
 
 std::string readWholeFile(const std::filesystem::path& path) {
     errno = 0;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         if (errno != 0) throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
         throw std::runtime_error("cannot open " + path.string());
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
+    // One read straight into the result; a file whose size cannot be seen (a pipe) is read as a stream.
+    std::string text;
+    const std::streamoff size = in.tellg();
+    if (size > 0) {
+        text.resize(static_cast<std::size_t>(size));
+        in.seekg(0);
+        in.read(text.data(), size);
+        text.resize(static_cast<std::size_t>(in.gcount()));
+        if (in.bad()) throw std::runtime_error("cannot read " + path.string());
+        if (in.eof() || in.peek() == std::ifstream::traits_type::eof()) return text;
+        in.clear();
+    } else {
+        in.clear();
+        in.seekg(0);
+    }
+    std::ostringstream rest;
+    rest << in.rdbuf();
     if (in.bad()) throw std::runtime_error("cannot read " + path.string());
-    return ss.str();
+    text += rest.str();
+    return text;
 }
 
 }  // namespace th

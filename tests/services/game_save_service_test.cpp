@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 
 #include "async/manual_loop.hpp"
@@ -234,6 +236,8 @@ TEST_F(GameSaveServiceTest, BadSaveFilesAreRefusedAndNeverBreakTheList) {
         {"truncated JSON", [&] { return goodText.substr(0, goodText.size() / 2); }, "not valid JSON", false},
         {"a JSON array", [] { return std::string("[1,2]"); }, "not an object", false},
         {"empty file", [] { return std::string(); }, "not valid JSON", false},
+        {"cut off right after its metadata",
+         [&] { return goodText.substr(0, goodText.find(",\"gameState\"")); }, "ends before the save does", false},
         {"save time of the wrong type", mutated([](Json& j) { j["metadata"]["saveTime"] = 5; }), "saveTime", false},
         {"unparsable game date", mutated([](Json& j) { j["metadata"]["gameDate"] = "yesterday"; }), "gameDate", false},
         {"no game state", mutated([](Json& j) { j.erase("gameState"); }), "gameState", true},
@@ -291,7 +295,7 @@ TEST_F(GameSaveServiceTest, BadSaveFilesAreRefusedAndNeverBreakTheList) {
              text.insert(text.find("\"gameState\":{") + 13, "\"deep\":" + deep + ",");
              return text;
          },
-         "nested deeper than 32 levels", false},
+         "nested deeper than 32 levels", true},  // the list reads the metadata alone
         {"larger than any save", [&] { return goodText + std::string(SaveStorage::kMaxFileBytes, ' '); },
          "more than a save can be", false},
     };
@@ -486,6 +490,28 @@ TEST_F(GameSaveServiceTest, SavesOfOneMillisecondGetFilesOfTheirOwnListedNewestF
     const auto loaded = load(first.id);
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->currentGameDate, gameDay(184, 3, 1)) << "the first save was not replaced";
+}
+
+TEST_F(GameSaveServiceTest, SavesAreWrittenOffTheLoopAndReportedOnceDurable) {
+    std::vector<std::thread::id> writers;
+    std::vector<fs::path> temporaries;
+    std::mutex m;
+    // Called on the writing thread with the temporary file forced to the disk, before the rename.
+    setAtomicWriteFaultHook([&](const fs::path& tmp) {
+        std::lock_guard lock(m);
+        writers.push_back(std::this_thread::get_id());
+        temporaries.push_back(tmp);
+    });
+    // Two saves under way at once: neither takes the other's id or sweeps its temporary file.
+    auto first = service.saveGame(gameDay(184, 3, 1), state);
+    auto second = service.saveGame(gameDay(184, 4, 1), state);
+    loop.runUntilIdle();
+    ASSERT_TRUE(first.isDone() && second.isDone());
+    ASSERT_EQ(writers.size(), 2u);
+    for (const auto& id : writers) EXPECT_NE(id, std::this_thread::get_id());
+    EXPECT_NE(first.result().id, second.result().id);
+    for (const auto& saved : {first.result(), second.result()}) EXPECT_TRUE(load(saved.id)) << saved.id;
+    for (const auto& tmp : temporaries) EXPECT_FALSE(fs::exists(tmp));
 }
 
 TEST_F(GameSaveServiceTest, TheNextSaveRemovesTemporaryFilesLeftByAKilledWrite) {
