@@ -5,7 +5,11 @@
 // war, and reports each AI step's p50 and p95 next to the monitor's warning budget for that step.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -53,18 +57,21 @@ struct AIDayFixture {
         return adopt(build.result());
     }
 
+    /// The state of a seeded campaign of the chapter, every faction computer-run, after `days` days.
+    static std::shared_ptr<GameState> play(int chapter, int days, std::uint32_t seed) {
+        async::ManualLoop gameLoop;
+        HeadlessGame game(gameLoop, HeadlessGameOptions{.chapter = chapter, .checkInvariants = false, .seed = seed});
+        game.start();
+        game.runDays(days);
+        std::shared_ptr<GameState> played = game.state();
+        game.stop();
+        return played;
+    }
+
     /// A seeded campaign of the chapter played for `days` days, then every pair of neighbours at war.
     bool loadAtWar(int chapter, int days) {
         if (!setUpPack()) return false;
-        std::shared_ptr<GameState> played;
-        {
-            async::ManualLoop gameLoop;
-            HeadlessGame game(gameLoop, HeadlessGameOptions{.chapter = chapter, .checkInvariants = false, .seed = 42});
-            game.start();
-            game.runDays(days);
-            played = game.state();
-            game.stop();
-        }
+        std::shared_ptr<GameState> played = play(chapter, days, 42);
         for (const auto& [idx, cs] : played->cityStates) {
             const auto city = played->cities.find(idx);
             if (!cs.factionId || city == played->cities.end()) continue;
@@ -166,8 +173,48 @@ void BM_AIDayAtWar(benchmark::State& st) {
     }
 }
 
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+/// Many armies afield: chapter 1 played with seed 7 to day 5040 (fourteen years), then days 5040 to
+/// 5400 of the computer's whole day, each day's figure in CPU time (the benchmark's own time) and the
+/// monitor's p50 and p95 of the whole day.
+void BM_AIDayLateGame(benchmark::State& st) {
+    constexpr int kStartDay = 5040;
+    AIDayFixture f(fastStopwatch);
+    if (!AIDayFixture::setUpPack()) {
+        st.SkipWithError("asset pack missing");
+        return;
+    }
+    f.adopt(AIDayFixture::play(1, kStartDay, 7));
+    int armies = 0;
+    for (const auto& [id, officer] : f.state->officerStates) armies += officer.army ? 1 : 0;
+    int day = kStartDay;
+    std::vector<double> cpuMs;
+    for (auto _ : st) {
+        const double before = threadCpuMs();
+        f.runDay(++day);
+        cpuMs.push_back(threadCpuMs() - before);
+        f.manager->pendingMarches.clear();  // the armies stay where the campaign left them
+    }
+    std::sort(cpuMs.begin(), cpuMs.end());
+    st.counters["day_cpu_p50_ms"] = cpuMs[cpuMs.size() / 2];
+    st.counters["day_cpu_p95_ms"] = cpuMs[cpuMs.size() * 95 / 100];
+    st.counters["armies"] = armies;
+    st.counters["factions"] = static_cast<double>(f.state->factions.size());
+    for (const auto& [type, summary] : f.monitor.generateReport().stats.getOperationSummaries()) {
+        if (type != "daily_update" && type != "military_decision") continue;
+        st.counters[type + "_p50_ms"] = summary.p50 / 1000.0;
+        st.counters[type + "_p95_ms"] = summary.p95 / 1000.0;
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_AIDayLateGame)->Unit(benchmark::kMicrosecond)->Iterations(360);
 BENCHMARK(BM_AIDayAtWar)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond)->Iterations(120);
 BENCHMARK(BM_AIDay)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AIDayEveryStep)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
