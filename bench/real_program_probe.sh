@@ -3,7 +3,8 @@
 #   exec_to_first_frame_ms            exec of the program to its first painted frame (wall)
 #   cpu_to_first_frame_ms             CPU time of the whole process up to then
 #   rss_title_mb                      resident memory on the title screen, 1.5 s after its first frame
-#   new_campaign_to_chapter_ms        the first "New Campaign" click to the chapter screen's first card painted
+#   new_campaign_to_chapter_screen_ms the first "New Campaign" click to the chapter screen's first paint
+#   new_campaign_to_chapter_ms        the same click to its first chapter card painted (the chapters shown)
 #   new_campaign_to_chapter_main_cpu_ms   main-thread CPU time over the same span
 #   rss_map_entry_mb                  resident memory 3 s after entering the map (chapter 1, first faction)
 #   rss_map_sweep_mb, rss_peak_mb     resident memory after sweeping the whole map at the smallest zoom, and

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -123,17 +124,28 @@ protected:
                 m_figures["cpu_to_first_frame_ms"] = processCpuMs();
             });
         }
-        if (m_awaitPaintOf && !m_awaitedPainted && isInside(watched, m_awaitPaintOf)) {
-            m_awaitedPainted = true;
-            QTimer::singleShot(0, this, [this] {
-                m_figures["new_campaign_to_chapter_ms"] = steadyMs() - m_clickMs;
-                m_figures["new_campaign_to_chapter_main_cpu_ms"] = mainThreadCpuMs() - m_clickCpuMs;
-            });
+        if (m_clickMs > 0) {
+            // Painted on the screen or into the navigator's fade picture: either way drawn for the player.
+            noteFirstPaint(watched, "scenarioSelectionPage", "new_campaign_to_chapter_screen");
+            noteFirstPaint(watched, "chapterCard0", "new_campaign_to_chapter");
         }
         return false;
     }
 
 private:
+    /// Records, once, the time since the click at which a paint inside the object named `name` ended.
+    void noteFirstPaint(QObject* watched, const char* name, const std::string& figure) {
+        if (m_noted.count(figure)) return;
+        QObject* o = watched;
+        while (o && o->objectName() != QLatin1String(name)) o = o->parent();
+        if (!o) return;
+        m_noted.insert(figure);
+        QTimer::singleShot(0, this, [this, figure] {
+            m_figures[figure + "_ms"] = steadyMs() - m_clickMs;
+            m_figures[figure + "_main_cpu_ms"] = mainThreadCpuMs() - m_clickCpuMs;
+        });
+    }
+
     void buildWalk() {
         auto after = [this](double ms) { return [this, ms] { return steadyMs() - m_stepStartedMs >= ms; }; };
         auto visible = [](const char* name) { return [name] { return findVisible(name) != nullptr; }; };
@@ -148,13 +160,7 @@ private:
                                m_clickCpuMs = mainThreadCpuMs();
                                click(button);
                            }});
-        m_steps.push_back({"chapter screen", [this] {
-                               // The chapter screen counts as shown when its first card is painted.
-                               if (!m_awaitPaintOf) {
-                                   if (QWidget* card = findVisible("chapterCard0")) m_awaitPaintOf = card;
-                               }
-                               return m_figures.count("new_campaign_to_chapter_ms") > 0;
-                           },
+        m_steps.push_back({"chapter screen", [this] { return m_figures.count("new_campaign_to_chapter_ms") > 0; },
                            [] {}});
         m_steps.push_back({"chapter", after(800), [] { click(findVisible("chapterCard0")); }});
         m_steps.push_back({"faction", visible("factionCard0"), [] {}});
@@ -247,8 +253,7 @@ private:
     double m_stepTimeoutMs = 30000;
     double m_stepStartedMs = 0;
     bool m_firstPaintSeen = false;
-    QPointer<QWidget> m_awaitPaintOf;
-    bool m_awaitedPainted = false;
+    std::set<std::string> m_noted;
     double m_clickMs = 0, m_clickCpuMs = 0;
     double m_lastSweepMs = 0;
     int m_sweepStep = 0;
