@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -255,7 +256,6 @@ ScenarioSelectionPage::ScenarioSelectionPage(QWidget* parent)
 
     rebuildContent();
     loadScenarios();
-    playLaunchBgm();
 }
 
 ScenarioSelectionPage::~ScenarioSelectionPage() {
@@ -358,6 +358,11 @@ async::Task<void> ScenarioSelectionPage::onScenarioSelected(ScenarioChapter chap
 }
 
 void ScenarioSelectionPage::paintEvent(QPaintEvent*) {
+    if (!m_launchBgmQueued) {
+        m_launchBgmQueued = true;
+        // The players are made once the screen is out: a first start of the media backend takes a while.
+        QTimer::singleShot(0, this, [this] { playLaunchBgm(); });
+    }
     QPainter p(this);
     entry::paintPageBackground(p, rect());
 }

@@ -81,6 +81,7 @@ private:
     bool m_launchBgmOn;
     std::shared_ptr<AudioManager> m_launchAudio;
     bool m_bgmPauseRequested = false;
+    bool m_launchBgmQueued = false;
     bool m_gameStarted = false;
     bool m_choosing = false;
     Animation m_fade;
