@@ -26,11 +26,6 @@ set(TH_GAME_DIR ${CMAKE_BINARY_DIR}/game)
 
 add_library(app SHARED ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
 target_link_libraries(app PRIVATE appkit)
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-  # Only the two entry points leave the library: the code of the static libraries inside it binds to
-  # itself when linked, instead of through thousands of symbol look-ups at every start.
-  target_link_options(app PRIVATE "LINKER:--exclude-libs,ALL" "LINKER:-Bsymbolic")
-endif()
 set_target_properties(app PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${TH_GAME_DIR}/data)
 
 add_executable(Tarnhollow ${CMAKE_CURRENT_SOURCE_DIR}/host/main.cpp)
