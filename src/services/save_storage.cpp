@@ -227,8 +227,10 @@ std::optional<Json> SaveStorage::readMetadataOf(const fs::path& file) {
             in.seekg(static_cast<std::streamoff>(size - tail.size()));
             in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
             const std::size_t last = tail.find_last_not_of(" \t\r\n");
-            if (!in || last == std::string::npos || tail[last] != '}')
-                throw std::runtime_error("the file ends before the save does");
+            // The file's own closing brace, after the metadata's.
+            const bool closed = last != std::string::npos && tail[last] == '}' &&
+                                static_cast<std::uintmax_t>(size - tail.size() + last) >= end;
+            if (!in || !closed) throw std::runtime_error("the file ends before the save does");
             parsed = Json::object();
             // The metadata is level 2 of the file.
             parsed["metadata"] = parseJsonWithin(std::string_view(head).substr(*start, end - *start), kMaxDepth - 1);

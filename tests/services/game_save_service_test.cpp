@@ -237,7 +237,7 @@ TEST_F(GameSaveServiceTest, BadSaveFilesAreRefusedAndNeverBreakTheList) {
         {"a JSON array", [] { return std::string("[1,2]"); }, "not an object", false},
         {"empty file", [] { return std::string(); }, "not valid JSON", false},
         {"cut off right after its metadata",
-         [&] { return goodText.substr(0, goodText.find(",\"gameState\"")); }, "ends before the save does", false},
+         [&] { return goodText.substr(0, goodText.find(",\"gameState\"")); }, "not valid JSON", false},
         {"save time of the wrong type", mutated([](Json& j) { j["metadata"]["saveTime"] = 5; }), "saveTime", false},
         {"unparsable game date", mutated([](Json& j) { j["metadata"]["gameDate"] = "yesterday"; }), "gameDate", false},
         {"no game state", mutated([](Json& j) { j.erase("gameState"); }), "gameState", true},
