@@ -38,6 +38,7 @@
     X(windowCloseConfirmSaveAndExitButton, "保存退出", "儲存退出", "保存して終了", "Save & Exit") \
     X(closeTooltipAndCancelButton, "取消", "取消", "キャンセル", "Cancel") \
     X(infoDialogOkButton, "确定", "確定", "確定", "OK") \
+    X(languageNotSaved, "⚠️ 语言设置未能保存，仅在本次运行中有效", "⚠️ 語言設定未能儲存，僅在本次執行中有效", "⚠️ 言語設定を保存できませんでした。今回の起動中のみ有効です", "⚠️ The language could not be saved: it applies until the game is closed") \
 
 // Section `title`.
 #define TH_TEXTS_TITLE(X) \

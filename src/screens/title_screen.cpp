@@ -16,6 +16,8 @@
 #include "app/game_dialogs.hpp"
 #include "app/icons.hpp"
 #include "app/navigator.hpp"
+#include "app/visible_frames.hpp"
+#include "widgets/language_choice.hpp"
 #include "i18n/locale_settings.hpp"
 #include "models/game_state.hpp"
 #include "pack/data_service.hpp"
@@ -207,7 +209,8 @@ TitleScreen::TitleScreen(QWidget* parent) : QWidget(parent) {
     m_language = language;
 
     // The pulse of the two action buttons: 1800 ms forward then back, eased, from 0.35 to 1.
-    m_pulseFrame = FrameClock::instance().add([this](int64_t now) {
+    // Only while the title is shown: a game above it must not keep the frame clock running.
+    new VisibleFrames(this, [this](int64_t now) {
         const double phase = std::fmod(static_cast<double>(now), 3600.0) / 1800.0;
         const double tri = phase <= 1.0 ? phase : 2.0 - phase;
         m_pulse = 0.35 + 0.65 * ease(Curve::easeInOut, tri);
@@ -225,7 +228,7 @@ TitleScreen::TitleScreen(QWidget* parent) : QWidget(parent) {
     loadVersionInfo();
 }
 
-TitleScreen::~TitleScreen() { FrameClock::instance().remove(m_pulseFrame); }
+TitleScreen::~TitleScreen() = default;
 
 bool TitleScreen::isShown() const {
     Navigator* nav = Navigator::of(this);
@@ -363,12 +366,7 @@ void TitleScreen::openLanguageMenu() {
     QPointer<TitleScreen> self(this);
     m_menu = new LanguageMenu(this, m_language->geometry().bottomRight() + QPoint(0, 4), [self](AppLocale locale) {
         LocaleSettings::setLocale(locale);
-        try {
-            auto store = PreferencesStore::obtain();
-            store->setString("app_locale", std::string(languageTag(locale)));
-        } catch (const std::exception& e) {
-            logger().w(std::string("语言设置保存失败: ") + e.what());
-        }
+        storeLanguageChoice(locale, self);
         if (self) self->rebuild();
     });
 }

@@ -3,6 +3,7 @@
 // fails after the old game was torn down leaves for the title screen with a message.
 #include "screens/main_map_fixture.hpp"
 
+#include <QLabel>
 #include <QPushButton>
 
 #include "pack/asset_bundle.hpp"
@@ -117,6 +118,38 @@ TEST_F(MainMapSavesTest, ALoadWhoseSetUpFailsShowsItAndReturnsToTheTitle) {
     EXPECT_FALSE(serviceRegistry().isRegistered<GameState>()) << "no half-built game";
     EXPECT_FALSE(serviceRegistry().isRegistered<GameTimeService>());
     EXPECT_EQ(toastText(), QString("❌ 读取存档失败"));
+}
+
+TEST_F(MainMapSavesTest, ALoadUnderAnOpenDialogLeavesExactlyOneMapScreen) {
+    open();
+    auto save = page->saveGame();
+    settle();
+    ASSERT_TRUE(save.isDone() && save.result());
+    GameSaveService saves(std::make_shared<SaveStorage>());
+    auto listed = saves.listSaves();
+    settle();
+    ASSERT_EQ(listed.result().size(), 1u);
+    dialogs->answer("saveList", listed.result().front());
+    dialogs->answer("loadGameConfirm", true);
+
+    // An event dialog of the old game is on top when the load ends.
+    auto eventDialog = nav()->showDialog(new QLabel("event"), DialogOptions{.fade = false});
+    settle();
+    ASSERT_EQ(nav()->depth(), 3);
+    const QPointer<MainMapPage> oldPage = page;
+    auto load = page->loadGame();
+    for (int i = 0; i < 20 && oldPage; ++i) wait(16);
+
+    EXPECT_TRUE(load.isDone());
+    EXPECT_FALSE(oldPage) << "the old screen is gone, not left running under the new one";
+    EXPECT_TRUE(eventDialog.isDone()) << "the old game's dialog closed with it";
+    EXPECT_EQ(nav()->depth(), 2);
+    int mapScreens = 0;
+    for (int i = 0; i < nav()->depth(); ++i) mapScreens += qobject_cast<MainMapPage*>(nav()->contentAt(i)) ? 1 : 0;
+    EXPECT_EQ(mapScreens, 1);
+    auto* loaded = qobject_cast<MainMapPage*>(nav()->topContent());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(serviceRegistry().find<GameState>(), loaded->gameState());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "audio/audio_manager.hpp"
 #include "services/preferences_store.hpp"
 #include "widgets/dialogs/system_dialogs.hpp"
+#include "widgets/quick_message_overlay.hpp"
 
 using namespace th;
 namespace fs = std::filesystem;
@@ -98,12 +99,28 @@ TEST_F(SettingsDialogTest, EveryControlActsAtOnceWhileTheDialogStaysOpen) {
     EXPECT_EQ(LocaleSettings::currentLocale(), AppLocale::en);
     EXPECT_EQ(child<QLabel>("settingsTitle")->text(), QString("Settings"));
     EXPECT_EQ(JsonFilePreferencesStore(prefsFile).getString("app_locale"), std::optional<std::string>("en"));
+    EXPECT_FALSE(QuickMessageOverlay::isShowing()) << "a stored choice needs no word";
     EXPECT_FALSE(closed.isDone());
     EXPECT_EQ(nav->depth(), 2);
 
     click(child("settingsClose"));
     EXPECT_TRUE(closed.isDone());
     EXPECT_EQ(AudioManager::bgmEnabled, false) << "closing undoes nothing";
+}
+
+TEST_F(SettingsDialogTest, ALanguageThatCannotBeStoredIsStillTakenAndTheToastSaysSoInIt) {
+    PreferencesStore::install(std::make_shared<JsonFilePreferencesStore>(fs::path()));  // nowhere to write
+    auto closed = system_dialogs::showSettings(page, request());
+    h.advance(300);
+    auto* combo = child<QComboBox>("settingsLanguage");
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);  // zhCn -> en
+    h.advance(300);
+    EXPECT_EQ(LocaleSettings::currentLocale(), AppLocale::en);
+    ASSERT_TRUE(QuickMessageOverlay::isShowing());
+    EXPECT_EQ(QuickMessageOverlay::currentToast()->property("message").toString(),
+              QString::fromUtf8("⚠️ The language could not be saved: it applies until the game is closed"));
+    click(child("settingsClose"));
 }
 
 TEST_F(SettingsDialogTest, SaveRunsBeforeClosingLoadAndExitAfter) {

@@ -149,8 +149,15 @@ async::Task<void> MainMapPage::loadGame() {
         }
         co_return;
     }
-    if (!self) co_return;
-    if (auto* nav = self->navigator()) nav->replace(new MainMapPage(loaded->state));
+    // The new screen takes the place of this one and of every route above it (an event dialog, a menu),
+    // so exactly one map screen is left. A screen that is no longer shown leaves no game behind.
+    Navigator* nav = self ? self->navigator() : nullptr;
+    if (!nav || !nav->holds(self)) {
+        auto discard = discardGameServices(loaded->state);
+        co_await discard;
+        co_return;
+    }
+    nav->replaceFrom(self, new MainMapPage(loaded->state));
 }
 
 }  // namespace th

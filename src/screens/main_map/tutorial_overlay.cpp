@@ -17,6 +17,7 @@
 
 #include "app/icons.hpp"
 #include "app/navigator.hpp"
+#include "app/visible_frames.hpp"
 #include "async/task.hpp"
 #include "i18n/locale_settings.hpp"
 #include "i18n/translations.hpp"
@@ -186,7 +187,7 @@ TutorialPulsingArrow::TutorialPulsingArrow(double rotationDegrees, QWidget* pare
     setAttribute(Qt::WA_NoSystemBackground);
     m_startMs = FrameClock::nowMs();
     QPointer<TutorialPulsingArrow> self(this);
-    m_frame = FrameClock::instance().add([self](int64_t now) {
+    new VisibleFrames(this, [self](int64_t now) {
         if (!self) return;
         // 0.8 → 1.2 → 0.8, eased in and out each way.
         const int64_t period = 2 * kHalfPeriodMs;
@@ -196,7 +197,7 @@ TutorialPulsingArrow::TutorialPulsingArrow(double rotationDegrees, QWidget* pare
     });
 }
 
-TutorialPulsingArrow::~TutorialPulsingArrow() { FrameClock::instance().remove(m_frame); }
+TutorialPulsingArrow::~TutorialPulsingArrow() = default;
 
 void TutorialPulsingArrow::placeBox(const QRectF& box) {
     m_box = box;

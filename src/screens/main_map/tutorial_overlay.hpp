@@ -100,7 +100,6 @@ private:
     QRectF m_box;
     double m_scale = 0.8;
     double m_opacity = 0;
-    int m_frame = 0;
     int64_t m_startMs = 0;
 };
 
