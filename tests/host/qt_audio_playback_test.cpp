@@ -26,7 +26,7 @@ TEST(QtAudioPlaybackTest, WithoutAnAudioOutputNoPlayerIsMadeAndTheWarningComesOn
         ++asked;
         return false;
     });
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(playback.createPlayer(), nullptr) << i;
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(playback.createPlayer().get(), nullptr) << i;
     qInstallMessageHandler(previous);
     EXPECT_EQ(asked, 6) << "a device plugged in later is found";
     ASSERT_EQ(capturedWarnings().size(), 1);
