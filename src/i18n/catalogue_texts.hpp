@@ -277,6 +277,8 @@
     X(monthlyCost, "每月消耗: {salary} 金", "每月消耗: {salary} 金", "月間費用: {salary} 金", "Monthly Cost: {salary} gold") \
     X(cancelButton, "取消", "取消", "キャンセル", "Cancel") \
     X(confirmButton, "确认任命", "確認任命", "任命確認", "Confirm Appointment") \
+    X(alreadyHasCivilOfficer, "{city} 已有内政官", "{city} 已有內政官", "{city}には既に内政官がいます", "{city} already has a civil officer") \
+    X(noLongerOwned, "{city} 已不属于本势力", "{city} 已不屬於本勢力", "{city}は既に自勢力の拠点ではありません", "{city} no longer belongs to your faction") \
     X(noticeTitle, "{city} - 内政已满", "{city} - 內政已滿", "{city} - 内政配置済み", "{city} - Civil Post Filled") \
     X(noticeMessage, "{city} 已有内政官 {officer}，每个城池只能任命一名内政官。\n\n如需更换，请先解任当前内政官。", "{city} 已有內政官 {officer}，每個據點只能任命一名內政官。\n\n如需更換，請先解任當前內政官。", "{city}には既に内政官{officer}がいます。各城は1名のみ任命可能です。\n\n交代するには先に現任者を解任してください。", "{city} already has civil officer {officer}. Each city can only have one.\n\nDismiss current officer first to reassign.") \
     X(closeButton, "知道了", "知道了", "了解", "Got it") \
@@ -476,6 +478,7 @@
     X(cooldownSubtitle, "停战冷却期中，还需{days}天", "停戰冷卻期中，還需{days}天", "停戦冷却中、あと{days}日", "Ceasefire cooldown: {days} days remaining") \
     X(jointWarTitle, "请求协战", "請求協戰", "協戦要請", "Request Joint War") \
     X(jointWarSubtitle, "请求该势力协助攻打共同敌人", "請求該勢力協助攻打共同敵人", "共通の敵への協力を要請", "Request this faction to attack a common enemy") \
+    X(jointWarAtWarReason, "与该势力交战中，无法请求协战", "與該勢力交戰中，無法請求協戰", "この勢力と交戦中のため協戦を要請できません", "Not possible while at war with this faction") \
     X(recallTitle, "撤回外交官", "撤回外交官", "外交官召還", "Recall Diplomat") \
     X(recallSubtitle, "{name} 驻于 {capital}", "{name} 駐於 {capital}", "{name}が{capital}に駐在", "{name} stationed at {capital}") \
     X(sendTitle, "派驻外交官", "派駐外交官", "外交官派遣", "Send Diplomat") \
@@ -490,12 +493,15 @@
     X(neutralRefusal, "{target}与我方并无仇怨，无故开战恐失人心。", "{target}與我方並無仇怨，無故開戰恐失人心。", "{target}との間に遺恨はなく、開戦は人心を失います。", "We have no quarrel with {target}. War would lose hearts.") \
     X(friendlyRefusal, "{target}师出无名，切不可轻启战端！", "{target}師出無名，切不可輕啟戰端！", "{target}への宣戦は大義名分がありません！", "We have no cause for war against {target}!") \
     X(alliedRefusal, "{target}岂能恩将仇报、无故兴兵！", "{target}豈能恩將仇報、無故興兵！", "{target}への恩を仇で返すわけにはいきません！", "We cannot betray {target}'s trust!") \
+    X(alreadyAtWar, "已与{target}处于交战状态", "已與{target}處於交戰狀態", "{target}とは既に交戦中です", "Already at war with {target}") \
+    X(cooldownRefusal, "与{target}停战冷却期中，还需{days}天，无法宣战", "與{target}停戰冷卻期中，還需{days}天，無法宣戰", "{target}との停戦冷却中（あと{days}日）のため宣戦できません", "Cannot declare war on {target}: ceasefire cooldown, {days} days remaining") \
 
 // Section `faction.peace`.
 #define TH_TEXTS_FACTION_PEACE(X) \
     X(peaceConfirmationTitle, "停战确认", "停戰確認", "停戦確認", "Confirm Ceasefire") \
     X(peaceMessage, "是否与 {target} 停战？\n停战后关系将恢复到「险恶」以上。", "是否與 {target} 停戰？\n停戰後關係將恢復到「險惡」以上。", "{target}と停戦しますか？\n関係は「険悪」以上に回復します。", "Make peace with {target}?\nRelations will recover above 'Hostile'.") \
     X(peaceAction, "停战", "停戰", "停戦", "Make Peace") \
+    X(noLongerAtWar, "已不再与{target}交战，无需停战", "已不再與{target}交戰，無需停戰", "{target}とは既に交戦していません", "No longer at war with {target}") \
 
 // Section `faction.jointWar`.
 #define TH_TEXTS_FACTION_JOINT_WAR(X) \
@@ -504,6 +510,7 @@
     X(chooserTitle, "请求 {target} 协战", "請求 {target} 協戰", "{target}に協戦を要請", "Request {target} Joint War") \
     X(chooserPrompt, "选择希望协战的目标：", "選擇希望協戰的目標：", "協戦対象を選択：", "Select target for joint war:") \
     X(rowRelationLine, "{target}对其关系：{value}", "{target}對其關係：{value}", "{target}の対象への関係：{value}", "{target}'s relation with them: {value}") \
+    X(targetAlreadyAtWar, "{target}已在与{enemy}交战", "{target}已在與{enemy}交戰", "{target}は既に{enemy}と交戦中です", "{target} is already at war with {enemy}") \
 
 // Section `faction.diplomat`.
 #define TH_TEXTS_FACTION_DIPLOMAT(X) \
@@ -592,6 +599,12 @@
     X(noSavesMessage, "没有找到任何存档", "沒有找到任何存檔", "セーブデータが見つかりません", "No saves found") \
     X(chapterLoadFailed, "❌ 加载章节数据失败: {error}", "❌ 載入章節資料失敗: {error}", "❌ 章データの読込失敗: {error}", "❌ Failed to load chapter: {error}") \
     X(saveReadFailed, "❌ 读取存档失败", "❌ 讀取存檔失敗", "❌ セーブデータの読込失敗", "❌ Failed to load save") \
+    X(loadFailedNamed, "❌ 读取存档「{save}」失败：{reason}", "❌ 讀取存檔「{save}」失敗：{reason}", "❌ セーブ「{save}」を読み込めません：{reason}", "❌ Could not load save \"{save}\": {reason}") \
+    X(reasonMissing, "存档文件已不存在", "存檔檔案已不存在", "セーブファイルが見つかりません", "the save file no longer exists") \
+    X(reasonChapterMissing, "所属章节（第{chapter}章）不存在", "所屬章節（第{chapter}章）不存在", "第{chapter}章が存在しません", "its chapter ({chapter}) does not exist") \
+    X(reasonForm, "文件格式无法识别（可能来自其他版本）", "檔案格式無法識別（可能來自其他版本）", "ファイル形式を認識できません（別のバージョンの可能性）", "its file form is not recognised (perhaps another version)") \
+    X(reasonMismatch, "内容与该章节的数据不符", "內容與該章節的資料不符", "内容がこの章のデータと一致しません", "its contents do not match its chapter's data") \
+    X(reasonDamaged, "存档内容已损坏", "存檔內容已損壞", "セーブ内容が破損しています", "its contents are damaged") \
     X(infoTitleNoSaves, "读取存档", "讀取存檔", "セーブ読込", "Load Save") \
     X(infoMessageNoSaves, "没有找到任何存档", "沒有找到任何存檔", "セーブデータが見つかりません", "No saves found") \
     X(title, "选择存档", "選擇存檔", "セーブ選択", "Select Save") \
@@ -684,6 +697,7 @@
     X(wordForCapital, "首都", "首都", "首都", "Capital") \
     X(factionWithoutCapital, "该势力没有首都", "該勢力沒有首都", "この勢力に首都がありません", "This faction has no capital") \
     X(jointWarRefused, "{faction} 拒绝了协战请求", "{faction} 拒絕了協戰請求", "{faction}が協戦を拒否", "{faction} refused the joint war request") \
+    X(factionGone, "该势力已不存在，命令取消", "該勢力已不存在，命令取消", "その勢力は既に存在しないため、命令を取り消しました", "That faction no longer exists; order cancelled") \
     X(jointWarReason, "响应{player}的协战请求", "響應{player}的協戰請求", "{player}の協戦要請に応答", "Responding to {player} joint war request") \
     X(jointWarAgreed, "{faction} 同意协战，已向 {enemy} 宣战！", "{faction} 同意協戰，已向 {enemy} 宣戰！", "{faction}が協戦に同意、{enemy}に宣戦！", "{faction} agreed to joint war against {enemy}!") \
     X(warReason, "玩家主动宣战", "玩家主動宣戰", "プレイヤー宣戦", "Player declared war") \

@@ -190,6 +190,30 @@ TEST_F(CityActionMenuTest, RelocationIsCheckedAgainWhenConfirmed) {
     tapOutside();
 }
 
+TEST_F(CityActionMenuTest, ADisabledRowsReasonIsReadWhole) {
+    TranslationProvider fonts(h.window.get());  // the locale's fonts, as the program applies them
+    fonts.rebuild();
+    setProductivity(kLuoyang, 1800);
+    for (const auto& [w, hgt] : std::vector<std::pair<int, int>>{{800, 600}, {1920, 1080}}) {
+        resizeWindow(w, hgt);
+        for (AppLocale l : kAllLocales) {
+            SCOPED_TRACE(std::string(localeTag(l)) + " " + std::to_string(w));
+            LocaleSettings::setLocale(l);
+            auto task = open(kLuoyang);
+            auto* reason = child<QLabel>("cityMenuRelocateSubtitle");
+            ASSERT_NE(reason, nullptr);
+            EXPECT_EQ(reason->text(), reason->property("fullText").toString()) << "nothing cut away";
+            EXPECT_TRUE(reason->text().contains(QStringLiteral("2400")));
+            // Every line of it lies inside the label and the label inside the menu.
+            EXPECT_GE(reason->height(), reason->heightForWidth(reason->width()));
+            const QRect r(reason->mapTo(top(), QPoint(0, 0)), reason->size());
+            EXPECT_TRUE(top()->rect().contains(r));
+            shoot("city_action_menu_reason_" + std::string(localeTag(l)) + "_" + std::to_string(w));
+            tapOutside();
+        }
+    }
+}
+
 TEST_F(CityActionMenuTest, WidthFollowsTheScreen) {
     for (const auto& [screen, expected] : std::vector<std::pair<int, int>>{{200, 270}, {350, 297}, {1000, 340}}) {
         resizeWindow(screen, 600);

@@ -42,8 +42,10 @@ QWidget* FactionPanel::buildCard(const Faction& faction, int cityCount) {
     auto* card = new PanelCard(nullptr, QStringLiteral("factionCard"),
                                isPlayer ? withOpacity(palette::gold, 0.5) : C::cardBorder);
     card->setProperty("factionId", faction.id);
-    card->onTap = [tap = m_onFactionTap, faction] {
-        if (tap) tap(faction);
+    // The faction as the game holds it at the tap, not as the row was drawn.
+    card->onTap = [tap = m_onFactionTap, state = m_gameState, faction] {
+        auto live = state->factions.find(faction.id);
+        if (tap) tap(live != state->factions.end() ? live->second : faction);
     };
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(10, 10, 10, 10);

@@ -224,6 +224,8 @@ void MainMapPage::cancelEventSubscriptions() {
 void MainMapPage::handleDailyUpdate(const AiDailyUpdateEvent& event) {
     ++m_dailyUpdateVersion;
     refreshFactionDetail();
+    // An open side panel follows the day (the date chip may have let the game run under it).
+    if (m_activeSidePanel != SidePanel::none) syncSidePanel();
     if (event.changedCities.empty()) return;
     if (m_mapGame && m_mapGame->cityMapWorld()) {
         for (int idx : event.changedCities) {

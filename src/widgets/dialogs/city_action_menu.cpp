@@ -195,14 +195,12 @@ private:
                             .arg(enabled ? QStringLiteral("#F0D9B5") : QStringLiteral("#9C8672")),
                         false);
         t->setText(qs(title));
+        // Wraps rather than cuts: a disabled row shows no tooltip, and its reason (with the figure that
+        // decides it) must be read whole.
         auto* s = label(row, objectName + "Subtitle",
                         QStringLiteral("font-size: 12px; color: %1;")
-                            .arg(enabled ? QStringLiteral("#BCA58A") : QStringLiteral("#8A7A6A")),
-                        false);
-        // One line, cut with an ellipsis: the room is the row's width less the icon, chevron and margins.
-        const int room = width() - 24 - 34 - 10 - 18 - 10 - 18;
-        s->setText(s->fontMetrics().elidedText(subtitle, Qt::ElideRight, std::max(40, room)));
-        s->setToolTip(subtitle);
+                            .arg(enabled ? QStringLiteral("#BCA58A") : QStringLiteral("#8A7A6A")));
+        s->setText(subtitle);
         s->setProperty("fullText", subtitle);
         texts->addWidget(t);
         texts->addWidget(s);
