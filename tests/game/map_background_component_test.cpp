@@ -173,6 +173,19 @@ TEST_F(MapBackgroundComponentTest, DecodesEachTileFromItsOwnFilesHalfOnesFirst) 
     EXPECT_GT(small->decodedTileCount(), 0u);
 }
 
+TEST_F(MapBackgroundComponentTest, APictureOfTheMapsOwnSizeIsCutOnWholePixels) {
+    writeTileFiles();
+    auto bg = load();
+    // 3584 / 5975 × 5975 comes out a hair above 3584: such an edge must not widen a tile by a pixel.
+    for (int r = 0; r < bg->rows(); ++r)
+        for (int c = 0; c < bg->columns(); ++c) {
+            const QRectF s = bg->tileSourceRect(r, c);
+            for (const double edge : {s.left(), s.top(), s.right(), s.bottom()})
+                EXPECT_EQ(edge, std::round(edge)) << r << "," << c;
+        }
+    EXPECT_EQ(bg->tileSourceRect(6, 3).height(), 514);
+}
+
 TEST_F(MapBackgroundComponentTest, TileFilesThatDoNotMatchThePictureAreNotUsed) {
     writeTileFiles(12345);  // the picture changed since the tiles were cut
     auto bg = load();
