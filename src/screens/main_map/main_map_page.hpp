@@ -141,6 +141,9 @@ public:
 
     // WindowListener
     void onWindowClose() override;
+    /// Desktop systems report no hidden application for a minimised window: it counts as one here.
+    void onWindowMinimize() override { onAppLifecycleChanged(Qt::ApplicationHidden); }
+    void onWindowRestore() override { onAppLifecycleChanged(Qt::ApplicationActive); }
 
     /// The computer's "incoming enemy" test of a march confirmation (whether another faction's army
     /// heads through the route's first leg).
