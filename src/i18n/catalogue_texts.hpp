@@ -71,6 +71,7 @@
     X(eraLine, "公元 {year} 年", "公元 {year} 年", "西暦 {year} 年", "{year} AD") \
     X(factionChip, "{count} 势力", "{count} 勢力", "{count} 勢力", "{count} Factions") \
     X(cityChip, "{count} 城池", "{count} 據點", "{count} 拠点", "{count} Cities") \
+    X(cityChipOne, "{count} 城池", "{count} 據點", "{count} 拠点", "{count} City") \
 
 // Section `situationIntro`.
 #define TH_TEXTS_SITUATION_INTRO(X) \
@@ -90,7 +91,9 @@
     X(errorView, "资源加载失败", "資源載入失敗", "リソースの読み込みに失敗", "Failed to load resources") \
     X(errorViewButton, "重试", "重試", "再試行", "Retry") \
     X(citiesTag, "{count}城", "{count}城", "{count}城", "{count} Cities") \
+    X(citiesTagOne, "{count}城", "{count}城", "{count}城", "{count} City") \
     X(officersTag, "{count}将", "{count}將", "{count}将", "{count} Officers") \
+    X(officersTagOne, "{count}将", "{count}將", "{count}将", "{count} Officer") \
     X(separatorBetweenTheTwoTags, "·", "·", "·", "·") \
     X(startFailure, "初始化游戏服务失败: {theErrorsText}", "初始化遊戲服務失敗: {theErrorsText}", "初期化に失敗: {theErrorsText}", "Failed to initialize: {theErrorsText}") \
 
@@ -181,7 +184,7 @@
     X(sectionSaveManagement, "存档管理", "存檔管理", "セーブ管理", "Save Management") \
     X(saveButton, "保存当前游戏", "儲存當前遊戲", "現在のゲームを保存", "Save Current Game") \
     X(loadButton, "读取游戏存档", "讀取遊戲存檔", "セーブデータを読込", "Load Game Save") \
-    X(saveHint, "💡 游戏会自动保存，读档将覆盖当前进度", "💡 遊戲會自動儲存，讀檔將覆蓋當前進度", "💡 ゲームは自動保存されます。読込で現在の進行が上書きされます", "💡 Game auto-saves. Loading will overwrite current progress") \
+    X(saveHint, "💡 读档将覆盖当前进度", "💡 讀檔將覆蓋當前進度", "💡 読込で現在の進行が上書きされます", "💡 Loading a save overwrites current progress") \
     X(sectionAudioSettings, "音频设置", "音訊設定", "オーディオ設定", "Audio Settings") \
     X(musicSwitch, "背景音乐", "背景音樂", "BGM", "Background Music") \
     X(soundEffectsSwitch, "战斗音效", "戰鬥音效", "効果音", "Sound Effects") \
@@ -205,6 +208,7 @@
     X(disasterPreventionLabel, "防灾值", "防災值", "防災値", "Disaster Prev.") \
     X(garrisonTitle, "驻军武将", "駐軍武將", "駐軍武将", "Garrison Officers") \
     X(garrisonBadgeAfterTheNumberOfEntries, "人 • ", "人 • ", "人 • ", " officers • ") \
+    X(garrisonBadgeAfterOneEntry, "人 • ", "人 • ", "人 • ", " officer • ") \
     X(garrisonBadgeAfterTheTroops, "兵", "兵", "兵", " troops") \
     X(noGarrison, "暂无驻军", "暫無駐軍", "駐兵なし", "No Garrison") \
     X(fullWidthCardBeforeTheMorale, "士气 ", "士氣 ", "士気 ", "Morale ") \
@@ -322,14 +326,14 @@
     X(expeditionSuccess, "{officer} 率领 {troops} 兵力出征！驻扎于{city}", "{officer} 率領 {troops} 兵力出征！駐紮於{city}", "{officer}が{troops}の兵力で出征！{city}に駐屯", "{officer} launched expedition with {troops} troops! Stationed at {city}") \
     X(expeditionFailed, "出征失败: {failure}", "出征失敗: {failure}", "出征失敗: {failure}", "Expedition failed: {failure}") \
     X(appointment, "{officer} 已任命为 {city} 的内政官", "{officer} 已任命為 {city} 的內政官", "{officer}を{city}の内政官に任命", "{officer} appointed as civil officer of {city}") \
-    X(dismissal, "已解除内政职务，返回{capital}", "已解除內政職務，返回{capital}", "内政職を解任、{capital}へ帰還", "Civil post dismissed, returning to {capital}") \
+    X(dismissal, "已解除内政职务，返回{capital}", "已解除內政職務，返回{capital}", "内政職を解任、{capital}へ帰還", "dismissed from civil post, returning to {capital}") \
     X(noAssignment, "未找到该武将的外交任务", "未找到該武將的外交任務", "この武将の外交任務が見つかりません", "No diplomatic assignment found") \
-    X(recall, "已从 {faction} 撤回并解除外交职务", "已從 {faction} 撤回並解除外交職務", "{faction}から召還、外交職を解任", "Recalled from {faction}, diplomatic duty ended") \
-    X(noArmy, "没有军队信息", "沒有軍隊資訊", "軍情報なし", "No army info") \
+    X(recall, "已从 {faction} 撤回并解除外交职务", "已從 {faction} 撤回並解除外交職務", "{faction}から召還、外交職を解任", "recalled from {faction}, diplomatic duty ended") \
+    X(noArmy, "没有军队信息", "沒有軍隊資訊", "軍情報なし", "has no army info") \
     X(located, "已定位到 {officer} 的实时行军位置", "已定位到 {officer} 的實時行軍位置", "{officer}の行軍位置を確認", "Located {officer}'s march position") \
     X(noCandidate, "没有可派驻的势力（可能已全部派驻或势力已灭亡）", "沒有可派駐的勢力（可能已全部派駐或勢力已滅亡）", "派遣可能な勢力がありません", "No available factions for diplomacy") \
     X(postingRefused, "派驻失败：可能已有外交官在该势力", "派駐失敗：可能已有外交官在該勢力", "任命失敗：既に外交官が駐在", "Appointment failed: diplomat already posted there") \
-    X(posted, "已被任命为驻 {faction} 外交官", "已被任命為駐 {faction} 外交官", "{faction}駐在外交官に任命", "Appointed as diplomat to {faction}") \
+    X(posted, "已被任命为驻 {faction} 外交官", "已被任命為駐 {faction} 外交官", "{faction}駐在外交官に任命", "appointed as diplomat to {faction}") \
     X(recruited, "{name} 被成功招降！", "{name} 被成功招降！", "{name}の登用に成功！", "{name} has been recruited!") \
     X(refused, "{name} 拒绝投降（成功率{percent}%, 忠诚度降至{loyalty}）", "{name} 拒絕投降（成功率{percent}%, 忠誠度降至{loyalty}）", "{name}は登用を拒否（成功率{percent}%、忠誠度{loyalty}に低下）", "{name} refused (rate: {percent}%, loyalty dropped to {loyalty})") \
     X(released, "{name} 已被释放", "{name} 已被釋放", "{name}を釈放", "{name} has been released") \
@@ -361,16 +365,19 @@
     X(hintLoyalty80OrMore, "（难以招降）", "（難以招降）", "（登用困難）", "(Hard to recruit)") \
     X(successRate, "成功率: {percent}%", "成功率: {percent}%", "成功率: {percent}%", "Success Rate: {percent}%") \
     X(cooldown, "冷却: {days}天", "冷卻: {days}天", "クールダウン: {days}日", "Cooldown: {days} days") \
+    X(cooldownOne, "冷却: {days}天", "冷卻: {days}天", "クールダウン: {days}日", "Cooldown: {days} day") \
     X(recruitTitle, "登用", "登用", "登用", "Recruit") \
     X(recruitSubtitle, "尝试招降此武将（成功率{percent}%）", "嘗試招降此武將（成功率{percent}%）", "登用を試みる（成功率{percent}%）", "Attempt recruitment ({percent}% success)") \
     X(coolingTitle, "登用（冷却中）", "登用（冷卻中）", "登用（冷却中）", "Recruit (Cooling)") \
     X(waitingSubtitle, "还需等待 {days} 天", "還需等待 {days} 天", "あと{days}日お待ちください", "Wait {days} more days") \
+    X(waitingSubtitleOne, "还需等待 {days} 天", "還需等待 {days} 天", "あと{days}日お待ちください", "Wait {days} more day") \
     X(releaseTitle, "释放", "釋放", "釈放", "Release") \
     X(releaseSubtitle, "释放此武将", "釋放此武將", "この武将を釈放", "Release this officer") \
     X(executeTitle, "处斩", "處斬", "処刑", "Execute") \
     X(executeSubtitle, "处死此武将（不可恢复）", "處死此武將（不可恢復）", "この武将を処刑（取消不可）", "Execute this officer (irreversible)") \
     X(noteForAnotherFactionsPrisoner, "此武将被其他势力俘虏", "此武將被其他勢力俘虜", "この武将は他勢力に捕獲されています", "This officer is captured by another faction") \
     X(cooldownToast, "距上次招降尚需等待 {days} 天", "距上次招降尚需等待 {days} 天", "あと{days}日必要", "Must wait {days} more days") \
+    X(cooldownToastOne, "距上次招降尚需等待 {days} 天", "距上次招降尚需等待 {days} 天", "あと{days}日必要", "Must wait {days} more day") \
     X(confirmationTitle, "确认处斩", "確認處斬", "処刑確認", "Confirm Execution") \
     X(confirmationQuestion, "确定要处斩 {name} 吗？此操作不可恢复。", "確定要處斬 {name} 嗎？此操作不可恢復。", "{name}を処刑しますか？この操作は取り消せません。", "Execute {name}? This cannot be undone.") \
     X(confirmButton, "确认处斩", "確認處斬", "処刑確認", "Confirm Execution") \
@@ -476,6 +483,7 @@
     X(atWarSubtitle, "与该势力停止战争状态", "與該勢力停止戰爭狀態", "この勢力との戦争を終了", "End war with this faction") \
     X(openWarSubtitle, "向该势力宣战", "向該勢力宣戰", "この勢力に宣戦布告", "Declare war on this faction") \
     X(cooldownSubtitle, "停战冷却期中，还需{days}天", "停戰冷卻期中，還需{days}天", "停戦冷却中、あと{days}日", "Ceasefire cooldown: {days} days remaining") \
+    X(cooldownSubtitleOne, "停战冷却期中，还需{days}天", "停戰冷卻期中，還需{days}天", "停戦冷却中、あと{days}日", "Ceasefire cooldown: {days} day remaining") \
     X(jointWarTitle, "请求协战", "請求協戰", "協戦要請", "Request Joint War") \
     X(jointWarSubtitle, "请求该势力协助攻打共同敌人", "請求該勢力協助攻打共同敵人", "共通の敵への協力を要請", "Request this faction to attack a common enemy") \
     X(jointWarAtWarReason, "与该势力交战中，无法请求协战", "與該勢力交戰中，無法請求協戰", "この勢力と交戦中のため協戦を要請できません", "Not possible while at war with this faction") \
@@ -522,7 +530,7 @@
     X(statusLine, "• 状态：{officer} 将处于外交状态", "• 狀態：{officer} 將處於外交狀態", "• {officer}は外交状態になります", "• {officer} will enter diplomatic status") \
     X(recallNote, "• 撤回后将返回己方首都", "• 撤回後將返回己方首都", "• 召還後は自軍首都へ帰還", "• Will return to capital upon recall") \
     X(postingFailedToast, "派驻失败：可能已有外交官在该势力", "派駐失敗：可能已有外交官在該勢力", "任命失敗：既に外交官が駐在", "Assignment failed: diplomat already posted") \
-    X(postedToastAfterTheOfficerAndOneSpace, "已被任命为驻 {target} 外交官", "已被任命為駐 {target} 外交官", "{target}駐在外交官に任命", "Appointed as diplomat to {target}") \
+    X(postedToastAfterTheOfficerAndOneSpace, "已被任命为驻 {target} 外交官", "已被任命為駐 {target} 外交官", "{target}駐在外交官に任命", "appointed as diplomat to {target}") \
     X(recallTitle, "撤回外交官", "撤回外交官", "外交官召還", "Recall Diplomat") \
     X(recallMessage, "确定要撤回驻 {target} 的外交官 {name} 吗？", "確定要撤回駐 {target} 的外交官 {name} 嗎？", "{target}駐在の外交官{name}を召還しますか？", "Recall diplomat {name} from {target}?") \
     X(consequencesHeading, "撤回后果", "撤回後果", "召還の影響", "Consequences") \
@@ -692,6 +700,7 @@
     X(noRouteOnward, "从 {city} 无法到达首都", "從 {city} 無法到達首都", "{city}から首都に到達できません", "Cannot reach capital from {city}") \
     X(capitalMovedNoOfficerMoved, "首都已迁移至 {city}", "首都已遷移至 {city}", "首都を{city}に移転", "Capital moved to {city}") \
     X(capitalMovedWithOfficers, "首都已迁移至 {city}，{n} 名武将随迁", "首都已遷移至 {city}，{n} 名武將隨遷", "首都を{city}に移転、{n}名の武将が随行", "Capital moved to {city}, {n} officers transferred") \
+    X(capitalMovedWithOneOfficer, "首都已迁移至 {city}，{n} 名武将随迁", "首都已遷移至 {city}，{n} 名武將隨遷", "首都を{city}に移転、{n}名の武将が随行", "Capital moved to {city}, {n} officer transferred") \
     X(civilOfficerAppointed, "{officer} 已任命为 {city} 的内政官", "{officer} 已任命為 {city} 的內政官", "{officer}を{city}の内政官に任命", "{officer} appointed as civil officer of {city}") \
     X(civilOfficerDismissed, "{officer} 已解除 {city} 的内政职务，返回{capital}", "{officer} 已解除 {city} 的內政職務，返回{capital}", "{officer}の{city}内政職を解任、{capital}へ帰還", "{officer} dismissed from {city}, returning to {capital}") \
     X(wordForCapital, "首都", "首都", "首都", "Capital") \

@@ -20,7 +20,8 @@ std::string progressText(std::size_t cities, std::size_t officers) {
     const std::string n = std::to_string(cities);
     const std::string m = std::to_string(officers);
     return byLocale("拥有" + n + "座城池，" + m + "名武将", "擁有" + n + "座城池，" + m + "名武將",
-                    n + "城、武将" + m + "名", n + " cities, " + m + " officers");
+                    n + "城、武将" + m + "名",
+                    n + (cities == 1 ? " city, " : " cities, ") + m + (officers == 1 ? " officer" : " officers"));
 }
 
 std::string optionalText(const std::optional<int>& v) { return v ? std::to_string(*v) : "null"; }

@@ -52,7 +52,7 @@ TEST_F(CityActionMenuTest, RelocationCheckAppliesItsTestsInOrder) {
     ASSERT_EQ(cityState(kXuchang).productivity, 2400);
     EXPECT_EQ(check(kXuchang), "This city is already the capital");
     EXPECT_EQ(check(kHulao), "Battlefields cannot be capital");
-    EXPECT_EQ(check(kYe), "City scale is lower than current capital (大都市)");
+    EXPECT_EQ(check(kYe), "City scale is lower than current capital (Large)") << "the type in the player's language";
     setProductivity(kLuoyang, 2399);
     EXPECT_EQ(check(kLuoyang), "Productivity is lower than current capital (2400)");
     setProductivity(kLuoyang, 2400);
@@ -138,12 +138,16 @@ TEST_F(CityActionMenuTest, RelocationAsksAndOnlyYesMovesTheCapital) {
         SCOPED_TRACE(no);
         click("cityMenuRelocate");
         ASSERT_EQ(top()->objectName(), "relocateConfirm");
+        auto* menu = nav->findChild<QWidget*>("cityActionMenu");
+        ASSERT_NE(menu, nullptr);
+        EXPECT_FALSE(menu->isVisible()) << "no frame of the menu stands around the confirmation";
         EXPECT_EQ(text("relocateConfirmFrom"), QString::fromUtf8("许昌"));
         EXPECT_EQ(text("relocateConfirmTo"), QString::fromUtf8("洛阳"));
         if (std::string(no) == "outside") tapOutside();
         else click(no);
         ASSERT_EQ(nav->depth(), 2);
         EXPECT_EQ(top()->objectName(), "cityActionMenu") << "the menu stays open";
+        EXPECT_TRUE(top()->isVisible()) << "and shows again";
         EXPECT_TRUE(calls.empty());
     }
     int waiting = 0;  // the faction's standby officers in the old capital

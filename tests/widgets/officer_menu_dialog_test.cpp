@@ -116,7 +116,7 @@ TEST_F(OfficerMenuDialogTest, DismissalSendsTheCivilOfficerToTheCapital) {
     EXPECT_EQ(s.taskStatus, OfficerTaskStatus::standby);
     EXPECT_EQ(s.cityIdx, 0) << "许昌 is the capital";
     EXPECT_EQ(refreshes, 1);
-    EXPECT_EQ(takeToast(), "曹操 Civil post dismissed, returning to 許昌")
+    EXPECT_EQ(takeToast(), "曹操 dismissed from civil post, returning to 許昌")
         << "English shows the traditional names";
 }
 

@@ -1,4 +1,5 @@
 // The side panel's city list: the player's cities with their growth, production, defence and troops.
+#include "models/shown_names.hpp"
 #include "screens/main_map/city_panel.hpp"
 
 #include <QHBoxLayout>
@@ -84,7 +85,7 @@ QString cityTypeText(const City& city) {
         case 2: return qs(byLocale("大都市", "大都市", "大都市", "Large"));
         case 3: return qs(byLocale("战场", "戰場", "戦場", "Battle"));
         case 4: return qs(byLocale("关卡", "關卡", "関所", "Pass"));
-        default: return qs(city.cityTypeName);
+        default: return qs(cityTypeLabel(city));
     }
 }
 

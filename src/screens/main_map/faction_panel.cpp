@@ -80,7 +80,7 @@ QWidget* FactionPanel::buildCard(const Faction& faction, int cityCount) {
             auto officer = m_gameState->officers.find(diplomat->officerId);
             if (officer != m_gameState->officers.end()) {
                 title->addSpacing(6);
-                title->addWidget(iconText(card, QStringLiteral("diplomatMark"), "badge", qs(officer->second.name),
+                title->addWidget(iconText(card, QStringLiteral("diplomatMark"), "badge", qs(officer->second.displayName()),
                                           QColor::fromRgba(0xFFAB47BC), 11, 12, 500));
             }
         }

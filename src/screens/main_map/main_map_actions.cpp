@@ -77,7 +77,7 @@ void relocateCapital(MainMapPage& page, const City& city) {
     toast(&page,
           moved.officersMoved < 1
               ? fillText(tx.capitalMovedNoOfficerMoved, {{"city", name}})
-              : fillText(tx.capitalMovedWithOfficers, {{"city", name}, {"n", std::to_string(moved.officersMoved)}}),
+              : fillText(moved.officersMoved == 1 ? tx.capitalMovedWithOneOfficer : tx.capitalMovedWithOfficers, {{"city", name}, {"n", std::to_string(moved.officersMoved)}}),
           toastStyle("flag", 0xDDFF8F00));
 }
 

@@ -245,7 +245,7 @@ void MainMapPage::onVictory() {
     addPause("victory");
     if (auto audio = registeredAudioManager()) auto play = audio->playBgm(AudioManager::victoryTrack);
     std::string name(t().mainMap.player);
-    if (auto faction = m_gameState->selectedFaction()) name = faction->name;
+    if (auto faction = m_gameState->selectedFaction()) name = faction->displayName();
     QPointer<MainMapPage> self(this);
     if (auto* dialogs = GameDialogs::instance())
         dialogs->showVictory(dialogContext(), [self] {

@@ -216,6 +216,8 @@ private:
 
     // Side panels (side_panel_host.cpp).
     void syncSidePanel();
+    /// The open side panel's title and list in the current locale.
+    void retranslateSidePanel();
     main_map::SidePanelList* buildSidePanelList(SidePanel panel);
 
     // Taps and march orders (main_map_orders.cpp).

@@ -86,7 +86,7 @@ QString officerTaskDetail(const GameState& state, const Officer& officer, const 
             auto posting = state.getDiplomatAssignmentByOfficer(officer.id);
             if (!posting) return {};
             auto faction = state.factions.find(posting->toFactionId);
-            return faction == state.factions.end() ? QString() : qs(faction->second.name);
+            return faction == state.factions.end() ? QString() : qs(faction->second.displayName());
         }
         case OfficerTaskStatus::standby: return {};
     }

@@ -1,3 +1,4 @@
+#include "models/shown_names.hpp"
 #include "widgets/dialogs/city_action_menu.hpp"
 
 #include <QGraphicsOpacityEffect>
@@ -158,7 +159,7 @@ private:
                                           " padding: 0px 8px; font-size: 11px;")
                                .arg(cssRgba(tint, 45), tint.name(), cssRgba(tint, 140)),
                            false);
-        chip->setText(QString::fromStdString(city.cityTypeName));
+        chip->setText(QString::fromStdString(cityTypeLabel(city)));
         chipRow->addWidget(chip);
         chipRow->addStretch();
         col->addLayout(chipRow);
@@ -233,8 +234,11 @@ private:
     }
 
     static async::Task<void> awaitRelocation(QPointer<CityMenuCard> self, QPointer<Navigator> nav, QWidget* confirm) {
+        // The menu waits out of sight: its taller frame would stand around the confirmation's.
+        if (self) self->hide();
         auto pending = nav->showDialogFor<bool>(confirm, barrier(true));
         const std::optional<bool> answer = co_await pending;
+        if (self) self->show();
         if (answer != std::optional<bool>(true)) co_return;
         if (!self || !nav || !nav->holds(self)) co_return;  // the menu has gone meanwhile
         self->relocationConfirmed();
@@ -376,7 +380,7 @@ CityActionMenuDialog::RelocationCheck CityActionMenuDialog::canRelocateCapital(c
     if (!capital || !capitalState) return {true, {}};
     if (city.cityType > 2) return {false, std::string(r.battlefieldOrPass)};
     if (city.cityType < capital->cityType && capital->cityType <= 2)
-        return {false, fillText(r.smallerCityType, {{"capitalsTypeName", capital->cityTypeName}})};
+        return {false, fillText(r.smallerCityType, {{"capitalsTypeName", cityTypeLabel(*capital)}})};
     if (cityState.productivity < capitalState->productivity)
         return {false,
                 fillText(r.lowerProductivity, {{"capitalsProductivity", std::to_string(capitalState->productivity)}})};

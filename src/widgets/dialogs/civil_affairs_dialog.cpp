@@ -1,3 +1,4 @@
+#include "models/shown_names.hpp"
 #include "widgets/dialogs/civil_affairs_dialog.hpp"
 
 #include <QGraphicsOpacityEffect>
@@ -380,7 +381,7 @@ void CivilAffairsDialog::rebuildList() {
                                               " font-size: 10px; padding: 0px 5px;")
                                    .arg(typeColor.name(), css(typeColor, 0.15), css(typeColor, 0.6)),
                                false);
-        typeChip->setText(QString::fromStdString(city.cityTypeName));
+        typeChip->setText(QString::fromStdString(cityTypeLabel(city)));
         top->addWidget(typeChip);
         top->addStretch();
         tv->addLayout(top);

@@ -385,7 +385,7 @@ async::Task<void> show(QWidget* context, FactionMenuRequest request) {
     const std::optional<DiplomatAssignment> diplomat = gs.getDiplomatBetween(p, tId);
     std::string diplomatName;
     if (diplomat) {
-        if (auto it = gs.officers.find(diplomat->officerId); it != gs.officers.end()) diplomatName = it->second.name;
+        if (auto it = gs.officers.find(diplomat->officerId); it != gs.officers.end()) diplomatName = it->second.displayName();
     }
     const int cooldown = atWar ? 0 : gs.getPeaceCooldownDaysLeft(p, tId, r->currentDay);
 
@@ -536,7 +536,7 @@ async::Task<void> show(QWidget* context, FactionMenuRequest request) {
             war->subtitle->setText(atWar ? qs(tx.atWarSubtitle)
                                    : cooldown < 1
                                        ? qs(tx.openWarSubtitle)
-                                       : qs(fillText(tx.cooldownSubtitle, {{"days", std::to_string(cooldown)}})));
+                                       : qs(fillText(cooldown == 1 ? tx.cooldownSubtitleOne : tx.cooldownSubtitle, {{"days", std::to_string(cooldown)}})));
         }
         if (joint) {
             joint->title->setText(qs(tx.jointWarTitle));

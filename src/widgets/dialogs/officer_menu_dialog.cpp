@@ -379,7 +379,8 @@ async::Task<void> runMenu(MenuArgs args) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
-                                         " QScrollArea > QWidget > QWidget { background: transparent; }"));
+                                         " QScrollArea > QWidget > QWidget { background: transparent; }") +
+                          dialog_style::slimScrollBar());
     auto* list = new QWidget;
     auto* lv = new QVBoxLayout(list);
     lv->setContentsMargins(0, 0, 0, 0);

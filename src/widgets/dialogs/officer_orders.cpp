@@ -249,7 +249,7 @@ void onOfficerDismissDiplomacy(MenuArgs args) {
         return;
     }
     const auto to = state.factions.find(posting->toFactionId);
-    const std::string factionName = to != state.factions.end() ? to->second.name : std::string(unknownFactionName());
+    const std::string factionName = to != state.factions.end() ? to->second.displayName() : std::string(unknownFactionName());
     state.cancelDiplomatAssignment(posting->id);
     if (args.callbacks.onRefresh) args.callbacks.onRefresh();
     toast(args.context,
