@@ -324,9 +324,9 @@ QWidget* FactionSelectionPage::buildCardLayout(const TierLayout& layout) {
             name->setAlignment(Qt::AlignHCenter);
             name->setObjectName("factionName");
             col->addWidget(name);
-            const QString citiesText = qs(fillText(tx.citiesTag, {{"count", std::to_string(faction.cityCount)}}));
+            const QString citiesText = qs(fillText(faction.cityCount == 1 ? tx.citiesTagOne : tx.citiesTag, {{"count", std::to_string(faction.cityCount)}}));
             const QString officersText =
-                qs(fillText(tx.officersTag, {{"count", std::to_string(faction.officerCount)}}));
+                qs(fillText(faction.officerCount == 1 ? tx.officersTagOne : tx.officersTag, {{"count", std::to_string(faction.officerCount)}}));
             const QString separator = qs(tx.separatorBetweenTheTwoTags);
             const QFontMetrics tagMetrics(Fonts::ui(tagSize));
             const int rowWidth = tagMetrics.horizontalAdvance(citiesText + separator + officersText) + 2 * (tagSize + 4) + 16;

@@ -1,4 +1,5 @@
 #include "screens/title_screen.hpp"
+#include "screens/save_load_failure_text.hpp"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -313,32 +314,16 @@ async::Task<void> TitleScreen::loadSavedGame() {
         }
         loading = dialogs->showLoading(this, std::string(t().title.loadingSave));
         std::optional<LoadedGame> loaded;
-        try {
-            auto citiesTask = DataService::loadCities();
-            auto cities = co_await citiesTask;
-            auto officersTask = DataService::loadAllOfficers(choice->scenarioId);
-            auto officers = co_await officersTask;
-            CityMap cityMap;
-            for (const City& c : *cities) cityMap.insert_or_assign(c.idx, c);
-            OfficerMap officerMap;
-            for (const Officer& o : officers) officerMap.insert_or_assign(o.id, o);
-            auto loadTask = GameSaveService(std::make_shared<SaveStorage>()).loadGame(cityMap, officerMap, choice->id);
-            loaded = co_await loadTask;
-        } catch (const std::exception& e) {
-            logger().e("读取存档失败", e);
-            if (!self) co_return;
-            if (loading) nav->removeRouteOf(loading);
-            m_loadingSave = false;
-            QuickMessageOverlay::show(this, qs(t().save.loadError), failureToast);
-            co_return;
-        }
+        auto loadTask = GameSaveService(std::make_shared<SaveStorage>()).loadListedSave(*choice);
+        SaveLoadOutcome outcome = co_await loadTask;
         if (!self) co_return;
         if (loading) nav->removeRouteOf(loading);
-        if (!loaded) {
+        if (!outcome.game) {
             m_loadingSave = false;
-            QuickMessageOverlay::show(this, qs(t().title.saveReadFailure), failureToast);
+            QuickMessageOverlay::show(this, qs(saveLoadFailureText(*choice, outcome.failure)), failureToast);
             co_return;
         }
+        loaded = std::move(outcome.game);
         try {
             auto setup = startGameServices(loaded->state, loaded->currentGameDate);
             co_await setup;

@@ -141,6 +141,29 @@ TEST_F(SettingsDialogTest, SaveRunsBeforeClosingLoadAndExitAfter) {
     EXPECT_TRUE(closed.isDone()) << "a tap outside closes it";
 }
 
+TEST_F(SettingsDialogTest, SaveHintPromisesNoSavingByItself) {
+    // The game saves only when the player asks; the hint warns about loading and claims nothing more.
+    struct Case {
+        AppLocale locale;
+        const char* autoSaveClaim;
+        const char* overwrites;
+    };
+    const Case cases[] = {{AppLocale::zhCn, "自动保存", "覆盖当前进度"},
+                          {AppLocale::zhTw, "自動儲存", "覆蓋當前進度"},
+                          {AppLocale::ja, "自動保存", "上書き"},
+                          {AppLocale::en, "auto-save", "overwrites current progress"}};
+    for (const auto& c : cases) {
+        LocaleSettings::setLocale(c.locale);
+        auto closed = system_dialogs::showSettings(page, request());
+        h.advance(300);
+        const QString hint = child<QLabel>("settingsSaveHint")->text();
+        EXPECT_FALSE(hint.contains(QString::fromUtf8(c.autoSaveClaim))) << hint.toStdString();
+        EXPECT_TRUE(hint.contains(QString::fromUtf8(c.overwrites))) << hint.toStdString();
+        click(child("settingsClose"));
+    }
+    LocaleSettings::setLocale(AppLocale::zhCn);
+}
+
 TEST_F(SettingsDialogTest, EveryLocaleAndSizeIsPictured) {
     TranslationProvider fonts(h.window.get());  // the locale's fonts, as the program applies them
     fonts.rebuild();

@@ -72,8 +72,25 @@ QPainterPath tutorialHolePath(const QRectF& target, HighlightShape shape) {
 }
 
 std::optional<TutorialArrowPlacement> tutorialArrowPlacement(const QRectF& target, ArrowDirection direction,
-                                                             const Insets& margin) {
+                                                             const Insets& margin, const QSizeF& screen) {
     constexpr double s = TutorialPulsingArrow::kSize;
+    if (!screen.isEmpty()) {
+        auto placed = tutorialArrowPlacement(target, direction, margin);
+        if (!placed) return placed;
+        // The arrow's widget is twice its box, for the pulse and the glow.
+        const QRectF drawn(placed->box.center() - QPointF(s, s), QSizeF(2 * s, 2 * s));
+        const bool fits = drawn.left() >= 0 && drawn.top() >= 0 && drawn.right() <= screen.width() &&
+                          drawn.bottom() <= screen.height();
+        if (fits) return placed;
+        switch (direction) {
+            case ArrowDirection::top: return tutorialArrowPlacement(target, ArrowDirection::bottom, margin);
+            case ArrowDirection::bottom: return tutorialArrowPlacement(target, ArrowDirection::top, margin);
+            case ArrowDirection::left: return tutorialArrowPlacement(target, ArrowDirection::right, margin);
+            case ArrowDirection::right: return tutorialArrowPlacement(target, ArrowDirection::left, margin);
+            case ArrowDirection::none: break;
+        }
+        return placed;
+    }
     const double cx = target.center().x() - s / 2;
     const double cy = target.center().y() - s / 2;
     switch (direction) {
@@ -491,7 +508,8 @@ void TutorialOverlay::relayout() {
         };
         e->dim = dim;
         if (arrow && target) {
-            if (const auto place = tutorialArrowPlacement(*target, config.arrowDirection, config.highlightPadding)) {
+            if (const auto place = tutorialArrowPlacement(*target, config.arrowDirection, config.highlightPadding,
+                                                         QSizeF(dim->size()))) {
                 e->arrow = new TutorialPulsingArrow(place->rotationDegrees, dim);
                 e->arrow->placeBox(place->box);
             }
