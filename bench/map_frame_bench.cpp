@@ -1,6 +1,7 @@
-// Map frames at 1920 x 1080 on a generated full-size map picture with every city and 200 marching armies:
-// steady, while zooming continuously (p95 counter), the first frame of a new view, and resident memory
-// after the whole map has been seen at the smallest zoom.
+// Map frames at 1920 x 1080 on the shipped map picture (a generated full-size one without it) with every
+// city and 200 marching armies: steady, while zooming continuously (p95 counter), a new view (its first
+// frame and the first frame with every tile decoded), and resident memory after the whole map has been
+// seen at the smallest zoom.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <time.h>
@@ -33,7 +35,7 @@
 
 using namespace th;
 using th::bench::World;
-using th::bench::pictureBundle;
+using th::bench::mapPictureBundle;
 
 namespace {
 
@@ -50,7 +52,7 @@ double residentMb() {
 
 /// A full-HD view at the start zoom on the map's middle with 200 armies walking around it.
 bool openBusyView(World& w) {
-    if (!w.open(pictureBundle(), {1920, 1080})) return false;
+    if (!w.open(mapPictureBundle(), {1920, 1080})) return false;
     const Vec2 centre{kMapWidth / 2, kMapHeight / 2};
     if (!w.addArmies(200, centre)) return false;
     w.game->centerOnWorld(centre.x, centre.y);
@@ -129,21 +131,96 @@ void BM_FullHdFrameZooming(benchmark::State& st) {
 }
 BENCHMARK(BM_FullHdFrameZooming)->Unit(benchmark::kMillisecond)->Iterations(300);
 
-void BM_FirstFrameOfANewView(benchmark::State& st) {
+std::shared_ptr<MapBackgroundComponent> backgroundOf(World& w) {
+    for (const auto& c : w.world->children())
+        if (auto bg = std::dynamic_pointer_cast<MapBackgroundComponent>(c)) return bg;
+    return nullptr;
+}
+
+/// Whether every tile the camera touches is decoded at the level the zoom draws (no fill, no stand-in).
+bool viewComplete(const MapBackgroundComponent& bg, double zoom) {
+    const bool halfLevel = zoom <= MapBackgroundComponent::kHalfLevelScale;
+    for (const auto& [r, c] : bg.visibleTiles())
+        if (halfLevel ? !bg.isTileDecoded(r, c) : !bg.isFullTileDecoded(r, c)) return false;
+    return true;
+}
+
+double processCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+/// A view whose map picture has not been decoded yet, at the start zoom (argument 0) or zoomed out that many
+/// steps: each run draws a spot (ten distinct ones in turn) until everything else on it is ready, then
+/// puts a new background in the old one's place, so that no tile is decoded. Reports the first drawn frame
+/// and the first frame with every visible tile decoded at the level the zoom draws (frames drawn every 4 ms
+/// meanwhile, as the host does while tiles are pending): wall time, main-thread CPU and the whole process's
+/// CPU (the decoding threads' too).
+void BM_NewView(benchmark::State& st) {
     World w;
     QImage target(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     if (!openBusyView(w)) return st.SkipWithError("the real asset pack is not available");
-    settle(w, target);
-    int i = 0;
-    const std::vector<Vec2> spots{{1200, 900}, {7800, 4800}, {1500, 5000}, {8000, 1200}, {4500, 3000}};
+    for (int k = 0; k < st.range(0); ++k) w.game->zoomOut();
+    const std::vector<Vec2> spots{{1200, 900},  {7800, 4800}, {1500, 5000}, {8000, 1200}, {4500, 3000},
+                                  {3000, 2500}, {6200, 2000}, {2600, 4300}, {5800, 4400}, {4500, 1100}};
+    std::vector<double> first, firstCpu, complete, completeCpu, completeProcess, frames;
+    std::size_t i = 0;
     for (auto _ : st) {
-        const Vec2 s = spots[static_cast<std::size_t>(i++) % spots.size()];
+        st.PauseTiming();
+        const Vec2 s = spots[i++ % spots.size()];
         w.game->centerOnWorld(s.x, s.y);
-        QPainter p(&target);
-        w.game->render(p);
+        settle(w, target);
+        backgroundOf(w)->removeFromParent();
+        auto bg = std::make_shared<MapBackgroundComponent>();
+        auto added = w.world->add(bg);
+        w.loop.runUntilIdle();
+        if (!added.isDone() || added.hasError()) return st.SkipWithError("the background did not load");
+        st.ResumeTiming();
+        const double c0 = threadCpuMs();
+        const double p0 = processCpuMs();
+        const auto t0 = std::chrono::steady_clock::now();
+        int n = 0;
+        for (;; ++n) {
+            w.game->update(1 / 60.0);
+            {
+                QPainter p(&target);
+                w.game->render(p);
+            }
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            if (n == 0) {
+                first.push_back(ms);
+                firstCpu.push_back(threadCpuMs() - c0);
+            }
+            if (viewComplete(*bg, w.game->zoom()) || n > 5000) {
+                complete.push_back(ms);
+                completeCpu.push_back(threadCpuMs() - c0);
+                completeProcess.push_back(processCpuMs() - p0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        }
+        frames.push_back(n + 1);
+        st.PauseTiming();
+        bg->waitForPendingTiles();
+        st.ResumeTiming();
     }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v[v.size() / 2];
+    };
+    st.counters["first_ms"] = median(first);
+    st.counters["first_cpu_ms"] = median(firstCpu);
+    st.counters["complete_ms"] = median(complete);
+    st.counters["complete_max_ms"] = complete.empty() ? 0 : *std::max_element(complete.begin(), complete.end());
+    st.counters["complete_cpu_ms"] = median(completeCpu);
+    st.counters["complete_process_cpu_ms"] = median(completeProcess);
+    st.counters["frames"] = median(frames);
+    st.counters["tile_files"] = backgroundOf(w)->hasTileFiles() ? 1 : 0;
+    st.counters["tiles"] = static_cast<double>(backgroundOf(w)->decodedTileCount());
+    st.counters["full_tiles"] = static_cast<double>(backgroundOf(w)->fullTileCount());
 }
-BENCHMARK(BM_FirstFrameOfANewView)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_NewView)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_WholeMapAtTheSmallestZoomResidentMemory(benchmark::State& st) {
     World w;

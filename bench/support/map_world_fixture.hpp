@@ -2,6 +2,7 @@
 // A loaded map world of the pack's first chapter for the map benchmarks, with marching armies and a
 // generated full-size map picture.
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
@@ -52,6 +53,14 @@ inline const QString& pictureBundle() {
         }
         img.save(dir.filePath(QStringLiteral("assets/images/map_bk.jpg")), "JPEG", 85);
     }
+    return path;
+}
+
+/// The shipped bundle when its map picture is there (with the tile files cut from it), else the generated one.
+inline const QString& mapPictureBundle() {
+    static const QString path = QFileInfo::exists(QString::fromStdString((bundleRoot() / "assets/images/map_bk.jpg").string()))
+                                    ? QString::fromStdString(bundleRoot().string())
+                                    : pictureBundle();
     return path;
 }
 

@@ -1,7 +1,7 @@
 # The application layer: the UI kit, screens, widgets, audio and theme (appkit, static so tests link it
 # directly), the game library `app` (libapp.so) and the host program `Tarnhollow`, laid out as shipped:
 #   <build>/game/Tarnhollow, <build>/game/data/libapp.so, <build>/game/data/assets/...
-find_package(Qt6 REQUIRED COMPONENTS Widgets Multimedia Test)
+find_package(Qt6 REQUIRED COMPONENTS Widgets Multimedia Test DBus)
 
 set(TH_APPKIT_DIRS app screens widgets audio theme)
 set(TH_APPKIT_SOURCES)
@@ -20,7 +20,7 @@ file(GLOB TH_HOSTPLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/
 add_library(hostplatform STATIC ${TH_HOSTPLATFORM_SOURCES})
 set_target_properties(hostplatform PROPERTIES AUTOMOC ON)
 target_include_directories(hostplatform PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(hostplatform PUBLIC hostcore Qt6::Widgets Qt6::Multimedia)
+target_link_libraries(hostplatform PUBLIC hostcore Qt6::Widgets Qt6::Multimedia Qt6::DBus)
 
 set(TH_GAME_DIR ${CMAKE_BINARY_DIR}/game)
 

@@ -62,7 +62,7 @@ const char* const AppEntry::requiredPackFiles[4] = {
     "assets/packs/veltrim/pack_v1/data/scenarios.json",
 };
 
-QPoint AppEntry::centredPosition(const ScreenInfo& screens, QSize size) {
+QRect AppEntry::displayArea(const ScreenInfo& screens) {
     const QPoint cursor = screens.cursorPosition();
     DisplayInfo display = screens.primaryDisplay();
     for (const DisplayInfo& d : screens.displays()) {
@@ -71,8 +71,17 @@ QPoint AppEntry::centredPosition(const ScreenInfo& screens, QSize size) {
             break;
         }
     }
-    const QRect area = display.visible.isEmpty() ? display.frame : display.visible;
-    return area.topLeft() + QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2);
+    return display.visible.isEmpty() ? display.frame : display.visible;
+}
+
+QRect AppEntry::fittedFrame(const QRect& area, QSize wanted) {
+    // Shrunk to the area so that the title bar can never land above or beside it.
+    const QSize size = area.isEmpty() ? wanted : wanted.boundedTo(area.size());
+    return {area.topLeft() + QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2), size};
+}
+
+QPoint AppEntry::centredPosition(const ScreenInfo& screens, QSize size) {
+    return fittedFrame(displayArea(screens), size).topLeft();
 }
 
 void AppEntry::prepareWindow(WindowControl& window, const ScreenInfo* screens) {
@@ -81,10 +90,19 @@ void AppEntry::prepareWindow(WindowControl& window, const ScreenInfo* screens) {
     if (window.isFullScreen()) window.setFullScreen(false);
     if (window.isMaximized()) window.unmaximize();
     if (window.isMinimized()) window.restore();
-    const QSize size(1280, 800);
-    window.setSize(size);
-    if (screens) window.setPosition(centredPosition(*screens, size));
-    window.setMinimumSize(QSize(800, 600), 1.0);
+    const QSize wanted(1280, 800);
+    QSize minimum(800, 600);
+    if (screens) {
+        const QRect area = displayArea(*screens);
+        const QRect frame = fittedFrame(area, wanted);
+        window.setSize(frame.size());
+        window.setPosition(frame.topLeft());
+        // Only a screen smaller than the minimum may hold a smaller window.
+        if (!area.isEmpty()) minimum = minimum.boundedTo(area.size());
+    } else {
+        window.setSize(wanted);
+    }
+    window.setMinimumSize(minimum, 1.0);
     window.setBackgroundColor(0x00000000);
     window.setTitle(QStringLiteral("Tarnhollow"));
     // Showing is started and not awaited: it interleaves with the rest of the start-up.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QRect>
 
 #include <memory>
 #include <optional>
@@ -29,11 +30,16 @@ public:
 
     /// The asset-pack files the game cannot start without, relative to the data folder.
     static const char* const requiredPackFiles[4];
-    /// The top-left corner that centres a window of `size` on the display under the pointer (the primary
-    /// display when none holds it), within its visible area (its whole area when it reports none).
+    /// The area a new window is placed in: the visible area (the whole area when it reports none) of the
+    /// display under the pointer, or of the primary display when none holds it.
+    static QRect displayArea(const ScreenInfo& screens);
+    /// A window of `wanted` size shrunk to fit `area` and centred in it: it never reaches outside the area,
+    /// so its title bar stays reachable.
+    static QRect fittedFrame(const QRect& area, QSize wanted);
+    /// The top-left corner of `fittedFrame` for a window of `size` on the display of `displayArea`.
     static QPoint centredPosition(const ScreenInfo& screens, QSize size);
-    /// Prepares the window: normal state, 1280 x 800 centred, minimum 800 x 600, title; then shows it
-    /// without waiting.
+    /// Prepares the window: normal state, 1280 x 800 (shrunk to fit the display) centred, minimum 800 x 600
+    /// (or the display's area when smaller), title; then shows it without waiting.
     static void prepareWindow(WindowControl& window, const ScreenInfo* screens);
     /// Makes the locale stored under "app_locale" current (zh-CN for an unknown tag; nothing when absent).
     static void restoreLocale();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "async/task.hpp"
+#include "i18n/locale_text.hpp"
 #include "models/city.hpp"
 #include "models/city_state.hpp"
 #include "models/faction.hpp"
@@ -147,12 +148,13 @@ public:
     virtual async::Task<std::optional<bool>> showPeaceRequest(QWidget* context, const std::string& firstName,
                                                               const std::string& secondName,
                                                               std::function<bool()> timeoutAnswer,
-                                                              const std::string& prompt) = 0;
+                                                              const LiveText& prompt) = 0;
     /// The incoming joint-war request: its message, consequence line and main button text. While the
-    /// computer plays the player's faction it answers false after 5 s. This default opens nothing.
-    virtual async::Task<std::optional<bool>> showJointWarRequest(QWidget* context, const std::string& message,
-                                                                 const std::string& consequence,
-                                                                 const std::string& agreeLabel) {
+    /// computer plays the player's faction it answers false after 5 s. The texts are made again when the
+    /// language changes. This default opens nothing.
+    virtual async::Task<std::optional<bool>> showJointWarRequest(QWidget* context, const LiveText& message,
+                                                                 const LiveText& consequence,
+                                                                 const LiveText& agreeLabel) {
         (void)context, (void)message, (void)consequence, (void)agreeLabel;
         return async::ready(std::optional<bool>());
     }

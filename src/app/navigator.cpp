@@ -154,6 +154,18 @@ async::Task<Navigator::Result> Navigator::replace(QWidget* page, RouteOptions op
     return push(page, options);
 }
 
+async::Task<Navigator::Result> Navigator::replaceFrom(const QWidget* widget, QWidget* page, RouteOptions options) {
+    const int index = indexOf(widget);
+    if (index < 0) {
+        delete page;
+        async::Completer<Result> none;
+        none.complete(std::nullopt);
+        return none.task();
+    }
+    while (static_cast<int>(m_routes.size()) > index) closeRoute(m_routes.size() - 1, std::nullopt, false);
+    return push(page, options);
+}
+
 async::Task<Navigator::Result> Navigator::showDialog(QWidget* content, DialogOptions options) {
     auto route = std::make_unique<Route>();
     route->content = content;
@@ -316,6 +328,11 @@ void Navigator::keyPressEvent(QKeyEvent* event) {
     }
     // Back: a dialog closes as a tap on its scrim would; a page goes back when one is below it.
     Route& top = *m_routes.back();
+    if (!top.dialog)
+        if (const auto* guard = dynamic_cast<const BackGuard*>(top.content.data()); guard && !guard->mayGoBack()) {
+            event->accept();
+            return;
+        }
     if (top.dialog ? top.dialogOptions.barrierDismissible : canPop()) pop();
     event->accept();
 }

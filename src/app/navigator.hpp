@@ -28,6 +28,14 @@ struct DialogOptions {
     int fadeMs = 150;
 };
 
+/// A page that may refuse Back (Escape): the navigator asks the top page before leaving it.
+class BackGuard {
+public:
+    virtual ~BackGuard() = default;
+    /// False keeps the page where it is; Back then does nothing.
+    virtual bool mayGoBack() const = 0;
+};
+
 /// The route stack under the title bar. Pages fill the navigator; dialogs are in-window overlays above
 /// the route below them (a scrim with the content centred). Every route's future completes with the
 /// value it was popped with, or none. Toast-like overlay entries stay above every route.
@@ -48,6 +56,10 @@ public:
     async::Task<std::optional<T>> pushFor(QWidget* page, RouteOptions options = {});
     /// Replaces the top route with a page; the replaced route completes with none.
     async::Task<Result> replace(QWidget* page, RouteOptions options = {});
+    /// Closes the route holding `widget` and every route above it (dialogs included), then pushes `page`
+    /// in their place. When `widget` is in no route, nothing is closed or pushed and `page` is deleted;
+    /// the task then completes with none at once.
+    async::Task<Result> replaceFrom(const QWidget* widget, QWidget* page, RouteOptions options = {});
     /// Opens a dialog above the current routes.
     async::Task<Result> showDialog(QWidget* content, DialogOptions options = {});
     template <class T>

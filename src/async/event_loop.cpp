@@ -12,7 +12,13 @@ thread_local EventLoop* t_current = nullptr;
 }
 
 void Timer::cancel() {
-    if (m_record) m_record->cancelled = true;
+    if (!m_record) return;
+    m_record->cancelled = true;
+    // A cancelled timer never runs its callback: let go of it now, so that what it holds (often the owner
+    // of this timer) is not kept alive in a cycle until the due time passes, or for ever when the loop
+    // ends first. It is destroyed last, as its captures may own this timer.
+    Callback dropped = std::move(m_record->fn);
+    m_record->fn = nullptr;
 }
 
 bool Timer::isActive() const {
@@ -23,6 +29,15 @@ EventLoop::EventLoop() : m_previous(t_current) { t_current = this; }
 
 EventLoop::~EventLoop() {
     background::forget(*this);
+    // Timers still waiting never fire now: release their callbacks, which a timer's owner may share with
+    // the timer itself (a cycle nothing else would break).
+    auto timers = std::move(m_timers);
+    while (!timers.empty()) {
+        auto rec = timers.top();
+        timers.pop();
+        Callback dropped = std::move(rec->fn);
+        rec->fn = nullptr;
+    }
     if (t_current == this) t_current = m_previous;
 }
 

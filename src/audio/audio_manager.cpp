@@ -32,6 +32,7 @@ async::Task<void> AudioManager::preloadAll() {
     if (m_playback) {
         for (int i = 0; i < sfxPoolSize; ++i) {
             auto player = m_playback->createPlayer();
+            if (!player) break;  // no audio output: the effects stay silent
             player->setVolume(m_sfxVolume);
             player->setReleaseMode(ReleaseMode::release);
             m_sfxPlayers.push_back(std::move(player));

@@ -8,6 +8,7 @@
 #include <QLibrary>
 #include <QMessageBox>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -70,13 +71,13 @@ int main(int argc, char** argv) {
     if (!entry || !shutdown)
         return failStart(app, QString("The game library has no entry point: %1").arg(library.fileName()));
 
-    // Placed by the DPI rule, invisible until the game's first frame.
+    // Placed by the DPI rule, off the screen until the game's first frame.
     th::HostWindow window;
     if (std::getenv("TH_EXIT_AFTER_FIRST_FRAME")) {
         // The start-up benchmark and the program test end here.
         window.onFirstFrame = [startedNs, &window] {
             std::printf("first frame after %.1f ms, %s\n", (clockNs() - startedNs) / 1e6,
-                        window.isVisible() && window.windowOpacity() == 1.0 ? "shown" : "not shown");
+                        window.isVisible() && window.windowHandle() && window.windowHandle()->isVisible() ? "shown" : "not shown");
             std::fflush(stdout);
             QCoreApplication::exit(0);
         };
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
     th::QtAudioPlayback audio(std::filesystem::path(dataDir.toStdString()) / "assets");
     th::QtScreenInfo screenInfo;
     th::QtWindowControl windowControl(&window);
+    windowControl.setQuitOnDestroy(true);
     const th::HostServices services{
         .window = &window,
         .windowControl = &windowControl,

@@ -38,6 +38,7 @@
     X(windowCloseConfirmSaveAndExitButton, "保存退出", "儲存退出", "保存して終了", "Save & Exit") \
     X(closeTooltipAndCancelButton, "取消", "取消", "キャンセル", "Cancel") \
     X(infoDialogOkButton, "确定", "確定", "確定", "OK") \
+    X(languageNotSaved, "⚠️ 语言设置未能保存，仅在本次运行中有效", "⚠️ 語言設定未能儲存，僅在本次執行中有效", "⚠️ 言語設定を保存できませんでした。今回の起動中のみ有効です", "⚠️ The language could not be saved: it applies until the game is closed") \
 
 // Section `title`.
 #define TH_TEXTS_TITLE(X) \
@@ -71,6 +72,7 @@
     X(eraLine, "公元 {year} 年", "公元 {year} 年", "西暦 {year} 年", "{year} AD") \
     X(factionChip, "{count} 势力", "{count} 勢力", "{count} 勢力", "{count} Factions") \
     X(cityChip, "{count} 城池", "{count} 據點", "{count} 拠点", "{count} Cities") \
+    X(cityChipOne, "{count} 城池", "{count} 據點", "{count} 拠点", "{count} City") \
 
 // Section `situationIntro`.
 #define TH_TEXTS_SITUATION_INTRO(X) \
@@ -90,7 +92,9 @@
     X(errorView, "资源加载失败", "資源載入失敗", "リソースの読み込みに失敗", "Failed to load resources") \
     X(errorViewButton, "重试", "重試", "再試行", "Retry") \
     X(citiesTag, "{count}城", "{count}城", "{count}城", "{count} Cities") \
+    X(citiesTagOne, "{count}城", "{count}城", "{count}城", "{count} City") \
     X(officersTag, "{count}将", "{count}將", "{count}将", "{count} Officers") \
+    X(officersTagOne, "{count}将", "{count}將", "{count}将", "{count} Officer") \
     X(separatorBetweenTheTwoTags, "·", "·", "·", "·") \
     X(startFailure, "初始化游戏服务失败: {theErrorsText}", "初始化遊戲服務失敗: {theErrorsText}", "初期化に失敗: {theErrorsText}", "Failed to initialize: {theErrorsText}") \
 
@@ -181,7 +185,7 @@
     X(sectionSaveManagement, "存档管理", "存檔管理", "セーブ管理", "Save Management") \
     X(saveButton, "保存当前游戏", "儲存當前遊戲", "現在のゲームを保存", "Save Current Game") \
     X(loadButton, "读取游戏存档", "讀取遊戲存檔", "セーブデータを読込", "Load Game Save") \
-    X(saveHint, "💡 游戏会自动保存，读档将覆盖当前进度", "💡 遊戲會自動儲存，讀檔將覆蓋當前進度", "💡 ゲームは自動保存されます。読込で現在の進行が上書きされます", "💡 Game auto-saves. Loading will overwrite current progress") \
+    X(saveHint, "💡 读档将覆盖当前进度", "💡 讀檔將覆蓋當前進度", "💡 読込で現在の進行が上書きされます", "💡 Loading a save overwrites current progress") \
     X(sectionAudioSettings, "音频设置", "音訊設定", "オーディオ設定", "Audio Settings") \
     X(musicSwitch, "背景音乐", "背景音樂", "BGM", "Background Music") \
     X(soundEffectsSwitch, "战斗音效", "戰鬥音效", "効果音", "Sound Effects") \
@@ -205,6 +209,7 @@
     X(disasterPreventionLabel, "防灾值", "防災值", "防災値", "Disaster Prev.") \
     X(garrisonTitle, "驻军武将", "駐軍武將", "駐軍武将", "Garrison Officers") \
     X(garrisonBadgeAfterTheNumberOfEntries, "人 • ", "人 • ", "人 • ", " officers • ") \
+    X(garrisonBadgeAfterOneEntry, "人 • ", "人 • ", "人 • ", " officer • ") \
     X(garrisonBadgeAfterTheTroops, "兵", "兵", "兵", " troops") \
     X(noGarrison, "暂无驻军", "暫無駐軍", "駐兵なし", "No Garrison") \
     X(fullWidthCardBeforeTheMorale, "士气 ", "士氣 ", "士気 ", "Morale ") \
@@ -277,6 +282,8 @@
     X(monthlyCost, "每月消耗: {salary} 金", "每月消耗: {salary} 金", "月間費用: {salary} 金", "Monthly Cost: {salary} gold") \
     X(cancelButton, "取消", "取消", "キャンセル", "Cancel") \
     X(confirmButton, "确认任命", "確認任命", "任命確認", "Confirm Appointment") \
+    X(alreadyHasCivilOfficer, "{city} 已有内政官", "{city} 已有內政官", "{city}には既に内政官がいます", "{city} already has a civil officer") \
+    X(noLongerOwned, "{city} 已不属于本势力", "{city} 已不屬於本勢力", "{city}は既に自勢力の拠点ではありません", "{city} no longer belongs to your faction") \
     X(noticeTitle, "{city} - 内政已满", "{city} - 內政已滿", "{city} - 内政配置済み", "{city} - Civil Post Filled") \
     X(noticeMessage, "{city} 已有内政官 {officer}，每个城池只能任命一名内政官。\n\n如需更换，请先解任当前内政官。", "{city} 已有內政官 {officer}，每個據點只能任命一名內政官。\n\n如需更換，請先解任當前內政官。", "{city}には既に内政官{officer}がいます。各城は1名のみ任命可能です。\n\n交代するには先に現任者を解任してください。", "{city} already has civil officer {officer}. Each city can only have one.\n\nDismiss current officer first to reassign.") \
     X(closeButton, "知道了", "知道了", "了解", "Got it") \
@@ -320,14 +327,14 @@
     X(expeditionSuccess, "{officer} 率领 {troops} 兵力出征！驻扎于{city}", "{officer} 率領 {troops} 兵力出征！駐紮於{city}", "{officer}が{troops}の兵力で出征！{city}に駐屯", "{officer} launched expedition with {troops} troops! Stationed at {city}") \
     X(expeditionFailed, "出征失败: {failure}", "出征失敗: {failure}", "出征失敗: {failure}", "Expedition failed: {failure}") \
     X(appointment, "{officer} 已任命为 {city} 的内政官", "{officer} 已任命為 {city} 的內政官", "{officer}を{city}の内政官に任命", "{officer} appointed as civil officer of {city}") \
-    X(dismissal, "已解除内政职务，返回{capital}", "已解除內政職務，返回{capital}", "内政職を解任、{capital}へ帰還", "Civil post dismissed, returning to {capital}") \
+    X(dismissal, "已解除内政职务，返回{capital}", "已解除內政職務，返回{capital}", "内政職を解任、{capital}へ帰還", "dismissed from civil post, returning to {capital}") \
     X(noAssignment, "未找到该武将的外交任务", "未找到該武將的外交任務", "この武将の外交任務が見つかりません", "No diplomatic assignment found") \
-    X(recall, "已从 {faction} 撤回并解除外交职务", "已從 {faction} 撤回並解除外交職務", "{faction}から召還、外交職を解任", "Recalled from {faction}, diplomatic duty ended") \
-    X(noArmy, "没有军队信息", "沒有軍隊資訊", "軍情報なし", "No army info") \
+    X(recall, "已从 {faction} 撤回并解除外交职务", "已從 {faction} 撤回並解除外交職務", "{faction}から召還、外交職を解任", "recalled from {faction}, diplomatic duty ended") \
+    X(noArmy, "没有军队信息", "沒有軍隊資訊", "軍情報なし", "has no army info") \
     X(located, "已定位到 {officer} 的实时行军位置", "已定位到 {officer} 的實時行軍位置", "{officer}の行軍位置を確認", "Located {officer}'s march position") \
     X(noCandidate, "没有可派驻的势力（可能已全部派驻或势力已灭亡）", "沒有可派駐的勢力（可能已全部派駐或勢力已滅亡）", "派遣可能な勢力がありません", "No available factions for diplomacy") \
     X(postingRefused, "派驻失败：可能已有外交官在该势力", "派駐失敗：可能已有外交官在該勢力", "任命失敗：既に外交官が駐在", "Appointment failed: diplomat already posted there") \
-    X(posted, "已被任命为驻 {faction} 外交官", "已被任命為駐 {faction} 外交官", "{faction}駐在外交官に任命", "Appointed as diplomat to {faction}") \
+    X(posted, "已被任命为驻 {faction} 外交官", "已被任命為駐 {faction} 外交官", "{faction}駐在外交官に任命", "appointed as diplomat to {faction}") \
     X(recruited, "{name} 被成功招降！", "{name} 被成功招降！", "{name}の登用に成功！", "{name} has been recruited!") \
     X(refused, "{name} 拒绝投降（成功率{percent}%, 忠诚度降至{loyalty}）", "{name} 拒絕投降（成功率{percent}%, 忠誠度降至{loyalty}）", "{name}は登用を拒否（成功率{percent}%、忠誠度{loyalty}に低下）", "{name} refused (rate: {percent}%, loyalty dropped to {loyalty})") \
     X(released, "{name} 已被释放", "{name} 已被釋放", "{name}を釈放", "{name} has been released") \
@@ -359,16 +366,19 @@
     X(hintLoyalty80OrMore, "（难以招降）", "（難以招降）", "（登用困難）", "(Hard to recruit)") \
     X(successRate, "成功率: {percent}%", "成功率: {percent}%", "成功率: {percent}%", "Success Rate: {percent}%") \
     X(cooldown, "冷却: {days}天", "冷卻: {days}天", "クールダウン: {days}日", "Cooldown: {days} days") \
+    X(cooldownOne, "冷却: {days}天", "冷卻: {days}天", "クールダウン: {days}日", "Cooldown: {days} day") \
     X(recruitTitle, "登用", "登用", "登用", "Recruit") \
     X(recruitSubtitle, "尝试招降此武将（成功率{percent}%）", "嘗試招降此武將（成功率{percent}%）", "登用を試みる（成功率{percent}%）", "Attempt recruitment ({percent}% success)") \
     X(coolingTitle, "登用（冷却中）", "登用（冷卻中）", "登用（冷却中）", "Recruit (Cooling)") \
     X(waitingSubtitle, "还需等待 {days} 天", "還需等待 {days} 天", "あと{days}日お待ちください", "Wait {days} more days") \
+    X(waitingSubtitleOne, "还需等待 {days} 天", "還需等待 {days} 天", "あと{days}日お待ちください", "Wait {days} more day") \
     X(releaseTitle, "释放", "釋放", "釈放", "Release") \
     X(releaseSubtitle, "释放此武将", "釋放此武將", "この武将を釈放", "Release this officer") \
     X(executeTitle, "处斩", "處斬", "処刑", "Execute") \
     X(executeSubtitle, "处死此武将（不可恢复）", "處死此武將（不可恢復）", "この武将を処刑（取消不可）", "Execute this officer (irreversible)") \
     X(noteForAnotherFactionsPrisoner, "此武将被其他势力俘虏", "此武將被其他勢力俘虜", "この武将は他勢力に捕獲されています", "This officer is captured by another faction") \
     X(cooldownToast, "距上次招降尚需等待 {days} 天", "距上次招降尚需等待 {days} 天", "あと{days}日必要", "Must wait {days} more days") \
+    X(cooldownToastOne, "距上次招降尚需等待 {days} 天", "距上次招降尚需等待 {days} 天", "あと{days}日必要", "Must wait {days} more day") \
     X(confirmationTitle, "确认处斩", "確認處斬", "処刑確認", "Confirm Execution") \
     X(confirmationQuestion, "确定要处斩 {name} 吗？此操作不可恢复。", "確定要處斬 {name} 嗎？此操作不可恢復。", "{name}を処刑しますか？この操作は取り消せません。", "Execute {name}? This cannot be undone.") \
     X(confirmButton, "确认处斩", "確認處斬", "処刑確認", "Confirm Execution") \
@@ -474,8 +484,10 @@
     X(atWarSubtitle, "与该势力停止战争状态", "與該勢力停止戰爭狀態", "この勢力との戦争を終了", "End war with this faction") \
     X(openWarSubtitle, "向该势力宣战", "向該勢力宣戰", "この勢力に宣戦布告", "Declare war on this faction") \
     X(cooldownSubtitle, "停战冷却期中，还需{days}天", "停戰冷卻期中，還需{days}天", "停戦冷却中、あと{days}日", "Ceasefire cooldown: {days} days remaining") \
+    X(cooldownSubtitleOne, "停战冷却期中，还需{days}天", "停戰冷卻期中，還需{days}天", "停戦冷却中、あと{days}日", "Ceasefire cooldown: {days} day remaining") \
     X(jointWarTitle, "请求协战", "請求協戰", "協戦要請", "Request Joint War") \
     X(jointWarSubtitle, "请求该势力协助攻打共同敌人", "請求該勢力協助攻打共同敵人", "共通の敵への協力を要請", "Request this faction to attack a common enemy") \
+    X(jointWarAtWarReason, "与该势力交战中，无法请求协战", "與該勢力交戰中，無法請求協戰", "この勢力と交戦中のため協戦を要請できません", "Not possible while at war with this faction") \
     X(recallTitle, "撤回外交官", "撤回外交官", "外交官召還", "Recall Diplomat") \
     X(recallSubtitle, "{name} 驻于 {capital}", "{name} 駐於 {capital}", "{name}が{capital}に駐在", "{name} stationed at {capital}") \
     X(sendTitle, "派驻外交官", "派駐外交官", "外交官派遣", "Send Diplomat") \
@@ -490,12 +502,15 @@
     X(neutralRefusal, "{target}与我方并无仇怨，无故开战恐失人心。", "{target}與我方並無仇怨，無故開戰恐失人心。", "{target}との間に遺恨はなく、開戦は人心を失います。", "We have no quarrel with {target}. War would lose hearts.") \
     X(friendlyRefusal, "{target}师出无名，切不可轻启战端！", "{target}師出無名，切不可輕啟戰端！", "{target}への宣戦は大義名分がありません！", "We have no cause for war against {target}!") \
     X(alliedRefusal, "{target}岂能恩将仇报、无故兴兵！", "{target}豈能恩將仇報、無故興兵！", "{target}への恩を仇で返すわけにはいきません！", "We cannot betray {target}'s trust!") \
+    X(alreadyAtWar, "已与{target}处于交战状态", "已與{target}處於交戰狀態", "{target}とは既に交戦中です", "Already at war with {target}") \
+    X(cooldownRefusal, "与{target}停战冷却期中，还需{days}天，无法宣战", "與{target}停戰冷卻期中，還需{days}天，無法宣戰", "{target}との停戦冷却中（あと{days}日）のため宣戦できません", "Cannot declare war on {target}: ceasefire cooldown, {days} days remaining") \
 
 // Section `faction.peace`.
 #define TH_TEXTS_FACTION_PEACE(X) \
     X(peaceConfirmationTitle, "停战确认", "停戰確認", "停戦確認", "Confirm Ceasefire") \
     X(peaceMessage, "是否与 {target} 停战？\n停战后关系将恢复到「险恶」以上。", "是否與 {target} 停戰？\n停戰後關係將恢復到「險惡」以上。", "{target}と停戦しますか？\n関係は「険悪」以上に回復します。", "Make peace with {target}?\nRelations will recover above 'Hostile'.") \
     X(peaceAction, "停战", "停戰", "停戦", "Make Peace") \
+    X(noLongerAtWar, "已不再与{target}交战，无需停战", "已不再與{target}交戰，無需停戰", "{target}とは既に交戦していません", "No longer at war with {target}") \
 
 // Section `faction.jointWar`.
 #define TH_TEXTS_FACTION_JOINT_WAR(X) \
@@ -504,6 +519,7 @@
     X(chooserTitle, "请求 {target} 协战", "請求 {target} 協戰", "{target}に協戦を要請", "Request {target} Joint War") \
     X(chooserPrompt, "选择希望协战的目标：", "選擇希望協戰的目標：", "協戦対象を選択：", "Select target for joint war:") \
     X(rowRelationLine, "{target}对其关系：{value}", "{target}對其關係：{value}", "{target}の対象への関係：{value}", "{target}'s relation with them: {value}") \
+    X(targetAlreadyAtWar, "{target}已在与{enemy}交战", "{target}已在與{enemy}交戰", "{target}は既に{enemy}と交戦中です", "{target} is already at war with {enemy}") \
 
 // Section `faction.diplomat`.
 #define TH_TEXTS_FACTION_DIPLOMAT(X) \
@@ -515,7 +531,7 @@
     X(statusLine, "• 状态：{officer} 将处于外交状态", "• 狀態：{officer} 將處於外交狀態", "• {officer}は外交状態になります", "• {officer} will enter diplomatic status") \
     X(recallNote, "• 撤回后将返回己方首都", "• 撤回後將返回己方首都", "• 召還後は自軍首都へ帰還", "• Will return to capital upon recall") \
     X(postingFailedToast, "派驻失败：可能已有外交官在该势力", "派駐失敗：可能已有外交官在該勢力", "任命失敗：既に外交官が駐在", "Assignment failed: diplomat already posted") \
-    X(postedToastAfterTheOfficerAndOneSpace, "已被任命为驻 {target} 外交官", "已被任命為駐 {target} 外交官", "{target}駐在外交官に任命", "Appointed as diplomat to {target}") \
+    X(postedToastAfterTheOfficerAndOneSpace, "已被任命为驻 {target} 外交官", "已被任命為駐 {target} 外交官", "{target}駐在外交官に任命", "appointed as diplomat to {target}") \
     X(recallTitle, "撤回外交官", "撤回外交官", "外交官召還", "Recall Diplomat") \
     X(recallMessage, "确定要撤回驻 {target} 的外交官 {name} 吗？", "確定要撤回駐 {target} 的外交官 {name} 嗎？", "{target}駐在の外交官{name}を召還しますか？", "Recall diplomat {name} from {target}?") \
     X(consequencesHeading, "撤回后果", "撤回後果", "召還の影響", "Consequences") \
@@ -592,6 +608,12 @@
     X(noSavesMessage, "没有找到任何存档", "沒有找到任何存檔", "セーブデータが見つかりません", "No saves found") \
     X(chapterLoadFailed, "❌ 加载章节数据失败: {error}", "❌ 載入章節資料失敗: {error}", "❌ 章データの読込失敗: {error}", "❌ Failed to load chapter: {error}") \
     X(saveReadFailed, "❌ 读取存档失败", "❌ 讀取存檔失敗", "❌ セーブデータの読込失敗", "❌ Failed to load save") \
+    X(loadFailedNamed, "❌ 读取存档「{save}」失败：{reason}", "❌ 讀取存檔「{save}」失敗：{reason}", "❌ セーブ「{save}」を読み込めません：{reason}", "❌ Could not load save \"{save}\": {reason}") \
+    X(reasonMissing, "存档文件已不存在", "存檔檔案已不存在", "セーブファイルが見つかりません", "the save file no longer exists") \
+    X(reasonChapterMissing, "所属章节（第{chapter}章）不存在", "所屬章節（第{chapter}章）不存在", "第{chapter}章が存在しません", "its chapter ({chapter}) does not exist") \
+    X(reasonForm, "文件格式无法识别（可能来自其他版本）", "檔案格式無法識別（可能來自其他版本）", "ファイル形式を認識できません（別のバージョンの可能性）", "its file form is not recognised (perhaps another version)") \
+    X(reasonMismatch, "内容与该章节的数据不符", "內容與該章節的資料不符", "内容がこの章のデータと一致しません", "its contents do not match its chapter's data") \
+    X(reasonDamaged, "存档内容已损坏", "存檔內容已損壞", "セーブ内容が破損しています", "its contents are damaged") \
     X(infoTitleNoSaves, "读取存档", "讀取存檔", "セーブ読込", "Load Save") \
     X(infoMessageNoSaves, "没有找到任何存档", "沒有找到任何存檔", "セーブデータが見つかりません", "No saves found") \
     X(title, "选择存档", "選擇存檔", "セーブ選択", "Select Save") \
@@ -679,11 +701,13 @@
     X(noRouteOnward, "从 {city} 无法到达首都", "從 {city} 無法到達首都", "{city}から首都に到達できません", "Cannot reach capital from {city}") \
     X(capitalMovedNoOfficerMoved, "首都已迁移至 {city}", "首都已遷移至 {city}", "首都を{city}に移転", "Capital moved to {city}") \
     X(capitalMovedWithOfficers, "首都已迁移至 {city}，{n} 名武将随迁", "首都已遷移至 {city}，{n} 名武將隨遷", "首都を{city}に移転、{n}名の武将が随行", "Capital moved to {city}, {n} officers transferred") \
+    X(capitalMovedWithOneOfficer, "首都已迁移至 {city}，{n} 名武将随迁", "首都已遷移至 {city}，{n} 名武將隨遷", "首都を{city}に移転、{n}名の武将が随行", "Capital moved to {city}, {n} officer transferred") \
     X(civilOfficerAppointed, "{officer} 已任命为 {city} 的内政官", "{officer} 已任命為 {city} 的內政官", "{officer}を{city}の内政官に任命", "{officer} appointed as civil officer of {city}") \
     X(civilOfficerDismissed, "{officer} 已解除 {city} 的内政职务，返回{capital}", "{officer} 已解除 {city} 的內政職務，返回{capital}", "{officer}の{city}内政職を解任、{capital}へ帰還", "{officer} dismissed from {city}, returning to {capital}") \
     X(wordForCapital, "首都", "首都", "首都", "Capital") \
     X(factionWithoutCapital, "该势力没有首都", "該勢力沒有首都", "この勢力に首都がありません", "This faction has no capital") \
     X(jointWarRefused, "{faction} 拒绝了协战请求", "{faction} 拒絕了協戰請求", "{faction}が協戦を拒否", "{faction} refused the joint war request") \
+    X(factionGone, "该势力已不存在，命令取消", "該勢力已不存在，命令取消", "その勢力は既に存在しないため、命令を取り消しました", "That faction no longer exists; order cancelled") \
     X(jointWarReason, "响应{player}的协战请求", "響應{player}的協戰請求", "{player}の協戦要請に応答", "Responding to {player} joint war request") \
     X(jointWarAgreed, "{faction} 同意协战，已向 {enemy} 宣战！", "{faction} 同意協戰，已向 {enemy} 宣戰！", "{faction}が協戦に同意、{enemy}に宣戦！", "{faction} agreed to joint war against {enemy}!") \
     X(warReason, "玩家主动宣战", "玩家主動宣戰", "プレイヤー宣戦", "Player declared war") \

@@ -66,7 +66,7 @@ GameNotification GameNotification::factionDestroyed(const FactionDestroyedArgs& 
             .zhCn = "（" + E + "人逃脱, " + C + "人被俘）",
             .zhTw = "（" + E + "人逃脫, " + C + "人被俘）",
             .ja = "（" + E + "名逃亡、" + C + "名捕虜）",
-            .en = "(" + E + " escaped, " + C + " captured)",
+            .en = " (" + E + " escaped, " + C + " captured)",
         });
     }
     std::string title = pick({.zhCn = "势力灭亡", .zhTw = "勢力滅亡", .ja = "勢力滅亡", .en = "Faction Destroyed"});

@@ -183,9 +183,10 @@ async::Task<std::shared_ptr<const OfficerMasterMap>> DataService::loadMasterOffi
     } catch (...) {
         failure = std::current_exception();
     }
-    // Officers then fall back to default abilities, so a game can still be built.
+    // A damaged file fails every game built from it: officers with made-up abilities, or missing, would
+    // go unnoticed.
     pack_detail::logLoadFailure(pack_log::loadMasterOfficersFailed, failure);
-    co_return std::make_shared<const OfficerMasterMap>();
+    std::rethrow_exception(failure);
 }
 
 async::Task<std::vector<Json>> DataService::getAllOfficersMaster() {

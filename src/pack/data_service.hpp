@@ -16,11 +16,19 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace th {
+
+/// A reference between the pack's files that points nowhere (a capital that is no city, an officer
+/// without a record).
+class PackReferenceError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 /// The officer master records of "officers.json" by officer id, in file order; each record stays the
 /// plain JSON object of the file.
@@ -46,7 +54,8 @@ public:
     static async::Task<std::shared_ptr<const std::vector<City>>> loadCities();
     /// Every road of "roads.json" in file order, read anew on every call.
     static async::Task<std::vector<Road>> loadRoads();
-    /// The master records by id (cached); an empty map, not cached, when the file cannot be read.
+    /// The master records by id (cached); a file that cannot be read or decoded whole fails the call
+    /// (nothing is cached), so no game is built with its officers silently missing.
     static async::Task<std::shared_ptr<const OfficerMasterMap>> loadMasterOfficersMap();
     /// The master records as a new list, in file order.
     static async::Task<std::vector<Json>> getAllOfficersMaster();
@@ -65,6 +74,13 @@ public:
     static async::Task<std::vector<Officer>> loadOfficers(int chapter);
     /// The officers present at the start and those who can join during the chapter.
     static async::Task<std::vector<Officer>> loadAllOfficers(int chapter);
+
+    /// Checks that every reference of the chapter into another pack file points somewhere: the
+    /// factions' capitals (index and name) and the listed cities into "cities.json", city owners and
+    /// officers' employers into the chapter's factions, officers into "officers.json", and every road's
+    /// ends into "cities.json". Fails with PackReferenceError naming what points nowhere, or with the
+    /// error of a file that cannot be read whole.
+    static async::Task<void> checkChapterReferences(int chapter);
 
     /// The "id" of a master record when it is a whole number that fits an id; none for any other record.
     static std::optional<int> masterRecordId(const Json& record);

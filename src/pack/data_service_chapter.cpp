@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace th {
 
@@ -182,6 +185,68 @@ async::Task<std::vector<Officer>> DataService::loadOfficersInternal(int chapter,
         co_return out;
     } catch (...) {
         pack_detail::logLoadFailure(pack_log::loadOfficersFailed, std::current_exception());
+        throw;
+    }
+}
+
+async::Task<void> DataService::checkChapterReferences(int chapter) {
+    try {
+        const auto data = co_await loadScenarioInitData();
+        const ScenarioChapter& found = findChapter(*data, chapter);
+        const auto cities = co_await loadCities();
+        const auto master = co_await loadMasterOfficersMap();
+        const std::vector<Road> roads = co_await loadRoads();
+
+        std::unordered_set<int> cityIdxs;
+        std::unordered_set<std::string> cityNames;
+        for (const City& c : *cities) {
+            cityIdxs.insert(c.idx);
+            cityNames.insert(c.nameSimp);
+        }
+        std::unordered_set<int> factionIds;
+        for (const FactionInit& f : found.factions) factionIds.insert(f.id);
+
+        std::vector<std::string> faults;
+        const std::string where = "chapter " + std::to_string(chapter) + ": ";
+        for (const FactionInit& f : found.factions) {
+            if (!cityIdxs.contains(f.capitalCityIdx))
+                faults.push_back(where + "faction " + std::to_string(f.id) + " has capital_city_idx " +
+                                 std::to_string(f.capitalCityIdx) + ", which is not in cities.json");
+            if (!f.capitalName.empty() && !cityNames.contains(f.capitalName))
+                faults.push_back(where + "faction " + std::to_string(f.id) + " has capital_name \"" + f.capitalName +
+                                 "\", which names no city of cities.json");
+        }
+        for (const CityOwnership& c : found.cities) {
+            if (!cityIdxs.contains(c.idx))
+                faults.push_back(where + "city " + std::to_string(c.idx) + " is not in cities.json");
+            if (c.ownerId && !factionIds.contains(*c.ownerId))
+                faults.push_back(where + "city " + std::to_string(c.idx) + " is owned by faction " +
+                                 std::to_string(*c.ownerId) + ", which the chapter does not list");
+        }
+        for (const OfficerOwnership& o : found.officers) {
+            if (!master->contains(o.officerId))
+                faults.push_back(where + "officer " + std::to_string(o.officerId) + " is not in officers.json");
+            if (o.factionId && !factionIds.contains(*o.factionId))
+                faults.push_back(where + "officer " + std::to_string(o.officerId) + " serves faction " +
+                                 std::to_string(*o.factionId) + ", which the chapter does not list");
+        }
+        for (const Road& r : roads) {
+            for (const int end : {r.fromCityIdx, r.toCityIdx})
+                if (!cityIdxs.contains(end))
+                    faults.push_back("roads.json: the road " + std::to_string(r.fromCityIdx) + "-" +
+                                     std::to_string(r.toCityIdx) + " ends at city " + std::to_string(end) +
+                                     ", which is not in cities.json");
+        }
+        if (!faults.empty()) {
+            // The first few say enough; a badly damaged file would otherwise give thousands of lines.
+            constexpr std::size_t kShown = 5;
+            std::string message = std::to_string(faults.size()) + " reference(s) point nowhere: ";
+            for (std::size_t i = 0; i < std::min(kShown, faults.size()); ++i) message += (i ? "; " : "") + faults[i];
+            if (faults.size() > kShown) message += "; ...";
+            throw PackReferenceError(message);
+        }
+    } catch (...) {
+        pack_detail::logLoadFailure(pack_log::checkReferencesFailed, std::current_exception());
         throw;
     }
 }

@@ -16,6 +16,7 @@ inline constexpr std::string_view loadFactionsFailed = "加载势力数据失败
 inline constexpr std::string_view loadCityStatesFailed = "加载城池状态失败: ";
 inline constexpr std::string_view loadOfficerStatesFailed = "加载武将状态数据失败: ";
 inline constexpr std::string_view loadOfficersFailed = "加载武将静态数据失败: ";
+inline constexpr std::string_view checkReferencesFailed = "资源包数据引用检查失败: ";
 }  // namespace pack_log
 
 namespace pack_detail {

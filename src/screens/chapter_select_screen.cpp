@@ -137,6 +137,8 @@ QWidget* statChip(const QString& icon, const QString& text) {
     chip->setObjectName("statChip");
     chip->setStyleSheet("#statChip { background: rgba(212,165,116,20); border: 1px solid rgba(212,165,116,51);"
                         " border-radius: 10px; }");
+    // As tall as its text, whatever room the card's column leaves.
+    chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(chip);
     row->setContentsMargins(8, 3, 10, 3);
     row->setSpacing(4);
@@ -512,8 +514,9 @@ QWidget* ScenarioSelectionPage::buildCard(const ScenarioChapter& chapter, int po
         stats->setSpacing(8);
         stats->addWidget(statChip("flag", qs(fillText(t().scenario.factionChip,
                                                      {{"count", std::to_string(chapter.factions.size())}}))));
-        stats->addWidget(statChip("location_city", qs(fillText(t().scenario.cityChip,
-                                                              {{"count", std::to_string(chapter.cities.size())}}))));
+        const auto& cityChip = chapter.cities.size() == 1 ? t().scenario.cityChipOne : t().scenario.cityChip;
+        stats->addWidget(statChip("location_city",
+                                  qs(fillText(cityChip, {{"count", std::to_string(chapter.cities.size())}}))));
         stats->addStretch(1);
         col->addLayout(stats);
     }

@@ -17,6 +17,7 @@
 #include "app/app_platform.hpp"
 #include "app/fonts.hpp"
 #include "app/icons.hpp"
+#include "app/visible_frames.hpp"
 #include "theme/style.hpp"
 
 namespace th::entry {
@@ -229,10 +230,10 @@ void ElidedText::paintEvent(QPaintEvent*) {
 Spinner::Spinner(int size, QWidget* parent) : QWidget(parent) {
     setFixedSize(size, size);
     setObjectName("spinner");
-    m_frameId = FrameClock::instance().add([this](int64_t) { update(); });
+    new VisibleFrames(this, [this](int64_t) { update(); });
 }
 
-Spinner::~Spinner() { FrameClock::instance().remove(m_frameId); }
+Spinner::~Spinner() = default;
 
 void Spinner::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -72,9 +72,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-
-private:
-    int m_frameId = 0;
 };
 
 /// A round button with an icon (back arrow, music toggle) on a dark disc with a gold rim.

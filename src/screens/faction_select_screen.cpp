@@ -140,6 +140,10 @@ async::Task<void> FactionSelectionPage::loadFactions() {
         auto pending = DataService::loadFactions(m_scenario.chapter);
         auto factions = co_await pending;
         if (!self) co_return;
+        // A pack whose files point at each other wrongly would build a broken game: it is a load error.
+        auto checking = DataService::checkChapterReferences(m_scenario.chapter);
+        co_await checking;
+        if (!self) co_return;
         m_factions = std::move(factions);
         m_isLoading = false;
         rebuildContent();
@@ -165,6 +169,12 @@ async::Task<void> FactionSelectionPage::onFactionSelected(Faction faction) {
     if (m_starting) co_return;
     m_starting = true;
     QPointer<FactionSelectionPage> self(this);
+    // Back closes the route at once but the page lives on through its fade: only a page still in the
+    // navigator may go on with the start.
+    const auto shown = [self] {
+        Navigator* nav = self ? Navigator::of(self) : nullptr;
+        return nav && nav->holds(self);
+    };
     const Scenario scenario = m_scenario.copyWith();
     const int chapter = scenario.chapter;
     std::string failure;
@@ -187,24 +197,21 @@ async::Task<void> FactionSelectionPage::onFactionSelected(Faction faction) {
         try { auto v = co_await officerStatesTask; raw.officerStates = std::move(v); } catch (...) { if (!first) first = std::current_exception(); }
         if (first) std::rethrow_exception(first);
         auto state = std::make_shared<GameState>(GameState::fromRawData(raw));
-        if (!self) co_return;
+        if (!shown()) co_return;
         servicesStarted = true;
         auto setup = startGameServices(state);
         co_await setup;
-        if (!self) {
-            // The player left while the game was being set up: it has no screen, so it goes.
-            auto stop = stopGameServices();
-            co_await stop;
+        if (!shown()) {
+            // The player went back while the game was being set up: it would have no screen, so it goes.
+            auto discard = discardGameServices(state);
+            co_await discard;
             co_return;
         }
         if (m_onConfirmed) {
             auto confirmed = m_onConfirmed;
             confirmed();
         }
-        Navigator* nav = Navigator::of(this);
-        if (!nav) co_return;
-        auto* intro = new SituationIntroPage(scenario, state);
-        nav->replace(intro);
+        if (Navigator* nav = Navigator::of(this)) nav->replaceFrom(this, new SituationIntroPage(scenario, state));
         co_return;
     } catch (const std::exception& e) {
         failure = e.what();
@@ -213,7 +220,7 @@ async::Task<void> FactionSelectionPage::onFactionSelected(Faction faction) {
     }
     logger().e("初始化游戏服务失败: " + failure);
     (void)servicesStarted;
-    if (!self) co_return;
+    if (!shown()) co_return;
     m_starting = false;
     QuickMessageOverlay::show(this, qs(fillText(t().factionSelect.startFailure, {{"theErrorsText", failure}})),
                               {.icon = "error", .backgroundColor = QColor::fromRgba(0xDDD32F2F), .durationMs = 3000});
@@ -317,9 +324,9 @@ QWidget* FactionSelectionPage::buildCardLayout(const TierLayout& layout) {
             name->setAlignment(Qt::AlignHCenter);
             name->setObjectName("factionName");
             col->addWidget(name);
-            const QString citiesText = qs(fillText(tx.citiesTag, {{"count", std::to_string(faction.cityCount)}}));
+            const QString citiesText = qs(fillText(faction.cityCount == 1 ? tx.citiesTagOne : tx.citiesTag, {{"count", std::to_string(faction.cityCount)}}));
             const QString officersText =
-                qs(fillText(tx.officersTag, {{"count", std::to_string(faction.officerCount)}}));
+                qs(fillText(faction.officerCount == 1 ? tx.officersTagOne : tx.officersTag, {{"count", std::to_string(faction.officerCount)}}));
             const QString separator = qs(tx.separatorBetweenTheTwoTags);
             const QFontMetrics tagMetrics(Fonts::ui(tagSize));
             const int rowWidth = tagMetrics.horizontalAdvance(citiesText + separator + officersText) + 2 * (tagSize + 4) + 16;

@@ -5,6 +5,7 @@
 #include "audio/audio_manager.hpp"
 #include "core/service_registry.hpp"
 #include "models/game_state.hpp"
+#include "services/march_service.hpp"
 #include "screens/main_map/main_map_page.hpp"
 
 namespace th {
@@ -31,6 +32,22 @@ async::Task<void> startGameServices(std::shared_ptr<GameState> state, std::optio
 async::Task<void> stopGameServices() {
     auto dispose = disposeGameServices();
     co_await dispose;
+}
+
+async::Task<void> discardGameServices(std::shared_ptr<GameState> state) {
+    auto& registry = serviceRegistry();
+    if (registry.find<GameState>() != state) co_return;
+    auto dispose = disposeGameServices();
+    co_await dispose;
+    // Another set-up may have begun during the wait: its services are not ours to remove.
+    if (registry.isRegistered<GameState>()) co_return;
+    registry.unregister<MarchService>();
+    if (auto audio = registry.find<GameAudioManager>()) {
+        registry.unregister<GameAudioManager>();
+        registry.unregister<BattleSound>();
+        auto closed = audio->dispose();
+        co_await closed;
+    }
 }
 
 std::shared_ptr<AudioManager> registeredAudioManager() {

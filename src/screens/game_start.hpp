@@ -20,6 +20,11 @@ async::Task<void> startGameServices(std::shared_ptr<GameState> state, std::optio
 /// Tears down the services of the running game, if any.
 async::Task<void> stopGameServices();
 
+/// Tears down a game that will never be played (its start was dropped): the services of `state`, the
+/// march service and the audio manager included, so that nothing of it stays registered. Does nothing
+/// when the registered game is another one.
+async::Task<void> discardGameServices(std::shared_ptr<GameState> state);
+
 /// The running game's audio manager, or null when none is registered.
 std::shared_ptr<AudioManager> registeredAudioManager();
 

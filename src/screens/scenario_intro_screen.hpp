@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/frame_clock.hpp"
+#include "app/navigator.hpp"
 #include "models/scenario.hpp"
 
 namespace th {
@@ -14,8 +15,9 @@ namespace th {
 class GameState;
 
 /// The introduction of a new game: the chapter's illustration and a chronicle that scrolls up and comes
-/// to rest, then the main map screen replaces it. A tap anywhere (or Skip) hands over at once.
-class SituationIntroPage : public QWidget {
+/// to rest, then the main map screen replaces it. A tap anywhere (or Skip) hands over at once. There is
+/// no way back: the new game is already running, and only the map screen can leave it.
+class SituationIntroPage : public QWidget, public BackGuard {
     Q_OBJECT
 public:
     SituationIntroPage(Scenario scenario, std::shared_ptr<GameState> gameState, QWidget* parent = nullptr);
@@ -44,6 +46,8 @@ public:
     double textAreaHeight() const { return m_textAreaHeight; }
     double contentHeight() const { return m_contentHeight; }
     double textOffset() const;
+
+    bool mayGoBack() const override { return false; }
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -1,4 +1,5 @@
 #include "screens/title_screen.hpp"
+#include "screens/save_load_failure_text.hpp"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -17,6 +18,8 @@
 #include "app/game_dialogs.hpp"
 #include "app/icons.hpp"
 #include "app/navigator.hpp"
+#include "app/visible_frames.hpp"
+#include "widgets/language_choice.hpp"
 #include "i18n/locale_settings.hpp"
 #include "models/game_state.hpp"
 #include "pack/data_service.hpp"
@@ -208,7 +211,8 @@ TitleScreen::TitleScreen(QWidget* parent) : QWidget(parent) {
     m_language = language;
 
     // The pulse of the two action buttons: 1800 ms forward then back, eased, from 0.35 to 1.
-    m_pulseFrame = FrameClock::instance().add([this](int64_t now) {
+    // Only while the title is shown: a game above it must not keep the frame clock running.
+    new VisibleFrames(this, [this](int64_t now) {
         const double phase = std::fmod(static_cast<double>(now), 3600.0) / 1800.0;
         const double tri = phase <= 1.0 ? phase : 2.0 - phase;
         m_pulse = 0.35 + 0.65 * ease(Curve::easeInOut, tri);
@@ -226,7 +230,7 @@ TitleScreen::TitleScreen(QWidget* parent) : QWidget(parent) {
     loadVersionInfo();
 }
 
-TitleScreen::~TitleScreen() { FrameClock::instance().remove(m_pulseFrame); }
+TitleScreen::~TitleScreen() = default;
 
 bool TitleScreen::isShown() const {
     Navigator* nav = Navigator::of(this);
@@ -327,32 +331,16 @@ async::Task<void> TitleScreen::loadSavedGame() {
         }
         loading = dialogs->showLoading(this, std::string(t().title.loadingSave));
         std::optional<LoadedGame> loaded;
-        try {
-            auto citiesTask = DataService::loadCities();
-            auto cities = co_await citiesTask;
-            auto officersTask = DataService::loadAllOfficers(choice->scenarioId);
-            auto officers = co_await officersTask;
-            CityMap cityMap;
-            for (const City& c : *cities) cityMap.insert_or_assign(c.idx, c);
-            OfficerMap officerMap;
-            for (const Officer& o : officers) officerMap.insert_or_assign(o.id, o);
-            auto loadTask = GameSaveService(std::make_shared<SaveStorage>()).loadGame(cityMap, officerMap, choice->id);
-            loaded = co_await loadTask;
-        } catch (const std::exception& e) {
-            logger().e("读取存档失败", e);
-            if (!self) co_return;
-            if (loading) nav->removeRouteOf(loading);
-            m_loadingSave = false;
-            QuickMessageOverlay::show(this, qs(t().save.loadError), failureToast);
-            co_return;
-        }
+        auto loadTask = GameSaveService(std::make_shared<SaveStorage>()).loadListedSave(*choice);
+        SaveLoadOutcome outcome = co_await loadTask;
         if (!self) co_return;
         if (loading) nav->removeRouteOf(loading);
-        if (!loaded) {
+        if (!outcome.game) {
             m_loadingSave = false;
-            QuickMessageOverlay::show(this, qs(t().title.saveReadFailure), failureToast);
+            QuickMessageOverlay::show(this, qs(saveLoadFailureText(*choice, outcome.failure)), failureToast);
             co_return;
         }
+        loaded = std::move(outcome.game);
         try {
             auto setup = startGameServices(loaded->state, loaded->currentGameDate);
             co_await setup;
@@ -380,12 +368,7 @@ void TitleScreen::openLanguageMenu() {
     QPointer<TitleScreen> self(this);
     m_menu = new LanguageMenu(this, m_language->geometry().bottomRight() + QPoint(0, 4), [self](AppLocale locale) {
         LocaleSettings::setLocale(locale);
-        try {
-            auto store = PreferencesStore::obtain();
-            store->setString("app_locale", std::string(languageTag(locale)));
-        } catch (const std::exception& e) {
-            logger().w(std::string("语言设置保存失败: ") + e.what());
-        }
+        storeLanguageChoice(locale, self);
         if (self) self->rebuild();
     });
 }

@@ -52,7 +52,6 @@ private:
     bool m_hasSaves = false;
     std::string m_versionText;
     double m_pulse = 1.0;
-    int m_pulseFrame = 0;
     bool m_loadingSave = false;
     bool m_narrow = false;
     bool m_prewarmStarted = false;

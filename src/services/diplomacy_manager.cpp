@@ -180,7 +180,7 @@ DiplomatWorkResult DiplomacyManager::processDiplomatImprovement(const DiplomatAs
     const auto charge = [&](int cost) {
         state.updateFaction(updateFunds(state.factions.at(senderId), -cost));
         state.updateDiplomatCost(assignment.id, cost);
-        if (senderId == state.selectedFactionId) notifyDiplomacyCost(senderId, cost, diplomat.name, target.name);
+        if (senderId == state.selectedFactionId) notifyDiplomacyCost(senderId, cost, diplomat.displayName(), target.displayName());
     };
 
     const int k = newRandom().nextInt(0, 2);
@@ -290,7 +290,7 @@ void DiplomacyManager::notifyInsufficientFunds(int senderId, int targetId, int c
     if (senderId != state.selectedFactionId) return;
     const auto target = state.factions.find(targetId);
     const std::string name = target != state.factions.end()
-                                 ? target->second.name
+                                 ? target->second.displayName()
                                  : std::string(unknownFactionName());
     const std::string n = std::to_string(cost);
     postEvent(PlayerMessageEvent(
@@ -327,7 +327,7 @@ void DiplomacyManager::handleRelationChanged(int a, int b, int delta, const std:
 
     const int player = state.selectedFactionId;
     if (a != player && b != player) return;
-    const std::string name = (a == player ? fb : fa)->second.name;
+    const std::string name = (a == player ? fb : fa)->second.displayName();
     const std::string levelText(label(level));
     if (delta < 1) {
         postEvent(PlayerMessageEvent(byLocale("与 " + name + " 的关系降级为「" + levelText + "」！",

@@ -8,6 +8,7 @@
 #include "i18n/locale_text.hpp"
 #include "models/game_state_invariants.hpp"
 #include "async/background.hpp"
+#include "pack/data_service.hpp"
 #include "utils/app_logger.hpp"
 
 namespace th {
@@ -20,7 +21,8 @@ std::string progressText(std::size_t cities, std::size_t officers) {
     const std::string n = std::to_string(cities);
     const std::string m = std::to_string(officers);
     return byLocale("拥有" + n + "座城池，" + m + "名武将", "擁有" + n + "座城池，" + m + "名武將",
-                    n + "城、武将" + m + "名", n + " cities, " + m + " officers");
+                    n + "城、武将" + m + "名",
+                    n + (cities == 1 ? " city, " : " cities, ") + m + (officers == 1 ? " officer" : " officers"));
 }
 
 std::string optionalText(const std::optional<int>& v) { return v ? std::to_string(*v) : "null"; }
@@ -224,21 +226,32 @@ async::Task<bool> GameSaveService::hasSaves() {
 }
 
 async::Task<std::optional<LoadedGame>> GameSaveService::loadGame(CityMap cities, OfficerMap officers, std::string id) {
+    auto loading = loadGameWithReason(std::move(cities), std::move(officers), std::move(id));
+    SaveLoadOutcome outcome = co_await loading;
+    co_return std::move(outcome.game);
+}
+
+async::Task<SaveLoadOutcome> GameSaveService::loadGameWithReason(CityMap cities, OfficerMap officers, std::string id) {
     auto storage = m_storage;
     std::exception_ptr failure;
+    // Which step failed tells the player why: reading the file's form, matching the chapter's data, or the
+    // game's rules.
+    SaveLoadFailure stage = SaveLoadFailure::form;
     try {
         auto reading = storage->read(id);
         std::shared_ptr<Json> data = co_await reading;
         if (!data) {
             logger().w("存档不存在: " + id);
-            co_return std::nullopt;
+            co_return SaveLoadOutcome{.failure = SaveLoadFailure::missing};
         }
         GameSave save = GameSave::fromJson(std::move(*data));
         data.reset();
         auto state = std::make_shared<GameState>(json::nested(
             "gameState", [&] { return GameState::fromJson(save.gameState, std::move(cities), std::move(officers)); }));
+        stage = SaveLoadFailure::mismatch;
         validateLoadedState(*state);
         fixEmploymentStatusInconsistency(*state);
+        stage = SaveLoadFailure::damaged;
         // A damaged or crafted file must not become the running game: the first broken rule refuses it.
         if (const auto problems = checkGameStateInvariants(*state); !problems.empty()) {
             throw std::runtime_error("the saved game is inconsistent: " + problems.front() +
@@ -246,12 +259,34 @@ async::Task<std::optional<LoadedGame>> GameSaveService::loadGame(CityMap cities,
                                                           : std::string()));
         }
         logger().i("游戏已读取: " + id);
-        co_return LoadedGame{std::move(state), toGameDate(save.currentGameDate)};
+        co_return SaveLoadOutcome{.game = LoadedGame{std::move(state), toGameDate(save.currentGameDate)}};
     } catch (...) {
         failure = std::current_exception();
     }
     logger().e("读取存档失败: " + describeError(failure));
-    co_return std::nullopt;
+    co_return SaveLoadOutcome{.failure = stage};
+}
+
+async::Task<SaveLoadOutcome> GameSaveService::loadListedSave(GameSaveMetadata save) {
+    // The service may be a temporary of the caller: nothing of it is used after the first wait.
+    auto storage = m_storage;
+    CityMap cityMap;
+    OfficerMap officerMap;
+    bool chapterLoaded = false;
+    try {
+        auto citiesTask = DataService::loadCities();
+        auto cities = co_await citiesTask;
+        auto officersTask = DataService::loadAllOfficers(save.scenarioId);
+        auto officers = co_await officersTask;
+        for (const City& c : *cities) cityMap.insert_or_assign(c.idx, c);
+        for (const Officer& o : officers) officerMap.insert_or_assign(o.id, o);
+        chapterLoaded = true;
+    } catch (const std::exception& e) {
+        logger().e("加载章节数据失败 (章节 " + std::to_string(save.scenarioId) + ")", e);
+    }
+    if (!chapterLoaded) co_return SaveLoadOutcome{.failure = SaveLoadFailure::chapterMissing};
+    auto loading = GameSaveService(storage).loadGameWithReason(std::move(cityMap), std::move(officerMap), save.id);
+    co_return co_await loading;
 }
 
 }  // namespace th

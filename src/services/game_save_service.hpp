@@ -19,6 +19,22 @@ struct LoadedGame {
     GameDate currentGameDate;
 };
 
+/// Why a listed save could not be loaded, in words the player can act on.
+enum class SaveLoadFailure {
+    none,
+    missing,         ///< the file is gone
+    chapterMissing,  ///< the chapter it was saved in has no data in the pack
+    form,            ///< not a save in this game's file form (another version, another shape of records)
+    mismatch,        ///< refers to a faction or officers the chapter's data does not have
+    damaged,         ///< read, but breaks the game's rules
+};
+
+/// A load that tells why it failed.
+struct SaveLoadOutcome {
+    std::optional<LoadedGame> game;
+    SaveLoadFailure failure = SaveLoadFailure::none;
+};
+
 /// Makes, lists and loads the player's saves. Holds nothing between calls; the screens create one
 /// per use.
 class GameSaveService {
@@ -35,6 +51,10 @@ public:
     /// Rebuilds a save against the chapter's static data; none (with the reason logged) when it is
     /// missing, malformed or refers to a player faction or officers that do not exist.
     async::Task<std::optional<LoadedGame>> loadGame(CityMap cities, OfficerMap officers, std::string id);
+    /// Like loadGame, with the reason of a failure.
+    async::Task<SaveLoadOutcome> loadGameWithReason(CityMap cities, OfficerMap officers, std::string id);
+    /// Loads the chapter data a listed save needs and then the save itself.
+    async::Task<SaveLoadOutcome> loadListedSave(GameSaveMetadata save);
 
 private:
     std::shared_ptr<SaveStorage> m_storage;

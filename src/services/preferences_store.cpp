@@ -58,6 +58,13 @@ void setPreferencesFolderNames(const std::string& company, const std::string& pr
 JsonFilePreferencesStore::JsonFilePreferencesStore(std::filesystem::path file) : m_file(std::move(file)) {
     if (m_file.empty()) return;
     std::error_code ec;
+    // A write killed half-way leaves its temporary file behind; the next write would start afresh anyway.
+    const auto stale = atomicWriteTemporary(m_file);
+    if (std::filesystem::symlink_status(stale, ec).type() != std::filesystem::file_type::not_found) {
+        std::filesystem::remove(stale, ec);
+        if (ec) logWarning("无法删除残留的临时偏好设置文件: " + stale.string() + ": " + ec.message());
+    }
+    ec.clear();
     if (!std::filesystem::exists(m_file, ec)) return;
     try {
         auto parsed = parseJsonWithin(readWholeFile(m_file), kMaxDepth);

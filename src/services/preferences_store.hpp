@@ -28,8 +28,9 @@ public:
 };
 
 /// Preferences kept as one JSON object in a file; every write replaces the file atomically.
-/// A corrupt, unreadable or too deeply nested file is logged and read as empty, and is only replaced
-/// when a value is written.
+/// A corrupt, unreadable or too deeply nested file, or anything but a regular file in its place (a FIFO
+/// is never waited on), is logged and read as empty, and is only replaced when a value is written. The
+/// temporary file of a write that was killed half-way is removed when the store opens.
 class JsonFilePreferencesStore : public PreferencesStore {
 public:
     /// Files nested deeper than this are refused (the store keeps flat values).

@@ -8,6 +8,12 @@
 
 #include "utils/platform.hpp"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace th {
 
 namespace {
@@ -50,32 +56,54 @@ void writeFileAtomically(const std::filesystem::path& target, const std::string&
 }
 
 std::string readWholeFile(const std::filesystem::path& path) {
+#ifndef _WIN32
+    // Opened without blocking and checked on the open file: a FIFO or a device put in a file's place
+    // would otherwise hold the reader until someone writes to it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw std::system_error(error, std::generic_category(), "cannot read " + path.string());
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw std::runtime_error("cannot read " + path.string() + ": not a regular file");
+    }
+    std::string content;
+    // Sized once: a save is read in one pass, without regrowing the text.
+    content.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            content.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            const int error = errno;
+            ::close(fd);
+            throw std::system_error(error, std::generic_category(), "cannot read " + path.string());
+        }
+    }
+    ::close(fd);
+    return content;
+#else
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec))
+        throw std::runtime_error("cannot read " + path.string() + ": not a regular file");
     errno = 0;
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         if (errno != 0) throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
         throw std::runtime_error("cannot open " + path.string());
     }
-    // One read straight into the result; a file whose size cannot be seen (a pipe) is read as a stream.
-    std::string text;
-    const std::streamoff size = in.tellg();
-    if (size > 0) {
-        text.resize(static_cast<std::size_t>(size));
-        in.seekg(0);
-        in.read(text.data(), size);
-        text.resize(static_cast<std::size_t>(in.gcount()));
-        if (in.bad()) throw std::runtime_error("cannot read " + path.string());
-        if (in.eof() || in.peek() == std::ifstream::traits_type::eof()) return text;
-        in.clear();
-    } else {
-        in.clear();
-        in.seekg(0);
-    }
-    std::ostringstream rest;
-    rest << in.rdbuf();
+    std::ostringstream ss;
+    ss << in.rdbuf();
     if (in.bad()) throw std::runtime_error("cannot read " + path.string());
-    text += rest.str();
-    return text;
+    return ss.str();
+#endif
 }
 
 }  // namespace th

@@ -16,7 +16,8 @@ void writeFileAtomically(const std::filesystem::path& target, const std::string&
 /// The temporary file a write of `target` uses ("<target>.tmp"); one left by a killed write is stale.
 std::filesystem::path atomicWriteTemporary(const std::filesystem::path& target);
 
-/// Reads a whole file; throws std::runtime_error naming the file when it cannot be read.
+/// Reads a whole regular file. Anything else in its place (a FIFO, a device, a folder) is refused at
+/// once, never waited on. Throws std::runtime_error naming the file when it cannot be read.
 std::string readWholeFile(const std::filesystem::path& path);
 
 /// Test hook: called with the temporary path after it was written and before the rename; a throw

@@ -1,5 +1,6 @@
 #include "widgets/custom_title_bar.hpp"
 
+#include <QApplication>
 #include <QEnterEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -40,6 +41,8 @@ WinButton::WinButton(QString icon, QColor hoverColor, std::optional<QColor> hove
     setFixedSize(kButtonWidth, CustomTitleBar::barHeight);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::ArrowCursor);
+    // Its presses are its own, also within the window's resize border.
+    setProperty(kWindowButtonProperty, true);
 }
 
 void WinButton::setIcon(const QString& icon) {
@@ -198,23 +201,35 @@ void CustomTitleBar::paintEvent(QPaintEvent*) {
 
 void CustomTitleBar::mousePressEvent(QMouseEvent* e) {
     e->accept();
-    if (e->button() != Qt::LeftButton || !m_window) return;
-    if (!m_window->startDragging()) m_dragOffset = e->globalPosition().toPoint() - m_window->position();
+    m_dragOffset.reset();
+    m_pressGlobal.reset();
+    if (e->button() == Qt::LeftButton && m_window) m_pressGlobal = e->globalPosition().toPoint();
 }
 
 void CustomTitleBar::mouseMoveEvent(QMouseEvent* e) {
     e->accept();
-    if (m_dragOffset && m_window && (e->buttons() & Qt::LeftButton))
-        m_window->setPosition(e->globalPosition().toPoint() - *m_dragOffset);
+    if (!m_window || !(e->buttons() & Qt::LeftButton)) return;
+    const QPoint pointer = e->globalPosition().toPoint();
+    if (m_pressGlobal && !m_dragOffset) {
+        if ((pointer - *m_pressGlobal).manhattanLength() < QApplication::startDragDistance()) return;
+        const QPoint pressed = *m_pressGlobal;
+        m_pressGlobal.reset();
+        // The window manager takes the pointer from here; this bar sees no release.
+        if (m_window->startDragging()) return;
+        m_dragOffset = pressed - m_window->position();
+    }
+    if (m_dragOffset) m_window->setPosition(pointer - *m_dragOffset);
 }
 
 void CustomTitleBar::mouseReleaseEvent(QMouseEvent* e) {
     e->accept();
+    m_pressGlobal.reset();
     m_dragOffset.reset();
 }
 
 void CustomTitleBar::mouseDoubleClickEvent(QMouseEvent* e) {
     e->accept();
+    m_pressGlobal.reset();
     m_dragOffset.reset();
     if (e->button() == Qt::LeftButton) toggleMaximize();
 }

@@ -54,6 +54,47 @@ TEST(AppEntryTest, CentresOnTheDisplayUnderThePointer) {
     }
 }
 
+TEST(AppEntryTest, AWindowTallerOrWiderThanTheDisplayShrinksToItsAreaAndKeepsItsTitleBarOnIt) {
+    struct Case {
+        QRect area;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {QRect(0, 0, 1366, 768), QRect(43, 0, 1280, 768)},          // the bar used to land at y = -16
+        {QRect(0, 0, 1280, 720), QRect(0, 0, 1280, 720)},           // used to be wholly off the top
+        {QRect(0, 27, 1366, 741), QRect(43, 27, 1280, 741)},        // a panel on top: below it
+        {QRect(1920, 0, 1024, 768), QRect(1920, 0, 1024, 768)},     // narrower too, on a second display
+        {QRect(0, 0, 640, 480), QRect(0, 0, 640, 480)},             // smaller than the 800 x 600 minimum
+        {QRect(0, 0, 1920, 1080), QRect(320, 140, 1280, 800)},      // room enough: only centred
+    };
+    for (const auto& c : cases) {
+        const QRect frame = AppEntry::fittedFrame(c.area, QSize(1280, 800));
+        EXPECT_EQ(frame, c.expected) << c.area.width() << "x" << c.area.height();
+        EXPECT_TRUE(c.area.contains(frame)) << "inside the area, title bar included";
+    }
+}
+
+TEST(AppEntryTest, OnAShortDisplayTheWindowFitsWithTheMinimumKeptUnlessTheDisplayIsSmaller) {
+    struct Case {
+        QRect visible;
+        QRect frame;
+        QSize minimum;
+    };
+    const Case cases[] = {
+        {QRect(0, 0, 1280, 720), QRect(0, 0, 1280, 720), QSize(800, 600)},
+        {QRect(0, 0, 700, 500), QRect(0, 0, 700, 500), QSize(700, 500)},
+    };
+    for (const auto& c : cases) {
+        test::WindowHarness h;
+        FakeScreens screens;
+        screens.list = {{c.visible, c.visible}};
+        AppEntry::prepareWindow(*h.windowControl, &screens);
+        h.settle();
+        EXPECT_EQ(h.window->geometry(), c.frame);
+        EXPECT_EQ(h.window->minimumSize(), c.minimum);
+    }
+}
+
 TEST(AppEntryTest, RestoresTheSavedLanguageByExactTag) {
     const auto dir = tempDir("prefs");
     auto store = std::make_shared<JsonFilePreferencesStore>(dir / "prefs.json");

@@ -149,4 +149,23 @@ TEST_F(AudioManagerTest, WithoutAPlaybackServiceEverythingIsSilent) {
     EXPECT_NO_THROW(audio.playBattleSfx().result());
 }
 
+TEST_F(AudioManagerTest, APlaybackWithoutAnOutputGivesNoPlayersAndEverythingIsSilent) {
+    struct NoOutput : AudioPlayback {
+        int asked = 0;
+        std::unique_ptr<AudioPlayer> createPlayer() override {
+            ++asked;
+            return nullptr;
+        }
+    } none;
+    AudioManager audio(&none);
+    EXPECT_NO_THROW(audio.preloadAll().result());
+    EXPECT_EQ(audio.sfxPlayerCount(), 0u);
+    EXPECT_LE(none.asked, 2) << "one refusal is enough to stop asking for effect players";
+    EXPECT_NO_THROW(audio.playBgm(AudioManager::mapTrack).result());
+    EXPECT_NO_THROW(audio.playBattleSfx().result());
+    EXPECT_NO_THROW(audio.pauseBgm().result());
+    EXPECT_NO_THROW(audio.setBgmEnabled(true).result());
+    EXPECT_NO_THROW(audio.dispose().result());
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,30 @@ TEST_F(EventLoopTest, CancelledTimerNeverFires) {
     loop.advance(1000);
     EXPECT_EQ(fired, 0);
     EXPECT_FALSE(once.isActive());
+}
+
+TEST(EventLoopReleaseTest, TimersThatCanNoLongerFireLetGoOfTheirCallbacks) {
+    // An owner that keeps its own timer, whose callback keeps the owner: the usual shape of a dialog's
+    // expiry. Neither cancelling nor the loop's end may leave the two holding each other.
+    struct Owner {
+        Timer timer;
+    };
+    std::weak_ptr<Owner> cancelled, leftWaiting;
+    {
+        ManualLoop loop;
+        auto a = std::make_shared<Owner>();
+        a->timer = loop.setTimeout(5000, [a] {});
+        cancelled = a;
+        auto b = std::make_shared<Owner>();
+        b->timer = loop.setTimeout(5000, [b] {});
+        leftWaiting = b;
+        a->timer.cancel();
+        a.reset();
+        b.reset();
+        EXPECT_TRUE(cancelled.expired()) << "before its due time";
+        EXPECT_FALSE(leftWaiting.expired()) << "a live timer keeps what it will run";
+    }
+    EXPECT_TRUE(leftWaiting.expired()) << "after the loop ended";
 }
 
 TEST_F(EventLoopTest, PeriodicTimerCancelsItselfFromItsCallback) {

@@ -249,6 +249,50 @@ TEST_F(ArmyComponentTest, TheArrowIsThreeRoundCappedLinesAndTurnsWithTheLeg) {
     }
 }
 
+TEST_F(ArmyComponentTest, ArrowsDrawnAheadWhileTheZoomHoldsMatchTheOnesFilledWhileItMoves) {
+    auto m = marker(4);
+    m_game->paused = true;
+    m_game->setViewportSize({200, 200});
+    const struct {
+        double zoom;
+        Vec2 at;  // the marker's map point: fractions of a screen pixel
+        Vec2 toward;
+    } cases[] = {{1.0, {500.3, 500.7}, {900, 620}}, {1 / 1.3, {500.55, 499.1}, {300, 800}}, {0.4, {501.9, 500.45}, {500, 100}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zoom);
+        m->setMarchPath(line({c.at, c.toward}), 4, true, 3);
+        m_game->setZoom(c.zoom);
+        m_game->setCameraPosition(c.at - Vec2{100, 100} / c.zoom);
+        auto render = [&] {
+            QImage img(200, 200, QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::transparent);
+            QPainter p(&img);
+            m_game->render(p);
+            return img;
+        };
+        m_game->setZoom(c.zoom * 1.01);
+        render();
+        m_game->setZoom(c.zoom);
+        const QImage moving = render();  // a new zoom: the outline is filled
+        const QImage steady = render();  // the same zoom again: the arrow drawn ahead
+        ASSERT_FALSE(moving.isNull());
+        double sum = 0;
+        int worst = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const QRgb a = moving.pixel(x, y);
+                const QRgb b = steady.pixel(x, y);
+                const int d = std::max({std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)),
+                                        std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+                sum += d;
+                worst = std::max(worst, d);
+            }
+        // Within a quarter of a pixel: only the arrow's antialiased rim may differ, and a little.
+        EXPECT_LT(sum / (200 * 200), 0.2);
+        EXPECT_LT(worst, 90);
+    }
+}
+
 TEST_F(ArmyComponentTest, APortraitFromTheBundleIsShownInsteadOfTheBadge) {
     QDir(m_dir.path()).mkpath(QStringLiteral("assets/officers"));
     QImage portrait(300, 300, QImage::Format_RGB32);

@@ -1,11 +1,14 @@
 // The map background: the tile grid over the map frame, the tiles a camera touches, decoding only those
-// from their part of the picture, the bound on kept tiles, and the plain fill without a picture.
+// from their own files or their part of the picture, the bound on kept tiles, and the plain fill without
+// a picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -43,6 +46,41 @@ protected:
             for (int x = 0; x < img.width(); ++x)
                 img.setPixel(x, y, qRgb(x * 255 / 915, y * 255 / 598, (x / 8 + y / 8) % 2 ? 200 : 40));
         ASSERT_TRUE(img.save(m_dir.filePath(QStringLiteral("assets/images/map_bk.jpg")), "JPEG", 95));
+    }
+
+    /// A picture of the map's own size, all red; tile files for rows 1 to 3 and columns 1 to 4 (what a
+    /// 1280 × 800 view at (1000, 1000) touches), all green, with their description. `bytes` overrides the
+    /// picture's length in the description.
+    void writeTileFiles(qint64 bytes = -1) {
+        const QString picture = m_dir.filePath(QStringLiteral("assets/images/map_bk.jpg"));
+        QImage img(9150, 5975, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        ASSERT_TRUE(img.save(picture, "JPEG", 50));
+        img = QImage();
+        QDir(m_dir.path()).mkpath(QStringLiteral("assets/images/map_tiles"));
+        for (int r = 1; r <= 3; ++r)
+            for (int c = 1; c <= 4; ++c) {
+                const QRect cut(QPoint(512 * c - 8, 512 * r - 8), QPoint(512 * c + 519, 512 * r + 519));
+                QImage full(cut.size(), QImage::Format_RGB32);
+                full.fill(Qt::green);
+                ASSERT_TRUE(full.save(tileFile("full", r, c), "JPEG", 95));
+                QImage half(257, 257, QImage::Format_RGB32);
+                half.fill(Qt::green);
+                ASSERT_TRUE(half.save(tileFile("half", r, c), "JPEG", 95));
+            }
+        QFile manifest(m_dir.filePath(QStringLiteral("assets/images/map_tiles/manifest.json")));
+        ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
+        manifest.write(QStringLiteral(R"({"sourceWidth": 9150, "sourceHeight": 5975, "sourceBytes": %1,
+                                        "tile": 512, "margin": 8, "columns": 18, "rows": 12})")
+                           .arg(bytes >= 0 ? bytes : QFileInfo(picture).size())
+                           .toUtf8());
+    }
+
+    QString tileFile(const char* level, int r, int c) const {
+        return m_dir.filePath(QStringLiteral("assets/images/map_tiles/%1_%2_%3.jpg")
+                                  .arg(QLatin1String(level))
+                                  .arg(r, 2, 10, QLatin1Char('0'))
+                                  .arg(c, 2, 10, QLatin1Char('0')));
     }
 
     std::shared_ptr<MapBackgroundComponent> load() {
@@ -104,6 +142,77 @@ TEST_F(MapBackgroundComponentTest, DecodesTheRowsTheCameraTouchesAndShowsAPlainF
     // Map x 5000 is in the blue half.
     const QImage right = renderView({4900, 1000}, 1.0);
     EXPECT_GT(qBlue(right.pixel(200, 10)), 180);
+}
+
+bool isGreen(QRgb c) { return qGreen(c) > 200 && qRed(c) < 60; }
+bool isRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60; }
+
+TEST_F(MapBackgroundComponentTest, DecodesEachTileFromItsOwnFilesHalfOnesFirst) {
+    writeTileFiles();
+    auto bg = load();
+    ASSERT_TRUE(bg->hasTileFiles());
+    renderView({1000, 1000}, 1.0);
+    bg->waitForPendingTiles();
+    const QImage img = renderView({1000, 1000}, 1.0);
+    for (const QPoint p : {QPoint(10, 10), QPoint(640, 400), QPoint(1270, 790)}) EXPECT_TRUE(isGreen(img.pixel(p))) << p.x();
+    // Only the tiles in view, not their whole rows of the picture.
+    for (int r = 0; r < bg->rows(); ++r)
+        for (int c = 0; c < bg->columns(); ++c) {
+            const bool inView = r >= 1 && r <= 3 && c >= 1 && c <= 4;
+            EXPECT_EQ(bg->isFullTileDecoded(r, c), inView) << r << "," << c;
+            EXPECT_EQ(bg->isTileDecoded(r, c), inView) << r << "," << c;
+        }
+
+    // A view at the half level reads the half files alone.
+    auto small = load();
+    renderView({1000, 1000}, 0.45, {500, 400});
+    small->waitForPendingTiles();
+    const QImage half = renderView({1000, 1000}, 0.45, {500, 400});
+    EXPECT_TRUE(isGreen(half.pixel(250, 200)));
+    EXPECT_EQ(small->fullTileCount(), 0u);
+    EXPECT_GT(small->decodedTileCount(), 0u);
+}
+
+TEST_F(MapBackgroundComponentTest, APictureOfTheMapsOwnSizeIsCutOnWholePixels) {
+    writeTileFiles();
+    auto bg = load();
+    // 3584 / 5975 × 5975 comes out a hair above 3584: such an edge must not widen a tile by a pixel.
+    for (int r = 0; r < bg->rows(); ++r)
+        for (int c = 0; c < bg->columns(); ++c) {
+            const QRectF s = bg->tileSourceRect(r, c);
+            for (const double edge : {s.left(), s.top(), s.right(), s.bottom()})
+                EXPECT_EQ(edge, std::round(edge)) << r << "," << c;
+        }
+    EXPECT_EQ(bg->tileSourceRect(6, 3).height(), 514);
+}
+
+TEST_F(MapBackgroundComponentTest, TileFilesThatDoNotMatchThePictureAreNotUsed) {
+    writeTileFiles(12345);  // the picture changed since the tiles were cut
+    auto bg = load();
+    EXPECT_FALSE(bg->hasTileFiles());
+    renderView({1000, 1000}, 1.0);
+    bg->waitForPendingTiles();
+    EXPECT_TRUE(isRed(renderView({1000, 1000}, 1.0).pixel(640, 400)));
+}
+
+TEST_F(MapBackgroundComponentTest, ATileWhoseFileFailsIsCutFromThePicture) {
+    writeTileFiles();
+    // Tile (1, 1) lies under view point (10, 10); its full file is damaged.
+    QFile broken(tileFile("full", 1, 1));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.write("not a picture");
+    broken.close();
+    auto bg = load();
+    ASSERT_TRUE(bg->hasTileFiles());
+    for (int i = 0; i < 3; ++i) {
+        renderView({1000, 1000}, 1.0);
+        bg->waitForPendingTiles();
+    }
+    const QImage img = renderView({1000, 1000}, 1.0);
+    EXPECT_TRUE(isRed(img.pixel(10, 10)));
+    EXPECT_TRUE(isGreen(img.pixel(640, 400)));
+    EXPECT_TRUE(bg->isFullTileDecoded(1, 1));
+    EXPECT_FALSE(bg->hasPendingTiles());
 }
 
 TEST_F(MapBackgroundComponentTest, TilesDrawnOnWholeScreenPixelsLeaveNoSeams) {

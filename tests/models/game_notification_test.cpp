@@ -35,7 +35,7 @@ TEST_F(GameNotificationTest, FactionDestroyedTextsAndCountNote) {
         {AppLocale::zhCn, 0, 2, "势力灭亡", "袁术 被 曹操 攻灭！（0人逃脱, 2人被俘）"},
         {AppLocale::zhTw, 3, 1, "勢力滅亡", "袁术 被 曹操 攻滅！（3人逃脫, 1人被俘）"},
         {AppLocale::ja, 1, 0, "勢力滅亡", "袁术が曹操に滅ぼされた！（1名逃亡、0名捕虜）"},
-        {AppLocale::en, 2, 5, "Faction Destroyed", "袁术 was destroyed by 曹操!(2 escaped, 5 captured)"},
+        {AppLocale::en, 2, 5, "Faction Destroyed", "袁术 was destroyed by 曹操! (2 escaped, 5 captured)"},
         {AppLocale::en, 0, 0, "Faction Destroyed", "袁术 was destroyed by 曹操!"},
     };
     for (const auto& c : cases) {

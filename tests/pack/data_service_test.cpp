@@ -30,6 +30,13 @@ struct DataServiceTest : ::testing::Test {
         DataService::setAssetBundle(nullptr);
     }
 
+    /// Reads the shipped pack instead of the fixture (whose files leave some references open).
+    void useRealPack() {
+        bundle = test::MemoryAssetBundle::copyOfFolder(TH_SOURCE_DIR);
+        DataService::clearCachesForTests();
+        DataService::setAssetBundle(bundle);
+    }
+
     template <class T>
     T run(const async::Task<T>& task) {
         return awaitResult(loop, task);
@@ -140,26 +147,61 @@ TEST_F(DataServiceTest, MasterRecordsSkipElementsWithoutIntegerIdAndKeepTheLastO
     EXPECT_EQ(list[0]["id"], 3);
 }
 
-TEST_F(DataServiceTest, UnreadableOfficerFileStillBuildsOfficersWithDefaultAbilities) {
-    bundle->setDataFile("officers.json", "not json");
-    const auto map = run(DataService::loadMasterOfficersMap());
-    EXPECT_TRUE(map->empty());
+TEST_F(DataServiceTest, DamagedOfficerFileFailsEveryBuilderThatNeedsIt) {
+    // Cut short, as a killed copy leaves it: no game is built with made-up or missing officers.
+    const std::string whole = bundle->dataFile("officers.json");
+    bundle->setDataFile("officers.json", whole.substr(0, whole.size() / 2));
+    EXPECT_NE(errorOf(DataService::loadMasterOfficersMap()), "<no error>");
     EXPECT_TRUE(test::logContains("error|加载武将基础数据失败: "));
+    EXPECT_NE(errorOf(DataService::loadOfficers(1)), "<no error>");
+    EXPECT_NE(errorOf(DataService::loadFactions(1)), "<no error>");
 
-    const auto officers = run(DataService::loadOfficers(1));
-    ASSERT_FALSE(officers.empty());
-    for (const Officer& o : officers) {
-        EXPECT_EQ(std::vector<int>({o.force, o.command, o.intelligence, o.politics}), std::vector<int>(4, 5)) << o.name;
-        EXPECT_FALSE(o.nameTrad);
-        EXPECT_FALSE(o.note);
-    }
-    const auto factions = run(DataService::loadFactions(1));
-    for (const Faction& f : factions) EXPECT_FALSE(f.nameTrad) << f.name;
-
-    // The empty map was not cached: a repaired file is read on the next call.
+    // Nothing was cached: a repaired file is read on the next call.
     bundle->setDataFile("officers.json", R"({"officers": [{"id": 1, "name_simp": "曹操"}]})");
     EXPECT_EQ(run(DataService::loadMasterOfficersMap())->size(), 1u);
-    EXPECT_GE(bundle->readsOf("officers.json"), 3);
+}
+
+TEST_F(DataServiceTest, ChapterReferencesThatPointNowhereFailTheCheck) {
+    useRealPack();
+    EXPECT_EQ(errorOf(DataService::checkChapterReferences(1)), "<no error>");
+
+    struct Case {
+        const char* name;
+        std::function<void(Json& scenarios, Json& cities, Json& roads)> damage;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a capital city that is gone",
+         [](Json& s, Json& c, Json&) {
+             const int capital = s["scenarios"][0]["factions"][0]["capital_city_idx"];
+             Json kept = Json::array();
+             for (const Json& city : c)
+                 if (city["idx"] != capital) kept.push_back(city);
+             c = kept;
+         },
+         "which is not in cities.json"},
+        {"a capital name no city has", [](Json& s, Json&, Json&) { s["scenarios"][0]["factions"][0]["capital_name"] = "无此城"; },
+         "names no city"},
+        {"an owner the chapter does not list", [](Json& s, Json&, Json&) { s["scenarios"][0]["cities"][0]["owner_id"] = 9999; },
+         "owned by faction 9999"},
+        {"an officer without a record", [](Json& s, Json&, Json&) { s["scenarios"][0]["officers"][0]["officer_id"] = 99999; },
+         "officer 99999 is not in officers.json"},
+        {"a road to nowhere", [](Json&, Json&, Json& r) { r[0]["to_city_idx"] = 4242; },
+         "ends at city 4242"},
+    };
+    for (const Case& c : cases) {
+        useRealPack();
+        Json scenarios = Json::parse(bundle->dataFile("scenarios.json"));
+        Json cities = Json::parse(bundle->dataFile("cities.json"));
+        Json roads = Json::parse(bundle->dataFile("roads.json"));
+        c.damage(scenarios, cities, roads);
+        bundle->setDataFile("scenarios.json", scenarios.dump());
+        bundle->setDataFile("cities.json", cities.dump());
+        bundle->setDataFile("roads.json", roads.dump());
+        const std::string error = errorOf(DataService::checkChapterReferences(1));
+        EXPECT_NE(error.find(c.expected), std::string::npos) << c.name << ": " << error;
+    }
+    EXPECT_TRUE(test::logContains("error|资源包数据引用检查失败: "));
 }
 
 TEST_F(DataServiceTest, AbilitiesAreClampedAndIntelligenceFollowsCommand) {

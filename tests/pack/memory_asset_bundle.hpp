@@ -32,6 +32,11 @@ public:
     /// Sets the text of a file of the data folder ("cities.json").
     void setDataFile(const std::string& name, std::string text) { m_files[dataPath(name)] = std::move(text); }
     void removeDataFile(const std::string& name) { m_files.erase(dataPath(name)); }
+    /// The text of a file of the data folder; empty when there is none.
+    std::string dataFile(const std::string& name) const {
+        auto it = m_files.find(dataPath(name));
+        return it == m_files.end() ? std::string() : it->second;
+    }
     /// How often the data file was asked for.
     int readsOf(const std::string& name) const {
         auto it = m_reads.find(dataPath(name));

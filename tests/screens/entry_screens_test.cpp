@@ -8,6 +8,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "app/app_platform.hpp"
 #include "app/game_dialogs.hpp"
@@ -27,11 +30,14 @@
 #include "screens/first_screen.hpp"
 #include "screens/game_start.hpp"
 #include "services/game_time_service.hpp"
+#include "services/march_service.hpp"
+#include "core/game_controller.hpp"
 #include "screens/scenario_intro_screen.hpp"
 #include "screens/title_screen.hpp"
 #include "services/documents_folder.hpp"
 #include "services/game_save.hpp"
 #include "services/preferences_store.hpp"
+#include "utils/atomic_file.hpp"
 #include "widgets/quick_message_overlay.hpp"
 
 using namespace th;
@@ -39,6 +45,32 @@ using namespace th;
 namespace {
 
 namespace fs = std::filesystem;
+
+/// The real pack, except that reads of one file wait, once held, until the test lets them through.
+class HeldFileBundle final : public AssetBundle {
+public:
+    HeldFileBundle(std::filesystem::path root, std::string held) : m_inner(std::move(root)), m_held(std::move(held)) {}
+    async::Task<std::string> loadString(const std::string& relativePath) override {
+        if (!holding || !relativePath.ends_with(m_held)) return m_inner.loadString(relativePath);
+        auto& waiting = m_waiting.emplace_back();
+        waiting.second = relativePath;
+        return waiting.first.task();
+    }
+    void release() {
+        holding = false;
+        auto waiting = std::move(m_waiting);
+        for (auto& [completer, path] : waiting) {
+            auto read = m_inner.loadString(path);
+            completer.complete(read.result());
+        }
+    }
+    bool holding = false;
+
+private:
+    FolderAssetBundle m_inner;
+    std::string m_held;
+    std::vector<std::pair<async::Completer<std::string>, std::string>> m_waiting;
+};
 
 class EntryScreensTest : public ::testing::Test {
 protected:
@@ -160,6 +192,11 @@ TEST_F(EntryScreensTest, NewCampaignWalksToTheMapAndEscapeWalksBack) {
     EXPECT_EQ(gameAudio->currentBgm(), AudioManager::preludeTrack);
     ASSERT_NE(chapters->launchAudio(), nullptr);
 
+    // No way back from the introduction: the new game already runs, and only its map can leave it.
+    escape();
+    ASSERT_EQ(top<SituationIntroPage>(), intro);
+    EXPECT_EQ(serviceRegistry().find<GameState>(), game);
+
     // Skip, then a tap on the page: one hand-over.
     QPointer<SituationIntroPage> introGuard(intro);
     click(find(intro, "skipButton"));
@@ -177,6 +214,44 @@ TEST_F(EntryScreensTest, NewCampaignWalksToTheMapAndEscapeWalksBack) {
     escape();
     EXPECT_EQ(top<TitleScreen>(), title);
     EXPECT_EQ(nav()->depth(), 1);
+}
+
+TEST_F(EntryScreensTest, BackDuringAFactionStartDropsTheStartAndKeepsTheChapters) {
+    click(find(top<TitleScreen>(), "newCampaignButton"));
+    wait();
+    auto* chapters = top<ScenarioSelectionPage>();
+    ASSERT_NE(chapters, nullptr);
+    struct Case {
+        const char* when;
+        bool afterSetUpBegan;
+    };
+    // The set-up reads the roads: holding them keeps it half-way.
+    auto bundle = std::make_shared<HeldFileBundle>(TH_SOURCE_DIR, "roads.json");
+    DataService::setAssetBundle(bundle);
+    for (const Case c : {Case{"while the chapter loads", false}, Case{"during the service set-up", true}}) {
+        click(find(chapters, "chapterCard0"));
+        wait();
+        auto* factions = top<FactionSelectionPage>();
+        ASSERT_NE(factions, nullptr) << c.when;
+        ASSERT_FALSE(factions->isLoading()) << c.when;
+        bundle->holding = true;
+        QTest::mouseClick(find(factions, "factionCard0"), Qt::LeftButton);
+        if (c.afterSetUpBegan) settle();
+        ASSERT_EQ(serviceRegistry().isRegistered<GameState>(), c.afterSetUpBegan) << c.when;
+        ASSERT_FALSE(serviceRegistry().isRegistered<GameController>()) << c.when << ": the set-up has not ended";
+        QTest::mouseClick(find(factions, "backButton"), Qt::LeftButton);
+        bundle->release();
+        wait(400);
+
+        EXPECT_EQ(top<ScenarioSelectionPage>(), chapters) << c.when;
+        EXPECT_EQ(nav()->depth(), 2) << c.when;
+        EXPECT_FALSE(chapters->gameStarted()) << c.when;
+        EXPECT_FALSE(serviceRegistry().isRegistered<GameState>()) << c.when;
+        EXPECT_FALSE(serviceRegistry().isRegistered<GameTimeService>()) << c.when;
+        EXPECT_FALSE(serviceRegistry().isRegistered<GameController>()) << c.when;
+        EXPECT_FALSE(serviceRegistry().isRegistered<MarchService>()) << c.when;
+        EXPECT_FALSE(serviceRegistry().isRegistered<GameAudioManager>()) << c.when;
+    }
 }
 
 TEST_F(EntryScreensTest, ASecondStartReplacesTheFirstGame) {
@@ -261,6 +336,50 @@ TEST_F(EntryScreensTest, LoadFailuresShowTheErrorViewsAndRetryRecovers) {
     auto* factions = top<FactionSelectionPage>();
     ASSERT_NE(find<QLabel>(factions, "errorText"), nullptr);
     EXPECT_EQ(find<QLabel>(factions, "errorText")->text(), "资源加载失败");
+    nav()->popUntilFirst();
+    wait();
+
+    // A damaged pack never builds a game: the faction screen shows the same error.
+    const fs::path data = fs::path(TH_SOURCE_DIR) / DataService::dataFolder;
+    const auto readData = [&](const char* name) { return readWholeFile(data / name); };
+    struct Damage {
+        const char* file;
+        std::function<std::string(std::string)> change;
+    };
+    const Damage damages[] = {
+        {"officers.json", [](std::string text) { return text.substr(0, text.size() * 2 / 3); }},
+        {"cities.json",  // the chapter's capitals are gone from the city list
+         [](std::string text) {
+             Json cities = Json::parse(text);
+             Json kept = Json::array();
+             for (const Json& c : cities)
+                 if (c["idx"].get<int>() % 2 == 0) kept.push_back(c);
+             return kept.dump();
+         }},
+    };
+    Scenario first;
+    first.chapter = 1;
+    first.startDate = "196-09-01";
+    for (const Damage& d : damages) {
+        const fs::path root = tmp / "damaged";
+        fs::create_directories(root / DataService::dataFolder);
+        for (const char* name : {"cities.json", "officers.json", "roads.json", "scenarios.json"}) {
+            std::ofstream out(root / DataService::dataFolder / name, std::ios::binary | std::ios::trunc);
+            out << (name == std::string(d.file) ? d.change(readData(name)) : readData(name));
+        }
+        useBundle(root);
+        nav()->push(new FactionSelectionPage(first, {}));
+        wait();
+        auto* damaged = top<FactionSelectionPage>();
+        ASSERT_NE(damaged, nullptr);
+        auto* text = find<QLabel>(damaged, "errorText");
+        ASSERT_NE(text, nullptr) << d.file;
+        EXPECT_EQ(text->text(), "资源加载失败") << d.file;
+        EXPECT_EQ(find(damaged, "factionCard0"), nullptr) << d.file;
+        nav()->popUntilFirst();
+        wait();
+    }
+    useBundle(TH_SOURCE_DIR);
 }
 
 TEST_F(EntryScreensTest, ContinueIsRecheckedWhenTheTitleShowsAgain) {
@@ -320,6 +439,20 @@ TEST_F(EntryScreensTest, TitleVersionLanguageMenuAndNarrowWindow) {
     wait(900);
     EXPECT_NE(title->pulseOpacity(), before);
     EXPECT_GE(title->pulseOpacity(), 0.35);
+
+    // With nowhere to store it, the choice holds for this run and the player is told, in that language.
+    EXPECT_FALSE(QuickMessageOverlay::isShowing());
+    PreferencesStore::install(std::make_shared<JsonFilePreferencesStore>(fs::path()));
+    click(find(title, "languageButton"));
+    menu = find(title, "languageMenu");
+    ASSERT_NE(menu, nullptr);
+    const QPoint japanese = find(title, "languageButton")->geometry().bottomRight() + QPoint(-90, 4 + 4 + 2 * 48 + 24);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, japanese);
+    settle();
+    EXPECT_EQ(LocaleSettings::currentLocale(), AppLocale::ja);
+    ASSERT_TRUE(QuickMessageOverlay::isShowing());
+    EXPECT_EQ(QuickMessageOverlay::currentToast()->property("message").toString(),
+              QString::fromUtf8("⚠️ 言語設定を保存できませんでした。今回の起動中のみ有効です"));
 }
 
 TEST_F(EntryScreensTest, ChapterCardsFollowTheTiers) {

@@ -212,16 +212,19 @@ TEST_F(MainMapActionsTest, AnAppointmentActsOnlyOnAWaitingOfficerForAnOwnCityWit
         const char* name;
         std::function<void()> meanwhile;
         bool appointed;
+        std::string refusal;  // the warning that says why
     };
+    const std::string officerName = state->officers.at(chosen).name;
     const std::vector<Case> cases = {
-        {"he left on an expedition", [&] { place(chosen, OfficerTaskStatus::onExpedition, city.idx); }, false},
+        {"he left on an expedition", [&] { place(chosen, OfficerTaskStatus::onExpedition, city.idx); }, false,
+         officerName + " 已不在本势力待命，命令取消"},
         {"he went over to another faction",
          [&] {
              OfficerState s = state->officerStates.at(chosen);
              s.factionId = otherFactionIds().front();
              state->officerStates.insert_or_assign(chosen, s);
          },
-         false},
+         false, officerName + " 已不在本势力待命，命令取消"},
         {"the city was lost",
          [&] {
              CityState cs = *state->getCityState(city.idx);
@@ -229,10 +232,10 @@ TEST_F(MainMapActionsTest, AnAppointmentActsOnlyOnAWaitingOfficerForAnOwnCityWit
              cs.officers.clear();
              state->cityStates.insert_or_assign(city.idx, cs);
          },
-         false},
+         false, city.nameSimp + " 已不属于本势力，命令取消"},
         {"the city got a civil officer meanwhile", [&] { place(ids[1], OfficerTaskStatus::civilAffairs, city.idx); },
-         false},
-        {"nothing changed", [] {}, true},
+         false, city.nameSimp + " 已有内政官"},
+        {"nothing changed", [] {}, true, ""},
     };
     const CityState cityState = *state->getCityState(city.idx);
     for (const auto& c : cases) {
@@ -258,6 +261,7 @@ TEST_F(MainMapActionsTest, AnAppointmentActsOnlyOnAWaitingOfficerForAnOwnCityWit
                       state->officers.at(chosen).name + " 已任命为 " + city.nameSimp + " 的内政官");
         } else {
             EXPECT_EQ(after, before);
+            EXPECT_EQ(toastText().toStdString(), c.refusal);
         }
     }
 }
@@ -335,9 +339,11 @@ TEST_F(MainMapActionsTest, WarAndPeaceFromTheFactionMenuActOnTheRelationAsItIsWh
     EXPECT_EQ(declared.history->back().reason, "玩家主动宣战");
     EXPECT_EQ(declared.warStartDay, clock().getCurrentDay());
 
-    // Confirmed twice: the running war is not declared again.
+    // Confirmed twice: the running war is not declared again, and the player is told why.
+    QuickMessageOverlay::clear();
     changeWarState(true);
     EXPECT_EQ(*state->getFactionRelation(playerId(), target), declared);
+    EXPECT_EQ(toastText().toStdString(), "已与" + name + "处于交战状态");
 
     // Peace follows the computer's answer.
     const bool accepts = serviceRegistry().get<FactionAIManager>().evaluatePlayerPeaceRequest(target);
@@ -349,8 +355,10 @@ TEST_F(MainMapActionsTest, WarAndPeaceFromTheFactionMenuActOnTheRelationAsItIsWh
         EXPECT_EQ(state->getFactionRelation(playerId(), target)->history->back().reason, "玩家主动停战");
         // Peace for a war that has already ended changes nothing.
         const auto peace = *state->getFactionRelation(playerId(), target);
+        QuickMessageOverlay::clear();
         changeWarState(false);
         EXPECT_EQ(*state->getFactionRelation(playerId(), target), peace);
+        EXPECT_EQ(toastText().toStdString(), "已不再与" + name + "交战，无需停战");
     }
 }
 
@@ -385,8 +393,10 @@ TEST_F(MainMapActionsTest, AJointWarNeedsARelationOfTwentyAndNeverRedeclaresARun
     }
     const auto war = *state->getFactionRelation(partner, enemy);
     EXPECT_EQ(war.history->back().reason, "响应" + state->selectedFaction()->name + "的协战请求");
+    QuickMessageOverlay::clear();
     requestJointWar(state->factions.at(enemy));
     EXPECT_EQ(*state->getFactionRelation(partner, enemy), war) << "no second declaration";
+    EXPECT_EQ(toastText().toStdString(), partnerName + "已在与" + enemyName + "交战");
 }
 
 

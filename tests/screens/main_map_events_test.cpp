@@ -162,7 +162,7 @@ TEST_F(MainMapEventsTest, EventsBecomeToastsOrNotificationsByWhoTheyConcern) {
     const std::string xn = otherFaction(*state), yn = otherFaction(*state, 1);
     const std::vector<EventCase> cases = {
         {"player loses a city", [&](GameEventBus& b, const GameState&) { b.fire(CityCapturedEvent(3, "城", me, x, xn)); },
-         xn + " 占领了 城", 0xDD388E3C, 0, 1},
+         xn + " 占领了 " + state->cities.at(3).displayName(), 0xDD388E3C, 0, 1},  // the record's name by its index
         {"others trade a city", [&](GameEventBus& b, const GameState&) { b.fire(CityCapturedEvent(3, "城", y, x, xn)); },
          "", 0, 1, 1},
         {"war between others", [&](GameEventBus& b, const GameState&) { b.fire(WarDeclaredEvent(x, xn, y, yn)); }, "",

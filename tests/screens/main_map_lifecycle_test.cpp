@@ -2,6 +2,9 @@
 // application life cycle, victory, leaving for the title, window close and loading a save.
 #include "screens/main_map_fixture.hpp"
 
+#include <QTimer>
+#include <QWindow>
+
 #include <fstream>
 
 #include "core/battle_march_controller.hpp"
@@ -140,6 +143,55 @@ TEST_F(MainMapLifecycleTest, HiddenAndSuspendedPauseTheGameUntilTheApplicationIs
     EXPECT_FALSE(clock().isPaused());
 }
 
+/// Music players that write down what they were told.
+class RecordingPlayback : public AudioPlayback {
+public:
+    std::vector<std::string> calls;
+    std::unique_ptr<AudioPlayer> createPlayer() override { return std::make_unique<Player>(this); }
+
+private:
+    struct Player : AudioPlayer {
+        explicit Player(RecordingPlayback* owner) : owner(owner) {}
+        void setVolume(double) override {}
+        void setReleaseMode(ReleaseMode) override {}
+        void play(const std::string& asset) override { owner->calls.push_back("play " + asset); }
+        void stop() override { owner->calls.push_back("stop"); }
+        void pause() override { owner->calls.push_back("pause"); }
+        void resume() override { owner->calls.push_back("resume"); }
+        void dispose() override {}
+        RecordingPlayback* owner;
+    };
+};
+
+TEST_F(MainMapLifecycleTest, AMinimisedWindowPausesTheGameAndQuietsTheMusicUntilItIsRestored) {
+    // The game's audio manager on players that can be watched (it outlives the test body).
+    static RecordingPlayback playback;
+    AppPlatform::install(h.windowControl.get(), &h.screens, &playback);
+    auto restart = [&]() -> async::Task<void> {
+        auto dispose = disposeGameServices();
+        co_await dispose;
+        auto start = startGameServices(state);
+        co_await start;
+    }();
+    settle();
+    ASSERT_TRUE(restart.isDone() && !restart.hasError());
+    open();
+    ASSERT_EQ(registeredAudioManager()->currentBgm(), AudioManager::mapTrack);
+
+    h.window->showMinimized();
+    settle();
+    EXPECT_GE(pauses("app_background"), 1);
+    EXPECT_TRUE(clock().isPaused());
+    ASSERT_FALSE(playback.calls.empty());
+    EXPECT_EQ(playback.calls.back(), "pause");
+
+    h.window->showNormal();
+    settle();
+    EXPECT_EQ(pauses("app_background"), 0) << "restoring releases the pause at once";
+    EXPECT_FALSE(clock().isPaused());
+    EXPECT_EQ(playback.calls.back(), "resume");
+}
+
 TEST_F(MainMapLifecycleTest, VictoryPausesForGoodAndItsButtonLeavesOnceEvenWhenTappedTwice) {
     open();
     auto bmc = serviceRegistry().get<GameController>().battleMarchController();
@@ -217,6 +269,45 @@ TEST_F(MainMapLifecycleTest, WindowCloseAsksAndEachAnswerKeepsOrEndsTheGame) {
     settle();
     ASSERT_TRUE(list.isDone());
     EXPECT_EQ(list.result().size(), 1u);
+}
+
+/// The host ends its event loop when the game destroys the window, although the close flow hid it first
+/// (Qt itself quits only when a visible window closes). Each case runs in a child process, which must
+/// leave the loop with 0 within a second of the window's destruction.
+TEST_F(MainMapLifecycleTest, ClosingAGameEndsTheProgramWithZeroWhicheverWayAndAnswer) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* name;
+        bool titleBarButton;  // else the system's own close of the window
+        WindowCloseAction answer;
+    };
+    const Case cases[] = {
+        {"title bar, save and exit", true, WindowCloseAction::saveAndExit},
+        {"title bar, don't save", true, WindowCloseAction::exitWithoutSave},
+        {"system close, save and exit", false, WindowCloseAction::saveAndExit},
+        {"system close, don't save", false, WindowCloseAction::exitWithoutSave},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                h.windowControl->setQuitOnDestroy(true);
+                open();
+                dialogs->answer("windowCloseConfirm", c.answer);
+                // As in the program: the close arrives while the application's event loop runs.
+                QTimer::singleShot(0, [&] {
+                    if (c.titleBarButton)
+                        QTest::mouseClick(h.window->findChild<QWidget*>("titleBarClose"), Qt::LeftButton);
+                    else
+                        h.window->windowHandle()->close();
+                    wait(200);
+                    if (h.window->isVisible() || !page->isLeaving()) std::_Exit(2);
+                    QTimer::singleShot(1000, [] { std::_Exit(3); });
+                });
+                std::_Exit(QCoreApplication::exec());
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 TEST_F(MainMapLifecycleTest, ACloseWhileLeavingClosesAtOnceWithoutAQuestion) {

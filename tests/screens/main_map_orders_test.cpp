@@ -8,6 +8,8 @@
 #include "core/battle_march_controller.hpp"
 #include "core/game_controller.hpp"
 #include "game/components/army_component.hpp"
+#include "services/path_finding_service.hpp"
+#include "widgets/dialogs/march_confirmation_dialog.hpp"
 #include "services/tutorial_service.hpp"
 
 namespace th {
@@ -160,6 +162,66 @@ TEST_F(MainMapOrdersTest, AConfirmedMarchSendsTheArmyThatArrivesWhileACancelKeep
         wait(100);
     }
     EXPECT_EQ(state->officerStates.at(march->officer.id).cityIdx, march->target) << "the army arrived";
+}
+
+TEST_F(MainMapOrdersTest, TheConfirmationsEstimateIsTheDaysTheMapsMarchReallyTakes) {
+    open();
+    auto world = page->mapGame()->cityMapWorld();
+    auto paths = serviceRegistry().find<PathFindingService>();
+    // The longest road to a neighbouring own or empty city for which a pace of 200 and one of 300 pixels a day
+    // give different estimates, and whose length is not just above a whole number of days.
+    const auto roadLength = [&](int from, int to) {
+        const auto line = paths->getDetailedPath(playerId(), from, to);
+        double d = 0;
+        for (std::size_t i = 1; line && i < line->size(); ++i) d += (*line)[i - 1].distanceTo((*line)[i]);
+        return d;
+    };
+    std::optional<MarchOrder> march;
+    double best = 0;
+    for (const auto& [id, s] : state->officerStates) {
+        if (s.factionId != playerId() || !s.cityIdx || s.employmentStatus != OfficerEmploymentStatus::employed) continue;
+        for (int link : state->cities.at(*s.cityIdx).links) {
+            auto cs = state->cityStates.find(link);
+            if (cs != state->cityStates.end() && cs->second.factionId && *cs->second.factionId != playerId()) continue;
+            const double d = roadLength(*s.cityIdx, link);
+            const double f300 = d / 300 - std::floor(d / 300);
+            if (d > best && std::ceil(d / 300) != std::ceil(d / 200) && f300 > 0.1) {
+                best = d;
+                march = MarchOrder{state->officers.at(id), s, link};
+            }
+        }
+    }
+    ASSERT_TRUE(march) << "no long enough road from an own city";
+    OfficerState armed = march->state;
+    Army army = test::armyWithFormations({1000, 1000, 1000, 1000, 1000, 1000},
+                                         {"cavalry", "archer", "spearman", "cavalry", "archer", "spearman"});
+    army.morale = 100;
+    army.x = state->cities.at(*armed.cityIdx).x;
+    army.y = state->cities.at(*armed.cityIdx).y;
+    armed.army = army;
+    armed.taskStatus = OfficerTaskStatus::onExpedition;
+    state->officerStates.insert_or_assign(march->officer.id, armed);
+
+    page->onOfficerMarchOrder(march->officer, armed);
+    dialogs->answer("marchConfirmation", MarchConfirmAction::march);
+    page->showCityDetail(state->cities.at(march->target));
+    settle();
+    ASSERT_TRUE(dialogs->lastMarchConfirmation);
+    const auto& request = *dialogs->lastMarchConfirmation;
+    ASSERT_EQ(request.route.size(), 2u) << "one road";
+    const int estimate = MarchConfirmationDialog::estimatedDays(request, MarchConfirmationDialog::totalDistance(request));
+
+    // Running game time from the order to the arrival, in game days of the clock's tick.
+    int64_t runningMs = 0;
+    for (int i = 0; i < 2000 && state->officerStates.at(march->officer.id).cityIdx != march->target; ++i) {
+        clock().clearAllPauseReasons();  // requests of the computer may pause the game meanwhile
+        wait(16);
+        runningMs += 16;
+    }
+    ASSERT_EQ(state->officerStates.at(march->officer.id).cityIdx, march->target) << "the army arrived";
+    const double days = static_cast<double>(runningMs) / clock().tickIntervalMs();
+    EXPECT_EQ(estimate, std::max(1, static_cast<int>(std::ceil(days - 0.05))))
+        << best << " pixels took " << days << " days";
 }
 
 TEST_F(MainMapOrdersTest, AnArmyTapOpensTheCommandMenuForOwnArmiesAndTheDetailsForOthers) {

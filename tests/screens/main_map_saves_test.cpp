@@ -3,7 +3,13 @@
 // fails after the old game was torn down leaves for the title screen with a message.
 #include "screens/main_map_fixture.hpp"
 
+#include <QLabel>
 #include <QPushButton>
+
+#include <fstream>
+#include <iterator>
+
+#include "i18n/locale_settings.hpp"
 
 #include "pack/asset_bundle.hpp"
 #include "services/game_save_service.hpp"
@@ -91,6 +97,77 @@ TEST_F(MainMapSavesTest, AGameSavedFromTheSettingsIsListedAndLoadsBackAsItWas) {
     EXPECT_EQ(now.officers, saved.officers);
 }
 
+TEST_F(MainMapSavesTest, AListedSaveThatCannotBeLoadedNamesItselfAndSaysWhyInThePlayersLanguage) {
+    open();
+    auto save = page->saveGame();
+    settle();
+    ASSERT_TRUE(save.isDone() && save.result());
+    SaveStorage storage;
+    GameSaveService saves(std::make_shared<SaveStorage>());
+    auto listed = saves.listSaves();
+    settle();
+    ASSERT_EQ(listed.result().size(), 1u);
+    const GameSaveMetadata meta = listed.result().front();
+    const std::filesystem::path file = storage.fileFor(meta.id);
+    std::string original;
+    {
+        std::ifstream in(file);
+        original.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    struct Case {
+        const char* name;
+        std::function<void(Json&)> damage;  // none: the file is removed
+        int chapter;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"chapter that does not exist", {}, 99, "its chapter (99) does not exist"},
+        {"file gone", nullptr, 0, "the save file no longer exists"},
+        {"another file form", [](Json& j) { j["currentGameDate"] = 5; }, 0,
+         "its file form is not recognised (perhaps another version)"},
+        {"officer states in another shape",
+         [](Json& j) {
+             for (auto& [key, value] : j["gameState"]["officerStates"].items()) value = Json::array({1, 2});
+         },
+         0, "its file form is not recognised (perhaps another version)"},
+        {"a player faction the chapter lacks", [](Json& j) { j["gameState"]["selectedFactionId"] = 999; }, 0,
+         "its contents do not match its chapter's data"},
+    };
+    // Another save, so the list is never empty when the chosen file is gone.
+    std::filesystem::copy_file(file, storage.fileFor("save_1"));
+    LocaleSettings::setLocale(AppLocale::en);
+    const int day = clock().getCurrentDay();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json j = Json::parse(original);
+        GameSaveMetadata chosen = meta;
+        if (c.chapter) chosen.scenarioId = c.chapter;
+        if (c.damage) c.damage(j);
+        std::filesystem::remove(file);
+        if (c.damage || c.chapter) std::ofstream(file) << j.dump();
+        dialogs->answer("saveList", chosen);
+        dialogs->answer("loadGameConfirm", true);
+        QuickMessageOverlay::clear();
+        auto load = page->loadGame();
+        for (int i = 0; i < 10; ++i) wait(16);
+        EXPECT_TRUE(load.isDone());
+        EXPECT_EQ(toastText().toStdString(), "❌ Could not load save \"" + meta.name + "\": " + c.reason);
+        ASSERT_TRUE(page) << "the running game stays";
+        EXPECT_EQ(nav()->topContent(), page.data());
+        EXPECT_EQ(serviceRegistry().find<GameState>(), state);
+        EXPECT_EQ(clock().getCurrentDay(), day);
+    }
+    LocaleSettings::setLocale(AppLocale::ja);
+    std::filesystem::remove(file);
+    dialogs->answer("saveList", meta);
+    dialogs->answer("loadGameConfirm", true);
+    QuickMessageOverlay::clear();
+    auto load = page->loadGame();
+    for (int i = 0; i < 10; ++i) wait(16);
+    EXPECT_EQ(toastText().toStdString(), "❌ セーブ「" + meta.name + "」を読み込めません：セーブファイルが見つかりません");
+    LocaleSettings::setLocale(AppLocale::zhCn);
+}
+
 TEST_F(MainMapSavesTest, ALoadWhoseSetUpFailsShowsItAndReturnsToTheTitle) {
     open();
     auto save = page->saveGame();
@@ -117,6 +194,38 @@ TEST_F(MainMapSavesTest, ALoadWhoseSetUpFailsShowsItAndReturnsToTheTitle) {
     EXPECT_FALSE(serviceRegistry().isRegistered<GameState>()) << "no half-built game";
     EXPECT_FALSE(serviceRegistry().isRegistered<GameTimeService>());
     EXPECT_EQ(toastText(), QString("❌ 读取存档失败"));
+}
+
+TEST_F(MainMapSavesTest, ALoadUnderAnOpenDialogLeavesExactlyOneMapScreen) {
+    open();
+    auto save = page->saveGame();
+    settle();
+    ASSERT_TRUE(save.isDone() && save.result());
+    GameSaveService saves(std::make_shared<SaveStorage>());
+    auto listed = saves.listSaves();
+    settle();
+    ASSERT_EQ(listed.result().size(), 1u);
+    dialogs->answer("saveList", listed.result().front());
+    dialogs->answer("loadGameConfirm", true);
+
+    // An event dialog of the old game is on top when the load ends.
+    auto eventDialog = nav()->showDialog(new QLabel("event"), DialogOptions{.fade = false});
+    settle();
+    ASSERT_EQ(nav()->depth(), 3);
+    const QPointer<MainMapPage> oldPage = page;
+    auto load = page->loadGame();
+    for (int i = 0; i < 20 && oldPage; ++i) wait(16);
+
+    EXPECT_TRUE(load.isDone());
+    EXPECT_FALSE(oldPage) << "the old screen is gone, not left running under the new one";
+    EXPECT_TRUE(eventDialog.isDone()) << "the old game's dialog closed with it";
+    EXPECT_EQ(nav()->depth(), 2);
+    int mapScreens = 0;
+    for (int i = 0; i < nav()->depth(); ++i) mapScreens += qobject_cast<MainMapPage*>(nav()->contentAt(i)) ? 1 : 0;
+    EXPECT_EQ(mapScreens, 1);
+    auto* loaded = qobject_cast<MainMapPage*>(nav()->topContent());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(serviceRegistry().find<GameState>(), loaded->gameState());
 }
 
 }  // namespace

@@ -141,6 +141,57 @@ TEST_F(SidePanelOrdersTest, OrdersFromTheOfficerListChangeTheGame) {
     page->cancelMarchSelection();
 }
 
+TEST_F(SidePanelOrdersTest, RowsOfAnOpenOfficerListActOnTheLiveGame) {
+    const auto standby = standbyOfficers();
+    ASSERT_GE(standby.size(), 3u);
+    // Reserves for one full army and a half: the second expedition from the same open list gets what the
+    // first one left, not the reserves the list was opened with.
+    Faction faction = *state->selectedFaction();
+    faction.reserveCavalry = faction.reserveArcher = faction.reserveSpearman = 3000;
+    state->updateFaction(faction);
+    openMenuFromPanel(standby[0]);
+    tap("officerMenuExpedition");
+    tap("expeditionConfirm");
+    ASSERT_TRUE(officer(standby[0]).army);
+    const int first = officer(standby[0]).army->totalTroops();
+    ASSERT_GT(first, 0);
+    ASSERT_LT(first, 9000);
+    EXPECT_EQ(page->activeSidePanel(), MainMapPage::SidePanel::officers);
+
+    QuickMessageOverlay::clear();
+    openMenuFromPanel(standby[1]);
+    tap("officerMenuExpedition");
+    tap("expeditionConfirm");
+    EXPECT_NE(toastText(), QString::fromUtf8("出征未能执行：兵力储备不足或武将状态已变"));
+    ASSERT_TRUE(officer(standby[1]).army) << "armed with what was left";
+    EXPECT_GT(officer(standby[1]).army->totalTroops(), 0);
+    EXPECT_LE(officer(standby[1]).army->totalTroops(), 9000 - first);
+    const Faction after = *state->selectedFaction();
+    EXPECT_GE(std::min({after.reserveCavalry, after.reserveArcher, after.reserveSpearman}), 0);
+
+    // Captured while the date chip lets the game run under the open list: the list shows it on the next
+    // day, and the row opens the captive's menu.
+    const int captive = standby[2];
+    ASSERT_EQ(page->activeSidePanel(), MainMapPage::SidePanel::officers);
+    state->updateOfficerState(officer(captive).copyWith({.employmentStatus = OfficerEmploymentStatus::captured}));
+    QTest::mouseClick(page->findChild<QWidget*>("dateChip"), Qt::LeftButton);
+    ASSERT_FALSE(clock().isPaused());
+    const int day = clock().getCurrentDay();
+    for (int i = 0; i < 100 && clock().getCurrentDay() == day; ++i) wait(50);
+    ASSERT_GT(clock().getCurrentDay(), day);
+    wait(300);  // the computer's day ends a moment after the date turns
+    auto* host = dynamic_cast<main_map::SidePanelHost*>(page->findChild<QWidget*>("sidePanel"));
+    ASSERT_TRUE(host && host->list());
+    QWidget* row = nullptr;
+    for (auto* card : dynamic_cast<main_map::OfficerPanel*>(host->list())->cardList()->cards())
+        if (card->property("officerId").toInt() == captive) row = card;
+    ASSERT_TRUE(row);
+    EXPECT_NE(row->findChild<QWidget*>("capturedChip"), nullptr) << "the list shows the day's state";
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(8, 8));
+    wait(300);
+    EXPECT_EQ(topName(), "capturedOfficerMenu");
+}
+
 TEST_F(SidePanelOrdersTest, AMarchConfirmedFromTheCityDialogsIsCarriedOut) {
     // An officer armed through the officer list's expedition stands in his city's garrison.
     const auto standby = standbyOfficers();

@@ -68,6 +68,30 @@ TEST(TutorialGeometryTest, ArrowSitsBesideTheTargetTurnedTowardsIt) {
     EXPECT_EQ(tutorialArrowPlacement(target, ArrowDirection::top, {0, 20, 0, 0})->box.top(), 100 - 24 - 8 - 20);
 }
 
+TEST(TutorialGeometryTest, AnArrowWithoutRoomOnItsSideStandsOnTheOtherSide) {
+    const Insets margin{4, 4, 4, 4};
+    const QSizeF screen(800, 600);
+    struct Case {
+        QRectF target;
+        ArrowDirection asked;
+        ArrowDirection placed;
+    };
+    const Case cases[] = {
+        {{300, 10, 200, 40}, ArrowDirection::top, ArrowDirection::bottom},      // the date chip at the top edge
+        {{300, 560, 200, 30}, ArrowDirection::bottom, ArrowDirection::top},
+        {{4, 200, 40, 40}, ArrowDirection::left, ArrowDirection::right},
+        {{760, 200, 36, 40}, ArrowDirection::right, ArrowDirection::left},
+        {{300, 200, 200, 40}, ArrowDirection::top, ArrowDirection::top},        // room enough: as asked
+    };
+    for (const auto& c : cases) {
+        const auto place = tutorialArrowPlacement(c.target, c.asked, margin, screen);
+        ASSERT_TRUE(place);
+        EXPECT_EQ(place->box, tutorialArrowPlacement(c.target, c.placed, margin)->box) << int(c.asked);
+        const QRectF drawn(place->box.center() - QPointF(24, 24), QSizeF(48, 48));
+        EXPECT_TRUE(QRectF(QPointF(0, 0), screen).contains(drawn)) << int(c.asked);
+    }
+}
+
 TEST(TutorialGeometryTest, BubblePlacesAtTheThreeTiers) {
     struct Case {
         QSizeF screen;

@@ -61,7 +61,8 @@ TEST_F(TutorialScreenTest, FirstStepsPointAtTheScreensViews) {
     tap(inWindow(nav(), {nav()->width() / 2, nav()->height() / 3}));
     EXPECT_EQ(tutorial().currentStep(), TutorialStep::dateDisplay);
 
-    // The date: a rounded hole 8 around the chip with its outline, the arrow above it pointing down.
+    // The date: a rounded hole 8 around the chip with its outline. The chip sits 16 below the top, where an
+    // arrow above it would be cut off by the screen's edge: it stands below the chip, pointing up.
     auto* chip = page->findChild<QWidget*>("dateChip");
     ASSERT_TRUE(chip);
     const QRect chipRect(chip->mapTo(nav(), QPoint(0, 0)), chip->size());
@@ -70,9 +71,8 @@ TEST_F(TutorialScreenTest, FirstStepsPointAtTheScreensViews) {
     EXPECT_EQ(dim->targetRect()->toRect(), chipRect);
     EXPECT_EQ(dim->holePath().boundingRect().toRect(), chipRect.adjusted(-8, -8, 8, 8));
     ASSERT_TRUE(overlay()->arrow());
-    EXPECT_EQ(overlay()->arrow()->box().bottom(), chipRect.top() - 16);
-    // The chip sits 16 below the top: the arrow's upper part is cut off by the screen's edge.
-    EXPECT_LT(overlay()->arrow()->box().top(), 0);
+    EXPECT_EQ(overlay()->arrow()->box().top(), chipRect.bottom() + 1 + 16);
+    EXPECT_GE(overlay()->arrow()->geometry().top(), 0) << "the whole arrow with its glow is on screen";
     // Tapping where the highlight points moves on; the chip itself does not see the tap.
     tap(inWindow(chip, chip->rect().center()));
     EXPECT_EQ(tutorial().currentStep(), TutorialStep::miniMap);

@@ -6,6 +6,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "services/preferences_store.hpp"
 #include "services/youth_protection_service.hpp"
@@ -54,6 +59,33 @@ TEST_F(PreferencesStoreTest, CorruptFileReadsEmptyAndIsKeptUntilAWrite) {
         store.setString("app_locale", "en");
         EXPECT_EQ(JsonFilePreferencesStore(file).getString("app_locale"), "en");
     }
+}
+
+TEST_F(PreferencesStoreTest, AFifoInPlaceOfTheFileIsNeverWaitedOnAndReadsAsEmpty) {
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0) << std::strerror(errno);
+    th::test::clearLog();
+    auto opening = std::async(std::launch::async, [this] { return std::make_unique<JsonFilePreferencesStore>(file); });
+    if (opening.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ADD_FAILURE() << "opening the store waits for a writer of the FIFO";
+        const int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);  // lets the reader go
+        if (writer >= 0) ::close(writer);
+    }
+    auto store = opening.get();
+    EXPECT_FALSE(store->containsKey("app_locale"));
+    EXPECT_TRUE(th::test::logContains("偏好设置文件无法读取"));
+    // The next write puts a regular file in its place.
+    EXPECT_TRUE(store->setString("app_locale", "ja"));
+    EXPECT_TRUE(fs::is_regular_file(file));
+    EXPECT_EQ(JsonFilePreferencesStore(file).getString("app_locale"), "ja");
+}
+
+TEST_F(PreferencesStoreTest, TheTemporaryFileOfAKilledWriteIsSweptWhenTheStoreOpens) {
+    write(R"({"app_locale": "en"})");
+    const fs::path stale = atomicWriteTemporary(file);
+    std::ofstream(stale) << R"({"app_locale": "ja")";
+    JsonFilePreferencesStore store(file);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_EQ(store.getString("app_locale"), "en") << "the finished file is the one that counts";
 }
 
 TEST_F(PreferencesStoreTest, FailedWriteLeavesTheOldFileIntact) {

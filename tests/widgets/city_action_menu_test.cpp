@@ -52,7 +52,7 @@ TEST_F(CityActionMenuTest, RelocationCheckAppliesItsTestsInOrder) {
     ASSERT_EQ(cityState(kXuchang).productivity, 2400);
     EXPECT_EQ(check(kXuchang), "This city is already the capital");
     EXPECT_EQ(check(kHulao), "Battlefields cannot be capital");
-    EXPECT_EQ(check(kYe), "City scale is lower than current capital (大都市)");
+    EXPECT_EQ(check(kYe), "City scale is lower than current capital (Large)") << "the type in the player's language";
     setProductivity(kLuoyang, 2399);
     EXPECT_EQ(check(kLuoyang), "Productivity is lower than current capital (2400)");
     setProductivity(kLuoyang, 2400);
@@ -138,12 +138,16 @@ TEST_F(CityActionMenuTest, RelocationAsksAndOnlyYesMovesTheCapital) {
         SCOPED_TRACE(no);
         click("cityMenuRelocate");
         ASSERT_EQ(top()->objectName(), "relocateConfirm");
+        auto* menu = nav->findChild<QWidget*>("cityActionMenu");
+        ASSERT_NE(menu, nullptr);
+        EXPECT_FALSE(menu->isVisible()) << "no frame of the menu stands around the confirmation";
         EXPECT_EQ(text("relocateConfirmFrom"), QString::fromUtf8("许昌"));
         EXPECT_EQ(text("relocateConfirmTo"), QString::fromUtf8("洛阳"));
         if (std::string(no) == "outside") tapOutside();
         else click(no);
         ASSERT_EQ(nav->depth(), 2);
         EXPECT_EQ(top()->objectName(), "cityActionMenu") << "the menu stays open";
+        EXPECT_TRUE(top()->isVisible()) << "and shows again";
         EXPECT_TRUE(calls.empty());
     }
     int waiting = 0;  // the faction's standby officers in the old capital
@@ -188,6 +192,30 @@ TEST_F(CityActionMenuTest, RelocationIsCheckedAgainWhenConfirmed) {
     EXPECT_EQ(subtitle("cityMenuRelocate"), QString::fromUtf8("生产力低于当前首都（2400）"));
     EXPECT_TRUE(calls.empty());
     tapOutside();
+}
+
+TEST_F(CityActionMenuTest, ADisabledRowsReasonIsReadWhole) {
+    TranslationProvider fonts(h.window.get());  // the locale's fonts, as the program applies them
+    fonts.rebuild();
+    setProductivity(kLuoyang, 1800);
+    for (const auto& [w, hgt] : std::vector<std::pair<int, int>>{{800, 600}, {1920, 1080}}) {
+        resizeWindow(w, hgt);
+        for (AppLocale l : kAllLocales) {
+            SCOPED_TRACE(std::string(localeTag(l)) + " " + std::to_string(w));
+            LocaleSettings::setLocale(l);
+            auto task = open(kLuoyang);
+            auto* reason = child<QLabel>("cityMenuRelocateSubtitle");
+            ASSERT_NE(reason, nullptr);
+            EXPECT_EQ(reason->text(), reason->property("fullText").toString()) << "nothing cut away";
+            EXPECT_TRUE(reason->text().contains(QStringLiteral("2400")));
+            // Every line of it lies inside the label and the label inside the menu.
+            EXPECT_GE(reason->height(), reason->heightForWidth(reason->width()));
+            const QRect r(reason->mapTo(top(), QPoint(0, 0)), reason->size());
+            EXPECT_TRUE(top()->rect().contains(r));
+            shoot("city_action_menu_reason_" + std::string(localeTag(l)) + "_" + std::to_string(w));
+            tapOutside();
+        }
+    }
 }
 
 TEST_F(CityActionMenuTest, WidthFollowsTheScreen) {

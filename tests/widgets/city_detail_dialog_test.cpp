@@ -104,8 +104,8 @@ TEST_F(CityDetailDialogTest, ShowsFiguresBadgesAndTheGarrisonSum) {
     LocaleSettings::setLocale(AppLocale::en);
     h.settle();
     EXPECT_EQ(text("cityDetailGarrisonBadge"), QString::fromUtf8("2 officers • 12.0K troops"));
-    EXPECT_EQ(text("cityDetailOwnerChip"), QString::fromUtf8("曹操")) << "the owner's name as stored";
-    EXPECT_EQ(text("cityDetailType"), QString::fromUtf8("大都市")) << "the type label as stored";
+    EXPECT_EQ(text("cityDetailOwnerChip"), QString::fromUtf8("曹操")) << "the owner's name for the locale";
+    EXPECT_EQ(text("cityDetailType"), QStringLiteral("Large")) << "the type label in the player's language";
     EXPECT_EQ(text("cityDetailCapitalText"), QStringLiteral("Capital"));
     auto* card = child<QWidget>("garrisonCard_1");
     ASSERT_NE(card, nullptr);

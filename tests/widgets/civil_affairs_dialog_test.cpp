@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <QScrollArea>
+#include <QScrollBar>
 
 using namespace th;
 
@@ -259,6 +260,52 @@ TEST_F(CivilAffairsDialogTest, AChosenCityThatFellOrGotACivilOfficerMeanwhileIsR
         tapOutside();
         QuickMessageOverlay::clear();
     }
+}
+
+TEST_F(CivilAffairsDialogTest, ALongListInALowWindowKeepsTheCapAndScrolls) {
+    // Twelve more open cities of the faction, copies of 洛阳 under new indices.
+    for (int idx = 100; idx < 112; ++idx) {
+        City c = game->cities.at(1);
+        c.idx = idx;
+        game->cities.insert_or_assign(idx, c);
+        CityState cs = game->cityStates.at(1);
+        cs.cityIdx = idx;
+        cs.officers.clear();
+        game->cityStates.insert_or_assign(idx, cs);
+    }
+    resizeWindow(800, 600);
+    for (const auto& [locale, tag] : test::fourLocales()) {
+        SCOPED_TRACE(tag);
+        LocaleSettings::setLocale(locale);
+        auto open = CivilAffairsDialog::show(page, officer, 1, game, [](int) {});
+        h.advance(300);
+        click(QStringLiteral("civilCityTile_1"));
+        for (int i = 0; i < 5; ++i) h.advance(300);  // let the layout settle
+        EXPECT_LE(top()->height(), 510);
+        auto* scroll = child<QScrollArea>(QStringLiteral("civilAffairsScroll"));
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the list scrolls";
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        h.advance(300);
+        auto* cost = child<QLabel>(QStringLiteral("civilEstimateCost"));
+        ASSERT_NE(cost, nullptr);
+        const QRect shown(cost->mapTo(scroll->viewport(), QPoint(0, 0)), cost->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << "the monthly cost is seen whole";
+        const QRect footer(child<QWidget>(QStringLiteral("civilAffairsConfirm"))->mapTo(top(), QPoint(0, 0)),
+                           child<QWidget>(QStringLiteral("civilAffairsConfirm"))->size());
+        EXPECT_TRUE(top()->rect().contains(footer));
+        picture(std::string("civil_affairs_long_800_") + tag);
+        tapOutside();
+    }
+    resizeWindow(1920, 1080);
+    LocaleSettings::setLocale(AppLocale::en);
+    auto wide = CivilAffairsDialog::show(page, officer, 1, game, [](int) {});
+    h.advance(300);
+    click(QStringLiteral("civilCityTile_1"));
+    for (int i = 0; i < 5; ++i) h.advance(300);
+    EXPECT_LE(top()->height(), 918);
+    picture("civil_affairs_long_1920_en");
+    tapOutside();
 }
 
 TEST_F(CivilAffairsDialogTest, TextsInEveryLocaleFitAndArePictured) {

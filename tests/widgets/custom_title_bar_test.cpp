@@ -1,6 +1,7 @@
 // The title bar on a real frameless window: buttons, hover, double-click, focus and full screen.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLayout>
 
 #include "app/navigator.hpp"
@@ -121,6 +122,52 @@ TEST_F(CustomTitleBarTest, DraggingTheTitleMovesTheWindow) {
     QCoreApplication::sendEvent(bar, &move);
     QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(260, 46));
     EXPECT_EQ(h.window->pos(), start + QPoint(60, 30));
+}
+
+TEST_F(CustomTitleBarTest, AClickOrAWiggleWithinTheDragDistanceLeavesTheWindowWhereItIs) {
+    h.window->move(100, 100);
+    const QPoint start = h.window->pos();
+    auto moveTo = [&](QPoint p, Qt::MouseButtons buttons) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), bar->mapToGlobal(QPointF(p)), Qt::NoButton, buttons, {});
+        QCoreApplication::sendEvent(bar, &move);
+    };
+    const int within = QApplication::startDragDistance() - 1;
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(200, 16));
+    moveTo(QPoint(200 + within, 16), Qt::LeftButton);
+    EXPECT_EQ(h.window->pos(), start) << "a hand's tremble is no drag";
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(200 + within, 16));
+    moveTo(QPoint(300, 60), Qt::NoButton);
+    EXPECT_EQ(h.window->pos(), start) << "after the click nothing follows the pointer";
+
+    // Past the distance the window follows from the press point on, without a jump.
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(200, 16));
+    moveTo(QPoint(200 + within, 16), Qt::LeftButton);
+    moveTo(QPoint(240, 20), Qt::LeftButton);
+    EXPECT_EQ(h.window->pos(), start + QPoint(40, 4));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(240, 20));
+}
+
+TEST_F(CustomTitleBarTest, TheWindowButtonsWinOverTheResizeBorder) {
+    h.window->resize(1280, 800);
+    root->resize(h.window->size());
+    h.settle();
+    WinButton* close = button("titleBarClose");
+    ASSERT_EQ(close->mapTo(h.window.get(), QPoint(close->width() - 1, 0)), QPoint(1279, 0));
+    struct Case {
+        QWidget* target;
+        QPoint pos;
+        Qt::Edges edges;
+    };
+    const Case cases[] = {
+        {close, QPoint(1279, 0), Qt::Edges()},     // the close button's top-right corner
+        {close, QPoint(1250, 2), Qt::Edges()},
+        {button("titleBarMinimize"), QPoint(1150, 1), Qt::Edges()},
+        {bar, QPoint(400, 2), Qt::TopEdge},        // the title itself keeps the border
+        {root, QPoint(1279, 400), Qt::RightEdge},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(h.windowControl->resizeEdgesForPress(c.target, c.pos), c.edges)
+            << c.target->objectName().toStdString() << " " << c.pos.x() << "," << c.pos.y();
 }
 
 TEST_F(CustomTitleBarTest, TheFramelessWindowResizesFromItsBorder) {

@@ -125,13 +125,16 @@ TEST_F(FactionMenuTest, EntriesFollowTheRelation) {
         std::vector<const char*> shownEntries;
         std::vector<const char*> enabledEntries;
         QString warSubtitle;
+        QString jointWarSubtitle;  // a disabled entry says why
     };
     const std::vector<Case> cases = {
-        {"own faction", 1, {"Locate"}, {"Locate"}, {}},
-        {"at war", 2, {"Locate", "Peace", "JointWar", "Send"}, {"Locate", "Peace"}, "与该势力停止战争状态"},
+        {"own faction", 1, {"Locate"}, {"Locate"}, {}, {}},
+        {"at war", 2, {"Locate", "Peace", "JointWar", "Send"}, {"Locate", "Peace"}, "与该势力停止战争状态",
+         "与该势力交战中，无法请求协战"},
         {"unfriendly, a candidate for a joint war", 3, {"Locate", "War", "JointWar", "Send"},
-         {"Locate", "War", "JointWar", "Send"}, "向该势力宣战"},
-        {"cooldown, no capital", 5, {"Locate", "War", "JointWar", "Send"}, {"Send"}, "停战冷却期中，还需50天"},
+         {"Locate", "War", "JointWar", "Send"}, "向该势力宣战", "请求该势力协助攻打共同敌人"},
+        {"cooldown, no capital", 5, {"Locate", "War", "JointWar", "Send"}, {"Send"}, "停战冷却期中，还需50天",
+         "势力5与您的敌人关系尚可，不太可能协战"},
     };
     const std::vector<const char*> all = {"Locate", "War", "Peace", "JointWar", "Send", "Recall"};
     for (const auto& c : cases) {
@@ -148,6 +151,7 @@ TEST_F(FactionMenuTest, EntriesFollowTheRelation) {
         if (!c.warSubtitle.isEmpty()) {
             EXPECT_EQ(text(c.target == 2 ? "factionMenuPeaceSubtitle" : "factionMenuWarSubtitle"), c.warSubtitle);
         }
+        if (!c.jointWarSubtitle.isEmpty()) EXPECT_EQ(text("factionMenuJointWarSubtitle"), c.jointWarSubtitle);
         tapOutside();
         EXPECT_TRUE(menuDone.isDone());
     }
@@ -227,6 +231,8 @@ TEST_F(FactionMenuTest, ConfirmationsActOnlyWhileTheirStepStillMakesSense) {
     tap("warConfirmAction");
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(state->getFactionRelationValue(1, 2), before);
+    EXPECT_EQ(toastText(), QString::fromUtf8("已与势力2处于交战状态")) << "the player is told why";
+    QuickMessageOverlay::clear();
 
     // Peace confirmed after the war ended meanwhile: nothing proposed.
     open(3);
@@ -234,6 +240,8 @@ TEST_F(FactionMenuTest, ConfirmationsActOnlyWhileTheirStepStillMakesSense) {
     state->makePeace(1, 3, 100, "测试");
     tap("peaceConfirmAction");
     EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(toastText(), QString::fromUtf8("已不再与势力3交战，无需停战"));
+    QuickMessageOverlay::clear();
 
     // War confirmed after a peace came meanwhile: the cooldown holds, no war.
     open(5);
@@ -243,6 +251,8 @@ TEST_F(FactionMenuTest, ConfirmationsActOnlyWhileTheirStepStillMakesSense) {
     tap("warConfirmAction");
     EXPECT_TRUE(calls.empty());
     EXPECT_FALSE(state->isAtWar(1, 5));
+    EXPECT_EQ(toastText(), QString::fromUtf8("与势力5停战冷却期中，还需60天，无法宣战"));
+    QuickMessageOverlay::clear();
 
     // Still at war and still at peace: the two confirmations act.
     open(2);
@@ -288,6 +298,8 @@ TEST_F(FactionMenuTest, JointWarOffersOnlyEnemiesTheTargetDislikesAndIsNotFighti
     state->declareWar(2, 3, 100, "AI决策宣战");
     tap("jointWarChooserRow3");
     EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(toastText(), QString::fromUtf8("势力2已在与势力3交战"));
+    QuickMessageOverlay::clear();
 
     // Relations changed after the menu was laid out: the entry answers with its toasts.
     AiWorld late = menuWorld();

@@ -112,6 +112,38 @@ Officer zhangLiao() {
     return o;
 }
 
+TEST_F(DiplomacyPicturesTest, TheJointWarEntrySaysWhyItIsDisabledAtBothWindowSizes) {
+    TranslationProvider fonts(h.window.get());
+    fonts.rebuild();
+    struct Locale {
+        AppLocale locale;
+        const char* tag;
+        const char* reason;
+    };
+    const std::vector<Locale> locales = {{AppLocale::zhCn, "zh-CN", "与该势力交战中，无法请求协战"},
+                                         {AppLocale::zhTw, "zh-TW", "與該勢力交戰中，無法請求協戰"},
+                                         {AppLocale::ja, "ja", "この勢力と交戦中のため協戦を要請できません"},
+                                         {AppLocale::en, "en", "Not possible while at war with this faction"}};
+    for (const auto& [w, hgt] : std::vector<std::pair<int, int>>{{800, 600}, {1920, 1080}}) {
+        h.window->resize(w, hgt);
+        nav->resize(w, hgt);
+        h.settle();
+        for (const auto& [locale, tag, expected] : locales) {
+            SCOPED_TRACE(std::string(tag) + " " + std::to_string(w));
+            LocaleSettings::setLocale(locale);
+            async::detach(faction_menu::show(page, menu(3)));  // at war with 3
+            h.advance(400);
+            auto* reason = top()->findChild<QLabel*>("factionMenuJointWarSubtitle");
+            ASSERT_NE(reason, nullptr);
+            EXPECT_EQ(reason->text().toStdString(), expected);
+            EXPECT_GE(reason->height(), reason->heightForWidth(reason->width())) << "read whole";
+            picture("faction_menu_joint_war_reason_" + std::to_string(w), tag);
+            closeTop();
+        }
+    }
+    LocaleSettings::setLocale(AppLocale::zhCn);
+}
+
 TEST_F(DiplomacyPicturesTest, EveryDialogInEveryLanguage) {
     TranslationProvider fonts(h.window.get());  // the locale's fonts, as the program applies them
     fonts.rebuild();

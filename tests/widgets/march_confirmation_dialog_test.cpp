@@ -53,10 +53,12 @@ TEST_F(MarchConfirmationDialogTest, LengthAndDaysFromTheRoadDistance) {
         int days;
     };
     const std::vector<Case> cases = {
-        {3, 401.0, "40.1 公里", "40.1 km", 3},
-        {3, 400.0, "40.0 公里", "40.0 km", 2},
+        // The map's pace is 300 pixels a game day.
+        {3, 601.0, "60.1 公里", "60.1 km", 3},
+        {3, 600.0, "60.0 公里", "60.0 km", 2},
+        {3, 401.0, "40.1 公里", "40.1 km", 2},
         {2, 150.0, "15.0 公里", "15.0 km", 1},
-        {2, 1234.5, "123.5 公里", "123.5 km", 7},
+        {2, 1234.5, "123.5 公里", "123.5 km", 5},
         {3, 0.0, "3 个城池节点", "3 city nodes", 1},  // no drawn road line
         {1, 0.0, "1 个城池节点", "1 city nodes", 0},  // origin and target the same city
     };
@@ -98,7 +100,7 @@ TEST_F(MarchConfirmationDialogTest, DistanceIsTheLengthOfTheDrawnRoadLine) {
 
     auto task = MarchConfirmationDialog::show(page, r);
     h.advance(300);
-    const int days = static_cast<int>(std::ceil(expected / 200));
+    const int days = static_cast<int>(std::ceil(expected / 300));
     EXPECT_EQ(text("marchConfirmDays"), QString::fromUtf8("预计时间: %1 天").arg(days));
     EXPECT_TRUE(text("marchConfirmLength").startsWith(QString::fromUtf8("路径长度: ")));
     EXPECT_TRUE(text("marchConfirmLength").endsWith(QString::fromUtf8(" 公里")));

@@ -3,6 +3,8 @@
 // posting), the tutorial bubble, and pictures in four locales.
 #include "widgets/officer_menu_fixture.hpp"
 
+#include "app/translation_provider.hpp"
+#include "i18n/locale_settings.hpp"
 #include "models/tutorial_step.hpp"
 #include "services/tutorial_service.hpp"
 
@@ -114,7 +116,7 @@ TEST_F(OfficerMenuDialogTest, DismissalSendsTheCivilOfficerToTheCapital) {
     EXPECT_EQ(s.taskStatus, OfficerTaskStatus::standby);
     EXPECT_EQ(s.cityIdx, 0) << "许昌 is the capital";
     EXPECT_EQ(refreshes, 1);
-    EXPECT_EQ(takeToast(), "曹操 Civil post dismissed, returning to 許昌")
+    EXPECT_EQ(takeToast(), "曹操 dismissed from civil post, returning to 許昌")
         << "English shows the traditional names";
 }
 
@@ -240,6 +242,48 @@ TEST_F(OfficerMenuDialogTest, TutorialMovesOnAndItsBubbleSkipEndsIt) {
     EXPECT_FALSE(tutorial->isActive());
     EXPECT_EQ(nav->depth(), 1);
     EXPECT_EQ(pauses("officer_menu"), 0);
+    tutorial->dispose();
+}
+
+TEST_F(OfficerMenuDialogTest, TheTutorialBubbleNeverCoversTheMenuAtAnyWindowSize) {
+    auto tutorial = std::make_shared<TutorialService>(clock);
+    serviceRegistry().registerSingleton(tutorial);
+    auto started = tutorial->start();
+    h.settle();
+    TranslationProvider fonts(h.window.get());  // the locale's fonts, as the program applies them
+    fonts.rebuild();
+    const std::vector<std::pair<AppLocale, std::string>> locales = {
+        {AppLocale::zhCn, "zh-CN"}, {AppLocale::zhTw, "zh-TW"}, {AppLocale::ja, "ja"}, {AppLocale::en, "en"}};
+    for (TutorialStep step : {TutorialStep::tapOfficerExpedition, TutorialStep::tapCivilAffairs}) {
+        while (tutorial->isActive() && tutorial->currentStep() != step)
+            tutorial->completeStep(*tutorial->currentStep());
+        ASSERT_EQ(tutorial->currentStep(), step);
+        for (const auto& [w, hgt] : std::vector<std::pair<int, int>>{{800, 600}, {929, 700}, {1280, 800}, {1920, 1080}}) {
+            for (const auto& [locale, tag] : locales) {
+                SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(hgt) + " " + tag);
+                LocaleSettings::setLocale(locale);
+                h.window->resize(w, hgt);
+                nav->resize(w, hgt);
+                h.settle();
+                openMenu(caoCao);
+                auto* menu = top();
+                auto* bubble = menu->parentWidget()->findChild<QWidget*>("officerMenuTutorialBubble");
+                ASSERT_NE(bubble, nullptr);
+                EXPECT_FALSE(bubble->geometry().intersects(menu->geometry()));
+                EXPECT_TRUE(QRect(QPoint(0, 0), nav->size()).contains(bubble->geometry()));
+                // A click where the menu's close button is drawn reaches that button.
+                auto* close = child<QPushButton>("officerMenuClose");
+                ASSERT_NE(close, nullptr);
+                const QPoint at = close->mapTo(h.window.get(), close->rect().center());
+                QWidget* hit = h.window->childAt(at);
+                EXPECT_TRUE(hit == close || close->isAncestorOf(hit)) << (hit ? hit->objectName().toStdString() : "none");
+                if (w == 800 || w == 1920) picture("tutorial_bubble_" + std::to_string(w) + "_" + tag);
+                nav->popUntilFirst();
+                h.advance(300);
+            }
+        }
+    }
+    LocaleSettings::setLocale(AppLocale::zhCn);
     tutorial->dispose();
 }
 

@@ -3,6 +3,8 @@
 #include "widgets/officer_menu_fixture.hpp"
 
 #include "widgets/dialogs/expedition_dialog.hpp"
+#include "models/tutorial_step.hpp"
+#include "services/tutorial_service.hpp"
 
 using namespace th;
 
@@ -73,9 +75,10 @@ TEST_F(OfficerMenuOrdersTest, ExpeditionIsRefusedWhenTheGameMovedOnMeanwhile) {
         int refreshes;
     };
     const std::vector<Case> cases = {
-        {"officer captured", [this] { captureCaoCao(); }, "曹操 已不在本势力待命，命令取消", 0},
-        {"capital fallen", [this] { loseCity(0); }, "许昌 已不属于本势力，命令取消", 0},
-        // The dialog split reserves that are gone now: the manager refuses, the screen still refreshes.
+        // Every refusal still refreshes the screen and moves the tutorial on.
+        {"officer captured", [this] { captureCaoCao(); }, "曹操 已不在本势力待命，命令取消", 1},
+        {"capital fallen", [this] { loseCity(0); }, "许昌 已不属于本势力，命令取消", 1},
+        // The dialog split reserves that are gone now: the manager refuses.
         {"reserves spent",
          [this] {
              state->updateFaction(state->factions.at(player).copyWith(
@@ -89,6 +92,13 @@ TEST_F(OfficerMenuOrdersTest, ExpeditionIsRefusedWhenTheGameMovedOnMeanwhile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         refreshes = 0;
+        auto tutorial = std::make_shared<TutorialService>(clock);
+        serviceRegistry().registerSingleton(tutorial);
+        auto started = tutorial->start();
+        h.settle();
+        while (tutorial->isActive() && tutorial->currentStep() != TutorialStep::confirmExpedition)
+            tutorial->completeStep(*tutorial->currentStep());
+        ASSERT_EQ(tutorial->currentStep(), TutorialStep::confirmExpedition);
         openExpedition();
         c.change();
         const OfficerState officerBefore = state->officerStates.at(caoCao);
@@ -97,11 +107,14 @@ TEST_F(OfficerMenuOrdersTest, ExpeditionIsRefusedWhenTheGameMovedOnMeanwhile) {
         EXPECT_EQ(state->officerStates.at(caoCao), officerBefore);
         EXPECT_EQ(state->factions.at(player), factionBefore);
         EXPECT_EQ(refreshes, c.refreshes);
+        EXPECT_NE(tutorial->currentStep(), TutorialStep::confirmExpedition);
         EXPECT_EQ(takeToast(), c.toast);
         EXPECT_EQ(nav->depth(), 1);
         state->updateOfficerState(officer0);
         state->updateFaction(faction0);
         state->updateCityState(capital0);
+        tutorial->dispose();
+        serviceRegistry().unregister<TutorialService>();
     }
 }
 

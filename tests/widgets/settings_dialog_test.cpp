@@ -16,6 +16,7 @@
 #include "audio/audio_manager.hpp"
 #include "services/preferences_store.hpp"
 #include "widgets/dialogs/system_dialogs.hpp"
+#include "widgets/quick_message_overlay.hpp"
 
 using namespace th;
 namespace fs = std::filesystem;
@@ -98,12 +99,28 @@ TEST_F(SettingsDialogTest, EveryControlActsAtOnceWhileTheDialogStaysOpen) {
     EXPECT_EQ(LocaleSettings::currentLocale(), AppLocale::en);
     EXPECT_EQ(child<QLabel>("settingsTitle")->text(), QString("Settings"));
     EXPECT_EQ(JsonFilePreferencesStore(prefsFile).getString("app_locale"), std::optional<std::string>("en"));
+    EXPECT_FALSE(QuickMessageOverlay::isShowing()) << "a stored choice needs no word";
     EXPECT_FALSE(closed.isDone());
     EXPECT_EQ(nav->depth(), 2);
 
     click(child("settingsClose"));
     EXPECT_TRUE(closed.isDone());
     EXPECT_EQ(AudioManager::bgmEnabled, false) << "closing undoes nothing";
+}
+
+TEST_F(SettingsDialogTest, ALanguageThatCannotBeStoredIsStillTakenAndTheToastSaysSoInIt) {
+    PreferencesStore::install(std::make_shared<JsonFilePreferencesStore>(fs::path()));  // nowhere to write
+    auto closed = system_dialogs::showSettings(page, request());
+    h.advance(300);
+    auto* combo = child<QComboBox>("settingsLanguage");
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);  // zhCn -> en
+    h.advance(300);
+    EXPECT_EQ(LocaleSettings::currentLocale(), AppLocale::en);
+    ASSERT_TRUE(QuickMessageOverlay::isShowing());
+    EXPECT_EQ(QuickMessageOverlay::currentToast()->property("message").toString(),
+              QString::fromUtf8("⚠️ The language could not be saved: it applies until the game is closed"));
+    click(child("settingsClose"));
 }
 
 TEST_F(SettingsDialogTest, SaveRunsBeforeClosingLoadAndExitAfter) {
@@ -122,6 +139,29 @@ TEST_F(SettingsDialogTest, SaveRunsBeforeClosingLoadAndExitAfter) {
     QTest::mouseClick(nav->topContent()->parentWidget(), Qt::LeftButton, {}, QPoint(3, 3));
     h.advance(300);
     EXPECT_TRUE(closed.isDone()) << "a tap outside closes it";
+}
+
+TEST_F(SettingsDialogTest, SaveHintPromisesNoSavingByItself) {
+    // The game saves only when the player asks; the hint warns about loading and claims nothing more.
+    struct Case {
+        AppLocale locale;
+        const char* autoSaveClaim;
+        const char* overwrites;
+    };
+    const Case cases[] = {{AppLocale::zhCn, "自动保存", "覆盖当前进度"},
+                          {AppLocale::zhTw, "自動儲存", "覆蓋當前進度"},
+                          {AppLocale::ja, "自動保存", "上書き"},
+                          {AppLocale::en, "auto-save", "overwrites current progress"}};
+    for (const auto& c : cases) {
+        LocaleSettings::setLocale(c.locale);
+        auto closed = system_dialogs::showSettings(page, request());
+        h.advance(300);
+        const QString hint = child<QLabel>("settingsSaveHint")->text();
+        EXPECT_FALSE(hint.contains(QString::fromUtf8(c.autoSaveClaim))) << hint.toStdString();
+        EXPECT_TRUE(hint.contains(QString::fromUtf8(c.overwrites))) << hint.toStdString();
+        click(child("settingsClose"));
+    }
+    LocaleSettings::setLocale(AppLocale::zhCn);
 }
 
 TEST_F(SettingsDialogTest, EveryLocaleAndSizeIsPictured) {

@@ -51,9 +51,13 @@ protected:
                 EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text()) - 1)
                     << l->objectName().toStdString();
         }
-        for (auto* b : top()->findChildren<QPushButton*>())
-            if (!b->text().isEmpty())
-                EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << b->objectName().toStdString();
+        for (auto* b : top()->findChildren<QPushButton*>()) {
+            if (b->text().isEmpty()) continue;
+            EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << b->objectName().toStdString();
+            // A lone '&' would be eaten as a shortcut marker instead of drawn.
+            EXPECT_FALSE(QString(b->text()).replace(QStringLiteral("&&"), QString()).contains(QLatin1Char('&')))
+                << b->objectName().toStdString() << ": " << b->text().toStdString();
+        }
     }
 
     test::WindowHarness h;
@@ -151,6 +155,26 @@ TEST_F(SystemDialogsTest, WithoutANavigatorTheConfirmationsAnswerNone) {
     EXPECT_EQ(system_dialogs::showLoading(&loose, "x"), nullptr);
 }
 
+TEST_F(SystemDialogsTest, WindowCloseAtTheSmallestAndALargeWindow) {
+    TranslationProvider fonts(h.window.get());
+    fonts.rebuild();
+    for (const auto& [w, hgt] : std::vector<std::pair<int, int>>{{800, 600}, {1920, 1080}}) {
+        h.window->resize(w, hgt);
+        nav->resize(w, hgt);
+        h.settle();
+        for (const auto& [locale, tag] : std::vector<std::pair<AppLocale, std::string>>{
+                 {AppLocale::zhCn, "zh-CN"}, {AppLocale::zhTw, "zh-TW"}, {AppLocale::ja, "ja"}, {AppLocale::en, "en"}}) {
+            SCOPED_TRACE(tag + " " + std::to_string(w));
+            LocaleSettings::setLocale(locale);
+            auto close = system_dialogs::showWindowCloseConfirm(page);
+            expectNothingClipped();
+            test::saveScreenshot(h.window.get(), "system_dialogs/window_close_" + tag + "_" + std::to_string(w));
+            click("windowCloseContinue");
+        }
+    }
+    LocaleSettings::setLocale(AppLocale::zhCn);
+}
+
 TEST_F(SystemDialogsTest, TextsInEveryLocaleFitAndArePictured) {
     TranslationProvider fonts(h.window.get());  // the locale's fonts, as the program applies them
     fonts.rebuild();
@@ -167,6 +191,9 @@ TEST_F(SystemDialogsTest, TextsInEveryLocaleFitAndArePictured) {
         tapOutside();
         auto close = system_dialogs::showWindowCloseConfirm(page);
         expectNothingClipped();
+        if (locale == AppLocale::en)
+            EXPECT_EQ(child("windowCloseSaveAndExit")->text().replace(QStringLiteral("&&"), QStringLiteral("&")),
+                      QStringLiteral("Save & Exit"));
         test::saveScreenshot(h.window.get(), std::string("system_dialogs/window_close_") + tag);
         click("windowCloseContinue");
         auto exit = system_dialogs::showExitConfirm(page);

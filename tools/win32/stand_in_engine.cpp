@@ -1,5 +1,7 @@
 #include "stand_in_engine.hpp"
 
+#include <objbase.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -122,10 +124,20 @@ private:
 
 class StandInEmbedding : public EngineEmbedding {
 public:
-    int monitorDpi(HMONITOR) override { return standInLog().dpi; }
+    int monitorDpi(HMONITOR monitor) override {
+        MONITORINFO info{};
+        info.cbSize = sizeof info;
+        const bool primary = !GetMonitorInfoW(monitor, &info) || (info.dwFlags & MONITORINFOF_PRIMARY);
+        return primary || standInLog().otherMonitorsDpi == 0 ? standInLog().dpi : standInLog().otherMonitorsDpi;
+    }
     std::unique_ptr<ViewController> createViewController(int width, int height,
                                                          const EngineProject& project) override {
         standInLog().entrypointArguments = project.entrypointArguments;
+        // A real engine needs the host's single-threaded apartment: S_FALSE means one is there already.
+        const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        standInLog().comSingleThreaded = com == S_FALSE ? 1 : 0;
+        if (SUCCEEDED(com)) CoUninitialize();
+        standInLog().hasConsole = GetConsoleCP() != 0 ? 1 : 0;
         return std::make_unique<StandInController>(width, height);
     }
     void resyncOutputStreams() override {}
@@ -143,6 +155,7 @@ public:
         std::fprintf(f, "frames %d\nvisible at first frame %d\nvisible after first frame %d\n", log.framesDrawn,
                      log.visibleAtFirstFrame, log.visibleAfterFirstFrame);
         std::fprintf(f, "close requests %d\ncontrollers released %d\n", log.closeRequests, log.controllersReleased);
+        std::fprintf(f, "com single-threaded %d\nconsole %d\n", log.comSingleThreaded, log.hasConsole);
         std::fclose(f);
     }
 };

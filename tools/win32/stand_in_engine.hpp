@@ -14,7 +14,8 @@ namespace th::win32 {
 
 /// What the stand-in does and what it saw.
 struct StandInLog {
-    int dpi = 96;                     ///< what monitorDpi answers
+    int dpi = 96;                     ///< what monitorDpi answers (for the primary monitor)
+    int otherMonitorsDpi = 0;         ///< what it answers for any other monitor (0: the same as `dpi`)
     bool startEngine = true;          ///< false: the controller has no engine
     bool makeView = true;             ///< false: the controller has no view
     bool holdCloseBack = false;       ///< answer WM_CLOSE itself, as the window control does
@@ -30,6 +31,8 @@ struct StandInLog {
     int controllersReleased = 0;
     int viewWidth = 0, viewHeight = 0;
     std::vector<std::string> entrypointArguments;
+    int comSingleThreaded = -1;  ///< the engine was started in a single-threaded COM apartment (0/1)
+    int hasConsole = -1;         ///< the process had a console when the engine started (0/1)
 };
 
 /// The log of the stand-in embedding (one per process).

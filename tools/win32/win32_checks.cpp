@@ -3,6 +3,7 @@
 // argument and text conversions. Prints one line per failed check and a summary; exit code 0 when all hold.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,9 +11,11 @@
 #include <vector>
 
 #include "host/host_identity.h"
+#include "host/window_placement.hpp"
 #include "host/win32/win32_entry.hpp"
 #include "host/win32/win32_theme.hpp"
 #include "host/win32/win32_version.hpp"
+#include "host/win32/win32_wake_lock.hpp"
 #include "host/win32/win32_window.hpp"
 #include "stand_in_engine.hpp"
 
@@ -94,12 +97,53 @@ void checkPlacementByDpi(EngineEmbedding& embedding) {
     }
 }
 
+/// The DPI is the nearest monitor's to the starting point, not the primary one's: the script gives the
+/// virtual display two monitors, and the stand-in answers another DPI for the second.
+void checkPlacementOnTheNearestMonitor(EngineEmbedding& embedding) {
+    struct Monitors {
+        RECT primary{}, other{};
+        int others = 0;
+    } found;
+    EnumDisplayMonitors(nullptr, nullptr, [](HMONITOR m, HDC, LPRECT, LPARAM list) -> BOOL {
+        auto* f = reinterpret_cast<Monitors*>(list);
+        MONITORINFO info{};
+        info.cbSize = sizeof info;
+        if (!GetMonitorInfoW(m, &info)) return TRUE;
+        if (info.dwFlags & MONITORINFOF_PRIMARY)
+            f->primary = info.rcMonitor;
+        else if (f->others++ == 0)
+            f->other = info.rcMonitor;
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&found));
+    // A point on the other monitor and off the primary one.
+    const POINT origin{std::max(found.other.left, found.primary.right) + 10, found.other.top + 10};
+    if (!found.others || !PtInRect(&found.other, origin) || PtInRect(&found.primary, origin)) {
+        check(false, "a second monitor beside the primary one (the script's display has one)");
+        return;
+    }
+    resetLog();
+    standInLog().dpi = 96;
+    standInLog().otherMonitorsDpi = 144;
+    EngineWindow window(embedding, project());
+    check(window.CreateTopLevel(L"second monitor", origin, {1280, 800}), "created on the second monitor");
+    RECT r{};
+    GetWindowRect(window.TopLevelHandle(), &r);
+    const th::host::WindowFrame f = th::host::scaleToDpi({static_cast<int>(origin.x), static_cast<int>(origin.y)},
+                                                         {1280, 800}, 144);
+    const RECT expected{f.origin.x, f.origin.y, f.origin.x + f.size.width, f.origin.y + f.size.height};
+    check(EqualRect(&r, &expected) != 0, "scaled by the DPI of the monitor nearest to its origin (144), not the "
+                                         "primary one's: expected " + rectText(expected) + ", got " + rectText(r));
+}
+
 void checkFirstFrameEmbeddingAndPlugins(EngineEmbedding& embedding) {
     resetLog();
     EngineWindow window(embedding, project());
     check(window.CreateTopLevel(L"first frame", {10, 10}, {1280, 800}), "created");
     HWND top = window.TopLevelHandle();
     check(!IsWindowVisible(top), "hidden before the engine's first frame");
+    const LONG style = GetWindowLongW(top, GWL_STYLE);
+    check((style & WS_OVERLAPPEDWINDOW) == WS_OVERLAPPEDWINDOW && !(style & WS_POPUP),
+          "an overlapped window with caption, sizing border and system buttons, not a popup");
     pump();
     checkEq(standInLog().visibleAtFirstFrame, 0, "still hidden when the first frame is reported");
     check(IsWindowVisible(top) != 0, "shown after the first frame");
@@ -196,7 +240,19 @@ void checkFailures(EngineEmbedding& embedding) {
     check(!quitPosted(), "replacing the window does not end the program, even with quit-when-closed");
 }
 
-void checkTheme() {
+struct AttributeCall {
+    HWND window;
+    DWORD attribute;
+    int value;  // the 4-byte boolean, -1 when of another size
+};
+std::vector<AttributeCall> g_attributeCalls;
+
+HRESULT WINAPI recordAttribute(HWND window, DWORD attribute, LPCVOID value, DWORD size) {
+    g_attributeCalls.push_back({window, attribute, size == sizeof(BOOL) ? *static_cast<const BOOL*>(value) : -1});
+    return S_OK;
+}
+
+void checkTheme(EngineEmbedding& embedding) {
     const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
     const auto before = readAppsUseLightTheme();
     HKEY k = nullptr;
@@ -210,6 +266,29 @@ void checkTheme() {
     check(!readAppsUseLightTheme(), "a value that is not a double word counts as missing");
     RegDeleteValueW(k, L"AppsUseLightTheme");
     check(!darkTitleBarFor(readAppsUseLightTheme()), "no value: the system's default");
+
+    // What the window itself gets: dark at creation under a dark theme, light after the theme changed.
+    const SetWindowAttributeFn real = setWindowAttribute();
+    setWindowAttribute() = &recordAttribute;
+    g_attributeCalls.clear();
+    setValue(0);
+    {
+        resetLog();
+        EngineWindow window(embedding, project());
+        window.CreateTopLevel(L"theme", {10, 10}, {1280, 800});
+        HWND top = window.TopLevelHandle();
+        check(g_attributeCalls.size() == 1 && g_attributeCalls[0].window == top &&
+                  g_attributeCalls[0].attribute == kDwmImmersiveDarkModeAttribute && g_attributeCalls[0].value == TRUE,
+              "a dark theme gives the new window a dark title bar (attribute 20, TRUE)");
+        setValue(1);
+        SendMessageW(top, WM_DWMCOLORIZATIONCOLORCHANGED, 0, 0);
+        check(g_attributeCalls.size() == 2 && g_attributeCalls[1].window == top && g_attributeCalls[1].value == FALSE,
+              "after a change to the light theme the title bar is light again");
+        RegDeleteValueW(k, L"AppsUseLightTheme");
+        SendMessageW(top, WM_DWMCOLORIZATIONCOLORCHANGED, 0, 0);
+        check(g_attributeCalls.size() == 2, "without a theme value the title bar is left alone");
+    }
+    setWindowAttribute() = real;
     if (before) setValue(*before);
     RegCloseKey(k);
 }
@@ -292,6 +371,24 @@ void checkTexts() {
     }
 }
 
+void checkConsoleRuleAndWakeLock() {
+    struct Case {
+        bool attached, debugger, opens;
+    };
+    const Case cases[] = {{false, false, false}, {false, true, true}, {true, false, false}, {true, true, false}};
+    for (const Case& c : cases)
+        checkEq(opensOwnConsole(c.attached, c.debugger), c.opens,
+                "own console when attached " + std::to_string(c.attached) + ", debugger " + std::to_string(c.debugger));
+
+    // Asking with no flags changes nothing and answers the state in force.
+    keepDisplayAwake(true);
+    const EXECUTION_STATE awake = SetThreadExecutionState(0);
+    check((awake & ES_CONTINUOUS) && (awake & ES_DISPLAY_REQUIRED), "the wake lock keeps the display on");
+    keepDisplayAwake(false);
+    const EXECUTION_STATE asleep = SetThreadExecutionState(0);
+    check(!(asleep & ES_DISPLAY_REQUIRED), "released, the display may sleep again");
+}
+
 }  // namespace
 
 int main() {
@@ -300,7 +397,9 @@ int main() {
     checkFirstFrameEmbeddingAndPlugins(*embedding);
     checkCloseReachesTheEngineFirst(*embedding);
     checkFailures(*embedding);
-    checkTheme();
+    checkTheme(*embedding);
+    checkPlacementOnTheNearestMonitor(*embedding);
+    checkConsoleRuleAndWakeLock();
     checkResources();
     checkTexts();
     std::printf("%d checks, %d failed\n", g_checks, g_failures);

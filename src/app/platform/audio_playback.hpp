@@ -31,6 +31,7 @@ public:
 class AudioPlayback {
 public:
     virtual ~AudioPlayback() = default;
+    /// A new player, or null when there is nothing to play on (no audio output).
     virtual std::unique_ptr<AudioPlayer> createPlayer() = 0;
 };
 

@@ -6,6 +6,10 @@
 
 namespace th {
 
+/// Dynamic property (bool) of a widget that takes its presses itself, such as the title bar's buttons: the
+/// frameless window's resize border yields to it.
+inline constexpr const char* kWindowButtonProperty = "windowButton";
+
 /// Receives the window's state changes; every callback has an empty default.
 class WindowListener {
 public:
@@ -16,6 +20,10 @@ public:
     virtual void onWindowLeaveFullScreen() {}
     virtual void onWindowFocus() {}
     virtual void onWindowBlur() {}
+    /// The window was minimised or is no longer shown on the screen at all (unmapped by the system).
+    virtual void onWindowMinimize() {}
+    /// The window is on the screen again after `onWindowMinimize`.
+    virtual void onWindowRestore() {}
     /// The player or the system asked the window to close while close prevention is on.
     virtual void onWindowClose() {}
 };
@@ -64,6 +72,10 @@ public:
     virtual void destroy() = 0;
     virtual void setPreventClose(bool prevent) = 0;
     virtual bool isPreventClose() const = 0;
+
+    /// Keeps the display awake (no screen saver, no display power-off) while on; off lets it sleep again.
+    /// Repeating a state changes nothing; where the system offers no such facility nothing happens.
+    virtual void setWakeLock(bool on) = 0;
 
     virtual void addListener(WindowListener* listener) = 0;
     virtual void removeListener(WindowListener* listener) = 0;

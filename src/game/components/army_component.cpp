@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <map>
+#include <tuple>
 #include <utility>
 
 #include "game/engine/map_game.hpp"
@@ -54,6 +55,58 @@ const QPainterPath& arrowOutline(Vec2 u) {
     stroker.setWidth(2);
     stroker.setCapStyle(Qt::RoundCap);
     return outlines.emplace(key, stroker.createStroke(lines)).first->second;
+}
+
+// An arrow filled ahead of time for one direction, screen scale and quarter-pixel phase of the marker's box
+// on the screen: filling the antialiased outline cost each marker more than the rest of its frame, and while
+// the zoom holds still every marker on the same road draws the same few.
+struct ArrowSprite {
+    QImage image;
+    QPoint origin;  // of the picture, from the whole screen pixel at or before the box's origin
+};
+
+const ArrowSprite& arrowSprite(Vec2 u, double scale, int quarterX, int quarterY) {
+    using Key = std::tuple<long long, long long, long long, int, int>;
+    static std::map<Key, ArrowSprite> sprites;
+    constexpr std::size_t kMaxSprites = 4096;
+    const Key key{std::llround(u.x * 1e6), std::llround(u.y * 1e6), std::llround(scale * 1e6), quarterX, quarterY};
+    if (auto it = sprites.find(key); it != sprites.end()) return it->second;
+    if (sprites.size() >= kMaxSprites) sprites.clear();
+    const QPainterPath& outline = arrowOutline(u);
+    const QPointF phase(quarterX / 4.0, quarterY / 4.0);
+    const QRectF b = outline.boundingRect();
+    const QRectF device(phase + b.topLeft() * scale, b.size() * scale);
+    const QPoint origin(static_cast<int>(std::floor(device.left())) - 1, static_cast<int>(std::floor(device.top())) - 1);
+    QImage img(static_cast<int>(std::ceil(device.right())) - origin.x() + 1,
+               static_cast<int>(std::ceil(device.bottom())) - origin.y() + 1, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.translate(phase - QPointF(origin));
+        p.scale(scale, scale);
+        p.fillPath(outline, kArrowYellow);
+    }
+    return sprites.emplace(key, ArrowSprite{std::move(img), origin}).first->second;
+}
+
+void drawArrow(QPainter& painter, Vec2 u, bool zoomSteady) {
+    const QTransform t = painter.transform();
+    if (!zoomSteady || t.type() > QTransform::TxScale || !(t.m11() > 0) || t.m11() != t.m22()) {
+        // While the zoom moves every frame has a scale of its own: nothing drawn ahead would be used again.
+        painter.fillPath(arrowOutline(u), kArrowYellow);
+        return;
+    }
+    double x = std::floor(t.dx());
+    double y = std::floor(t.dy());
+    int qx = static_cast<int>(std::lround((t.dx() - x) * 4));
+    int qy = static_cast<int>(std::lround((t.dy() - y) * 4));
+    if (qx == 4) qx = 0, x += 1;
+    if (qy == 4) qy = 0, y += 1;
+    const ArrowSprite& sprite = arrowSprite(u, t.m11(), qx, qy);
+    painter.resetTransform();
+    painter.drawImage(QPoint(static_cast<int>(x), static_cast<int>(y)) + sprite.origin, sprite.image);
+    painter.setTransform(t);
 }
 }  // namespace
 
@@ -196,7 +249,8 @@ void ArmyComponent::render(QPainter& painter) {
     const Vec2 v = (*m_path)[static_cast<std::size_t>(m_pathIndex + 1)] - position();
     const double len = v.length();
     if (len < 0.1) return;
-    painter.fillPath(arrowOutline(v / len), kArrowYellow);
+    const MapGame* g = game();
+    drawArrow(painter, v / len, !g || g->isZoomSteady());
 }
 
 bool ArmyComponent::onTapDown() {

@@ -215,6 +215,10 @@ void CityComponent::updateCityState(const CityState& state, std::shared_ptr<cons
     if (updateCachedData()) m_needsRedraw = true;
 }
 
+void CityComponent::relabel() {
+    if (updateCachedData()) m_needsRedraw = true;
+}
+
 QString CityComponent::formatNumber(int n) {
     if (n < 1000 && n > -1000) return QString::number(n);
     const bool negative = n < 0;

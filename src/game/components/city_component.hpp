@@ -41,6 +41,8 @@ public:
     /// Refreshes the marker after a change of its city; an owner the game state does not hold keeps
     /// the previous faction and colour.
     void updateCityState(const CityState& state, std::shared_ptr<const GameState> gameState);
+    /// Reads the label again in the current locale (after a language switch); redraws when it changed.
+    void relabel();
 
     bool isMarchMode() const { return m_isMarchMode; }
     void setMarchMode(bool on) { m_isMarchMode = on; }

@@ -1,8 +1,13 @@
 #include "game/components/map_background_component.hpp"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -26,24 +31,26 @@ namespace {
 // Shown where the map picture is missing or not decoded yet.
 const QColor kPlainMapColor(0xE0, 0xD2, 0xB0);
 
-// Decoding runs beside the event loop; two threads keep a pan across two bands quick on small machines.
+// Decoding runs beside the event loop: at least two threads keep a pan across two bands quick on small
+// machines, and up to four share a new view's tiles where the cores are there, one left to the frames.
 QThreadPool& decodePool() {
     static QThreadPool pool;
     static const bool configured = [] {
-        pool.setMaxThreadCount(2);
+        pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 2, 4));
         return true;
     }();
     (void)configured;
     return pool;
 }
 
-// Band strips (about 19 MB), full tiles and their middle copies (about 0.5 MB) come and go with the view.
-// glibc's adaptive threshold would learn from the first big picture freed and then serve such pictures from
-// the heap, whose freed memory stays resident; a fixed threshold keeps each big picture in a mapping of its
-// own that goes back when dropped.
+// Band strips (about 19 MB) come and go with the view. glibc's adaptive threshold would learn from the first
+// big picture freed and then serve such pictures from the heap, whose freed memory stays resident; a fixed
+// threshold keeps each of them in a mapping of its own that goes back when dropped. Tiles (up to about 1 MB)
+// stay below it: mapping, faulting in and unmapping every tile cost several times its decoding, and the
+// heap's memory they leave is reused by the next tiles within the bound on kept tiles.
 void keepBigPicturesOutOfTheHeap() {
 #if defined(__GLIBC__)
-    static const bool done = [] { return mallopt(M_MMAP_THRESHOLD, 1 << 18) == 1; }();
+    static const bool done = [] { return mallopt(M_MMAP_THRESHOLD, 4 << 20) == 1; }();
     (void)done;
 #endif
 }
@@ -51,6 +58,13 @@ void keepBigPicturesOutOfTheHeap() {
 QRect enclosingRect(const QRectF& r) {
     return QRect(QPoint(static_cast<int>(std::floor(r.left())), static_cast<int>(std::floor(r.top()))),
                  QPoint(static_cast<int>(std::ceil(r.right())) - 1, static_cast<int>(std::ceil(r.bottom())) - 1));
+}
+
+// A picture coordinate a rounding error away from a whole pixel is that pixel: 3584 / 5975 × 5975 is a
+// hair above 3584, which would make a tile one pixel taller and resample it.
+double snappedToWholePixel(double v) {
+    const double whole = std::round(v);
+    return std::abs(v - whole) < 1e-6 ? whole : v;
 }
 
 // The tile picture of `source` (picture pixels) cut from `band`, which starts at picture row `bandTop`.
@@ -70,10 +84,14 @@ QImage cutTile(const QImage& band, int bandTop, const QRectF& source) {
 
 }  // namespace
 
-/// One decoded row of tiles (empty images when the band could not be read); `tiles` is empty when only
-/// the half-resolution ones were asked for.
+/// Decoded tiles of one row from `firstColumn` on (empty images when they could not be read); `tiles` is
+/// empty when only the half-resolution ones were asked for. A whole band of the picture, or one tile
+/// from its own files (`fromTileFile`).
 struct MapBackgroundComponent::Band {
     int row = 0;
+    int firstColumn = 0;
+    bool fromTileFile = false;
+    bool fullTile = false;  // a tile file's job: the full one, else the half one
     bool failed = false;
     std::vector<QImage> tiles;
     std::vector<QImage> mids;
@@ -105,11 +123,34 @@ async::Task<void> MapBackgroundComponent::onLoad() {
             pictureSize = reader.size();  // reads the header only
             if (pictureSize.isValid() && !pictureSize.isEmpty()) m_file = *file;
         }
+        if (const auto manifest = g->images().imageFile(kTileManifest); manifest && !m_file.isEmpty())
+            m_tileDir = findTileFiles(m_file, pictureSize, *manifest, m_tileMargin);
     }
     if (m_file.isEmpty()) logger().w("地图背景图片不可用，使用纯色背景: " + kPictureName.toStdString());
     buildTiles(pictureSize);
     setPriority(kPriority);
     co_return;
+}
+
+QString MapBackgroundComponent::findTileFiles(const QString& pictureFile, QSize pictureSize,
+                                             const QString& manifestFile, int& margin) {
+    QFile f(manifestFile);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QJsonObject m = QJsonDocument::fromJson(f.readAll()).object();
+    // The tiles are cut in picture pixels on the map's grid: only a picture of the map's own size fits them.
+    const bool fits = pictureSize == QSize(static_cast<int>(kMapWidth), static_cast<int>(kMapHeight)) &&
+                      m.value(QStringLiteral("sourceWidth")).toInt() == pictureSize.width() &&
+                      m.value(QStringLiteral("sourceHeight")).toInt() == pictureSize.height() &&
+                      m.value(QStringLiteral("tile")).toInt() == kTileSize;
+    // A picture changed since the tiles were cut shows itself by its length (a test checks its hash).
+    const bool same = m.value(QStringLiteral("sourceBytes")).toInteger(-1) == QFileInfo(pictureFile).size();
+    const int mg = m.value(QStringLiteral("margin")).toInt(-1);
+    if (!fits || !same || mg < 1 || mg % 8 != 0) {
+        logger().w("地图图块与地图背景图片不符，按条带解码: " + manifestFile.toStdString());
+        return {};
+    }
+    margin = mg;
+    return QFileInfo(manifestFile).absolutePath();
 }
 
 void MapBackgroundComponent::buildTiles(QSize pictureSize) {
@@ -128,8 +169,8 @@ void MapBackgroundComponent::buildTiles(QSize pictureSize) {
             const double y0 = kTileSize * r;
             const double y1 = std::min<double>(kTileSize * (r + 1), H);
             Tile t;
-            t.source = QRectF(QPointF(std::clamp(x0 / W * w - 1, 0.0, w), std::clamp(y0 / H * h - 1, 0.0, h)),
-                              QPointF(std::clamp(x1 / W * w + 1, 0.0, w), std::clamp(y1 / H * h + 1, 0.0, h)));
+            t.source = QRectF(QPointF(std::clamp(snappedToWholePixel(x0 / W * w - 1), 0.0, w), std::clamp(snappedToWholePixel(y0 / H * h - 1), 0.0, h)),
+                              QPointF(std::clamp(snappedToWholePixel(x1 / W * w + 1), 0.0, w), std::clamp(snappedToWholePixel(y1 / H * h + 1), 0.0, h)));
             t.dest = QRectF(QPointF(std::clamp(x0 - 0.5, 0.0, W), std::clamp(y0 - 0.5, 0.0, H)),
                             QPointF(std::clamp(x1 + 0.5, 0.0, W), std::clamp(y1 + 0.5, 0.0, H)));
             m_tiles.push_back(std::move(t));
@@ -219,6 +260,63 @@ void MapBackgroundComponent::requestBand(int row, bool full) {
     });
 }
 
+void MapBackgroundComponent::requestTileFile(int row, int column, bool full) {
+    Tile& t = m_tiles[static_cast<std::size_t>(row * m_columns + column)];
+    bool& pending = full ? t.fullPending : t.halfPending;
+    if (pending) return;
+    pending = true;
+    // Cut from the picture on its 8 × 8 blocks, `margin` pixels wider than the tile where the picture goes on.
+    const QPoint cutOrigin(std::max(0, column * kTileSize - m_tileMargin), std::max(0, row * kTileSize - m_tileMargin));
+    const QRect area = enclosingRect(t.source);
+    const QString name = QStringLiteral("%1_%2_%3.jpg")
+                             .arg(full ? QStringLiteral("full") : QStringLiteral("half"))
+                             .arg(row, 2, 10, QLatin1Char('0'))
+                             .arg(column, 2, 10, QLatin1Char('0'));
+    auto decoder = m_decoder;
+    {
+        std::lock_guard lock(decoder->mutex);
+        ++decoder->running;
+    }
+    // Half tiles go first: they fill a new view, and the full ones follow.
+    decodePool().start(
+        [decoder, file = QDir(m_tileDir).filePath(name), row, column, full, cutOrigin, area] {
+            Band band;
+            band.row = row;
+            band.firstColumn = column;
+            band.fromTileFile = true;
+            band.fullTile = full;
+            QImageReader reader(file);
+            QImage image;
+            if (full) {
+                reader.setClipRect(area.translated(-cutOrigin));
+                image = reader.read();
+                if (image.size() != area.size()) image = QImage();
+            } else {
+                image = reader.read();
+                if (image.size() != QSize((area.width() + 1) / 2, (area.height() + 1) / 2)) image = QImage();
+            }
+            band.failed = image.isNull();
+            if (!band.failed) {
+                // Premultiplied like the screen's surface: Qt draws such a picture scaled twice as fast.
+                image = std::move(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                if (full) {
+                    band.mids.push_back(
+                        image.scaled(std::max(1, static_cast<int>(std::ceil(image.width() * kMidLevelScale))),
+                                     std::max(1, static_cast<int>(std::ceil(image.height() * kMidLevelScale))),
+                                     Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+                    band.tiles.push_back(std::move(image));
+                } else {
+                    band.halves.push_back(std::move(image));
+                }
+            }
+            std::lock_guard lock(decoder->mutex);
+            decoder->finished.push_back(std::move(band));
+            --decoder->running;
+            decoder->idle.notify_all();
+        },
+        full ? 0 : 1);
+}
+
 void MapBackgroundComponent::takeFinishedBands() {
     std::deque<Band> bands;
     {
@@ -227,10 +325,27 @@ void MapBackgroundComponent::takeFinishedBands() {
     }
     for (auto& band : bands) {
         if (band.row >= m_rows) continue;  // removed meanwhile
-        m_bandPending[static_cast<std::size_t>(band.row)] = false;
-        for (int c = 0; c < m_columns; ++c) {
+        if (band.fromTileFile) {
+            Tile& t = m_tiles[static_cast<std::size_t>(band.row * m_columns + band.firstColumn)];
+            (band.fullTile ? t.fullPending : t.halfPending) = false;
+            if (band.failed) {
+                // Whichever of its files failed, the tile's band of the picture serves it from now on.
+                t.halfPending = t.fullPending = false;
+                t.fileFailed = true;
+                logger().w("地图图块文件解码失败，改用条带: 第 " + std::to_string(band.row) + " 行第 " +
+                           std::to_string(band.firstColumn) + " 列");
+                continue;
+            }
+        } else {
+            m_bandPending[static_cast<std::size_t>(band.row)] = false;
+        }
+        const int count = band.fromTileFile ? 1 : m_columns;
+        for (int k = 0; k < count; ++k) {
+            const int c = band.firstColumn + k;
             Tile& t = m_tiles[static_cast<std::size_t>(band.row * m_columns + c)];
-            const auto i = static_cast<std::size_t>(c);
+            const auto i = static_cast<std::size_t>(k);
+            // With tile files, a band stands in only for the tiles whose files failed.
+            if (!band.fromTileFile && !m_tileDir.isEmpty() && !t.fileFailed) continue;
             if (band.failed) {
                 t.failed = true;
                 continue;
@@ -274,7 +389,8 @@ void MapBackgroundComponent::releaseBatch() {
 }
 
 bool MapBackgroundComponent::hasPendingTiles() const {
-    return std::find(m_bandPending.begin(), m_bandPending.end(), true) != m_bandPending.end();
+    return std::find(m_bandPending.begin(), m_bandPending.end(), true) != m_bandPending.end() ||
+           std::any_of(m_tiles.begin(), m_tiles.end(), [](const Tile& t) { return t.halfPending || t.fullPending; });
 }
 
 void MapBackgroundComponent::waitForPendingTiles() {
@@ -350,10 +466,23 @@ void MapBackgroundComponent::render(QPainter& painter) {
     const bool zoomSteady = scale == m_lastScale;
     m_lastScale = scale;
     const bool halfLevel = scale <= kHalfLevelScale;
+    if (!m_tileDir.isEmpty()) {
+        // Every half tile of the view is asked for before any full one.
+        for (const auto& [r, c] : tiles) {
+            const Tile& t = m_tiles[static_cast<std::size_t>(r * m_columns + c)];
+            if (t.half.isNull() && !t.fileFailed) requestTileFile(r, c, false);
+        }
+        if (!halfLevel)
+            for (const auto& [r, c] : tiles) {
+                const Tile& t = m_tiles[static_cast<std::size_t>(r * m_columns + c)];
+                if (t.image.isNull() && !t.fileFailed) requestTileFile(r, c, true);
+            }
+    }
     for (const auto& [r, c] : tiles) {
         Tile& t = m_tiles[static_cast<std::size_t>(r * m_columns + c)];
         const bool missing = halfLevel ? t.half.isNull() : t.image.isNull();
-        if (missing && !t.failed && !m_file.isEmpty()) requestBand(r, !halfLevel);
+        const bool fromBand = m_tileDir.isEmpty() || t.fileFailed;
+        if (missing && fromBand && !t.failed && !m_file.isEmpty()) requestBand(r, !halfLevel);
         if (t.image.isNull() && t.half.isNull()) {
             painter.fillRect(t.dest, kPlainMapColor);
             continue;
@@ -405,6 +534,7 @@ void MapBackgroundComponent::onRemove() {
     m_released.clear();
     m_tiles.clear();
     m_bandPending.clear();
+    m_tileDir.clear();
     m_columns = 0;
     m_rows = 0;
 }

@@ -13,9 +13,11 @@
 namespace th {
 
 /// The map picture under everything else, cut into tiles of 512 × 512 map pixels. The picture is never
-/// decoded whole: when a tile first comes into view, its row of tiles is decoded from that band of the
-/// file on a worker thread (a band costs little more than one tile, since the rows above it must be
-/// read anyway), and a plain fill stands in until it is ready. Each tile is kept at full resolution and at
+/// decoded whole: when a tile first comes into view it is decoded on a worker thread from its own file
+/// beside the picture ("map_tiles/", cut from the picture ahead of time: the full tile losslessly and a
+/// half-resolution copy), half ones first, and a plain fill stands in until it is ready. Without those
+/// files (or where one fails) its row of tiles is decoded from that band of the picture instead (a band
+/// costs little more than one tile, since the rows above it must be read anyway). Each tile is kept at full resolution and at
 /// half resolution; frames drawn at half a screen pixel per map pixel or less use the half one, and the
 /// full one is decoded again only when the view needs it (the half one stands in, scaled, meanwhile).
 /// Only a bounded number of decoded tiles is kept, and full ones only while the zoom uses them. Without a
@@ -39,6 +41,9 @@ public:
     static constexpr std::uint64_t kFullTileKeepFrames = 120;
     /// The picture's name in the image folder of the bundle.
     static inline const QString kPictureName = QStringLiteral("map_bk.jpg");
+    /// The folder of the picture's tile files in the image folder, and the file describing them.
+    static inline const QString kTileFolder = QStringLiteral("map_tiles");
+    static inline const QString kTileManifest = QStringLiteral("map_tiles/manifest.json");
 
     MapBackgroundComponent();
     ~MapBackgroundComponent() override;
@@ -47,6 +52,8 @@ public:
     int rows() const { return m_rows; }
     /// Whether the map picture could be opened at load.
     bool hasPicture() const { return !m_file.isEmpty(); }
+    /// Whether tiles are decoded from their own files (found at load and matching the picture).
+    bool hasTileFiles() const { return !m_tileDir.isEmpty(); }
     /// The map rectangle a tile covers (with half a map pixel of overlap against seams).
     QRectF tileDestRect(int row, int column) const;
     /// The picture rectangle a tile is cut from (one picture pixel wider on every side).
@@ -86,13 +93,21 @@ private:
         std::uint64_t lastUsed = 0;
         std::uint64_t lastFullUse = 0;
         bool failed = false;  // its part of the file could not be decoded; not tried again
+        bool fileFailed = false;  // its own files could not be decoded: its band of the picture serves
+        bool halfPending = false;  // a worker decodes its half file
+        bool fullPending = false;  // a worker decodes its full file
     };
     struct Band;
     struct Decoder;
 
     void buildTiles(QSize pictureSize);
+    /// The tile files' folder when its description matches the picture file; empty otherwise.
+    static QString findTileFiles(const QString& pictureFile, QSize pictureSize, const QString& manifestFile,
+                                 int& margin);
     /// Decodes a row of tiles; `full` asks for the full-resolution tiles as well as the half ones.
     void requestBand(int row, bool full);
+    /// Decodes one tile from its own file: the full one (and its middle copy) or the half one.
+    void requestTileFile(int row, int column, bool full);
     /// Moves finished bands into their tiles.
     void takeFinishedBands();
     void evictTiles();
@@ -103,6 +118,8 @@ private:
     void drawTile(QPainter& painter, Tile& tile, bool zoomSteady, bool halfLevel);
 
     QString m_file;
+    QString m_tileDir;
+    int m_tileMargin = 0;
     int m_columns = 0;
     int m_rows = 0;
     std::vector<Tile> m_tiles;  // row-major

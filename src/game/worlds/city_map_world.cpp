@@ -132,6 +132,10 @@ std::shared_ptr<CityComponent> CityMapWorld::cityComponent(int cityIdx) const {
     return it == m_cityComponentsByIdx.end() ? nullptr : it->second;
 }
 
+void CityMapWorld::relabelCities() {
+    for (const auto& city : m_cityComponents) city->relabel();
+}
+
 void CityMapWorld::updateCityState(const CityState& state) {
     if (auto marker = cityComponent(state.cityIdx)) marker->updateCityState(state, m_gameState);
 }

@@ -75,6 +75,8 @@ public:
     // ---- Indexes ----
     const std::vector<std::shared_ptr<CityComponent>>& cityComponents() const { return m_cityComponents; }
     std::shared_ptr<CityComponent> cityComponent(int cityIdx) const;
+    /// Every city marker reads its label again in the current locale.
+    void relabelCities();
     /// Road markers under "smaller-larger" city index keys.
     const tsl::ordered_map<std::string, std::shared_ptr<RoadComponent>>& roadComponents() const { return m_roads; }
     /// The indexed army markers in index order.

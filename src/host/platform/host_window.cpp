@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLayout>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -34,38 +35,34 @@ HostWindow::HostWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint
     setWindowTitle(QStringLiteral(TH_HOST_WINDOW_TITLE));
     setGeometry(initialHostGeometry(QGuiApplication::screens()));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setWindowOpacity(0.0);
-    // The window itself is covered by the game's views: watch every widget's paint.
-    qApp->installEventFilter(this);
+    // Shown to Qt (and so to the game's views) without reaching the screen until the first frame.
+    setAttribute(Qt::WA_DontShowOnScreen);
 }
 
-HostWindow::~HostWindow() {
-    if (qApp) qApp->removeEventFilter(this);
-}
+HostWindow::~HostWindow() = default;
 
 void HostWindow::mapForFirstFrame() {
     if (!isVisible()) show();
-}
-
-bool HostWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Paint && !m_painted) {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && widget->window() == this) {
-            m_painted = true;
-            qApp->removeEventFilter(this);
-            // After this paint has finished and reached the screen.
-            QTimer::singleShot(0, this, [this] { reveal(); });
-        }
-    }
-    return false;
+    // Once the loop runs, after the game's own start-up steps queued so far.
+    QTimer::singleShot(0, this, [this] { reveal(); });
 }
 
 void HostWindow::reveal() {
     if (m_revealed) return;
     m_revealed = true;
-    setWindowOpacity(1.0);
-    // Shown normally unless the game has already shown it in a state of its own.
-    if (!isVisible()) showNormal();
+    // The first frame, painted off the screen: pictures, fonts and layouts are made by this paint, so the
+    // one that follows the mapping only repeats it.
+    if (QLayout* l = layout()) l->activate();
+    grab();
+    const Qt::WindowStates states = windowState();
+    setAttribute(Qt::WA_DontShowOnScreen, false);
+    // A widget shown while kept off the screen maps only when shown again.
+    const bool wasVisible = isVisible();
+    if (wasVisible) hide();
+    setWindowState(states);
+    show();
+    repaint();
+    activateWindow();
     if (auto cb = onFirstFrame) cb();
 }
 

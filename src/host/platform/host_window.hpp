@@ -16,27 +16,25 @@ namespace th {
 QRect initialHostGeometry(const QList<QScreen*>& screens);
 
 /// The host's top-level window: frameless (the game draws its own title bar), placed by the DPI rule and
-/// kept invisible until the game has painted its first frame into it, so the player never sees an empty
-/// window. Qt paints only mapped windows: it is mapped fully transparent and made opaque after that paint.
+/// kept off the screen until the game's first frame is ready, so the player never sees an empty (black)
+/// window, whether or not the X server composites: Qt lays the window out and counts it as shown while it
+/// is not mapped, the first frame is painted off the screen, and only then is the window mapped.
 class HostWindow : public QWidget {
 public:
     HostWindow();
     ~HostWindow() override;
 
-    /// Maps the window (still transparent) so that the game can paint its first frame.
+    /// Shows the window to the game (laid out, shown to Qt) without mapping it; once the event loop runs,
+    /// the first frame is painted off the screen and the window is mapped.
     void mapForFirstFrame();
-    /// True once the first frame has been painted and the window revealed.
+    /// True once the first frame has been painted and the window mapped.
     bool firstFrameShown() const { return m_revealed; }
-    /// Called once, after the first frame has been painted and the window revealed.
+    /// Called once, after the first frame has been painted and the window mapped.
     std::function<void()> onFirstFrame;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void reveal();
 
-    bool m_painted = false;
     bool m_revealed = false;
 };
 

@@ -1,6 +1,8 @@
 #include "host/platform/qt_audio_playback.hpp"
 
 #include <QAudioOutput>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QUrl>
 
@@ -49,8 +51,20 @@ private:
 
 }  // namespace
 
-QtAudioPlayback::QtAudioPlayback(std::filesystem::path assetsRoot) : m_assetsRoot(std::move(assetsRoot)) {}
+QtAudioPlayback::QtAudioPlayback(std::filesystem::path assetsRoot, std::function<bool()> hasAudioOutput)
+    : m_assetsRoot(std::move(assetsRoot)), m_hasAudioOutput(std::move(hasAudioOutput)) {
+    if (!m_hasAudioOutput) m_hasAudioOutput = [] { return !QMediaDevices::audioOutputs().isEmpty(); };
+}
 
-std::unique_ptr<AudioPlayer> QtAudioPlayback::createPlayer() { return std::make_unique<QtAudioPlayer>(m_assetsRoot); }
+std::unique_ptr<AudioPlayer> QtAudioPlayback::createPlayer() {
+    if (!m_hasAudioOutput()) {
+        if (!m_reportedNoOutput) {
+            m_reportedNoOutput = true;
+            qWarning("Tarnhollow: no audio output device; music and sound stay off");
+        }
+        return nullptr;
+    }
+    return std::make_unique<QtAudioPlayer>(m_assetsRoot);
+}
 
 }  // namespace th

@@ -1,5 +1,7 @@
 #include "host/platform/qt_window_control.hpp"
 
+#include "host/platform/screen_saver_inhibitor.hpp"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMouseEvent>
@@ -31,8 +33,14 @@ Qt::Edges QtWindowControl::resizeEdgesAt(QPoint pos) const {
     return edges;
 }
 
+Qt::Edges QtWindowControl::resizeEdgesForPress(const QWidget* target, QPoint pos) const {
+    for (const QWidget* w = target; w && w != m_window; w = w->parentWidget())
+        if (w->property(kWindowButtonProperty).toBool()) return {};
+    return resizeEdgesAt(pos);
+}
+
 void QtWindowControl::readyToShow() {
-    if (m_window) m_window->setAttribute(Qt::WA_DontShowOnScreen, false);
+    // Nothing to prepare: the host keeps the window off the screen until its first frame is ready.
 }
 
 void QtWindowControl::setTitleBarHidden(bool hidden) {
@@ -113,9 +121,20 @@ void QtWindowControl::destroy() {
     if (!m_window) return;
     m_destroying = true;
     m_window->close();
+    // Queued: the caller finishes its step first, and a destroy made before the loop runs still ends it.
+    if (m_quitOnDestroy && qApp)
+        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 void QtWindowControl::setPreventClose(bool prevent) { m_preventClose = prevent; }
 bool QtWindowControl::isPreventClose() const { return m_preventClose; }
+
+void QtWindowControl::setWakeLock(bool on) {
+    if (!m_wakeLock) {
+        if (!on) return;
+        m_wakeLock = std::make_unique<ScreenSaverInhibitor>();
+    }
+    m_wakeLock->setInhibited(on);
+}
 
 void QtWindowControl::addListener(WindowListener* listener) {
     if (std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
@@ -133,12 +152,32 @@ void QtWindowControl::notify(Fn fn) {
         if (std::find(m_listeners.begin(), m_listeners.end(), l) != m_listeners.end()) fn(l);
 }
 
+void QtWindowControl::updateSight() {
+    if (!m_window) return;
+    const QWindow* handle = m_window->windowHandle();
+    const bool exposed = handle && handle->isExposed();
+    m_everExposed = m_everExposed || exposed;
+    const bool out = outOfSight(m_window->windowState(), m_window->isVisible() && m_everExposed, exposed);
+    if (out == m_outOfSight) return;
+    m_outOfSight = out;
+    if (out)
+        notify([](WindowListener* l) { l->onWindowMinimize(); });
+    else
+        notify([](WindowListener* l) { l->onWindowRestore(); });
+}
+
 bool QtWindowControl::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Expose && m_window && watched == m_window->windowHandle()) {
+        // After the window has handled it, so that isExposed() tells the new state.
+        QMetaObject::invokeMethod(this, [this] { updateSight(); }, Qt::QueuedConnection);
+        return false;
+    }
     if (event->type() == QEvent::MouseButtonPress && m_window) {
         auto* widget = qobject_cast<QWidget*>(watched);
         auto* press = static_cast<QMouseEvent*>(event);
         if (widget && widget->window() == m_window && press->button() == Qt::LeftButton) {
-            const Qt::Edges edges = resizeEdgesAt(m_window->mapFromGlobal(press->globalPosition().toPoint()));
+            const Qt::Edges edges =
+                resizeEdgesForPress(widget, m_window->mapFromGlobal(press->globalPosition().toPoint()));
             if (edges && m_window->windowHandle() && m_window->windowHandle()->startSystemResize(edges)) return true;
         }
     }
@@ -154,6 +193,7 @@ bool QtWindowControl::eventFilter(QObject* watched, QEvent* event) {
                 else
                     notify([](WindowListener* l) { l->onWindowUnmaximize(); });
             }
+            if ((now ^ before) & Qt::WindowMinimized) updateSight();
             if ((now ^ before) & Qt::WindowFullScreen) {
                 if (now & Qt::WindowFullScreen)
                     notify([](WindowListener* l) { l->onWindowEnterFullScreen(); });
@@ -162,6 +202,8 @@ bool QtWindowControl::eventFilter(QObject* watched, QEvent* event) {
             }
             break;
         }
+        case QEvent::Show:
+        case QEvent::Hide: updateSight(); break;
         case QEvent::WindowActivate: notify([](WindowListener* l) { l->onWindowFocus(); }); break;
         case QEvent::WindowDeactivate: notify([](WindowListener* l) { l->onWindowBlur(); }); break;
         case QEvent::Close:

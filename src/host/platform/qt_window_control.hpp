@@ -4,11 +4,14 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
 #include "app/platform/window_control.hpp"
 
 namespace th {
+
+class ScreenSaverInhibitor;
 
 /// Window control over one Qt top-level widget: state queries and changes go straight to the widget,
 /// its state, activation and close events are turned into listener calls.
@@ -46,14 +49,28 @@ public:
     void destroy() override;
     void setPreventClose(bool prevent) override;
     bool isPreventClose() const override;
+    void setWakeLock(bool on) override;
     void addListener(WindowListener* listener) override;
     void removeListener(WindowListener* listener) override;
 
     QWidget* window() const { return m_window; }
 
+    /// When on, destroy() also ends the application's event loop with exit code 0: Qt quits by itself only
+    /// when the last *visible* window closes, and the game hides the window before destroying it.
+    void setQuitOnDestroy(bool quit) { m_quitOnDestroy = quit; }
+
     /// The window edges within reach of a press at `pos` (window coordinates): the frameless window is
     /// resized from a 6-pixel border while it is neither maximised nor full screen.
     Qt::Edges resizeEdgesAt(QPoint pos) const;
+    /// Whether the window counts as out of the player's sight: minimised, or shown by the game but not
+    /// exposed on the screen (a window manager unmaps a window it iconifies or moves to another desktop).
+    static bool outOfSight(Qt::WindowStates states, bool shown, bool exposed) {
+        return (states & Qt::WindowMinimized) || (shown && !exposed);
+    }
+
+    /// The edges a press on `target` at `pos` (window coordinates) resizes: none on a window button
+    /// (a widget with `kWindowButtonProperty`), which takes the press itself.
+    Qt::Edges resizeEdgesForPress(const QWidget* target, QPoint pos) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -61,12 +78,17 @@ protected:
 private:
     template <class Fn>
     void notify(Fn fn);
+    void updateSight();
 
     QPointer<QWidget> m_window;
+    std::unique_ptr<ScreenSaverInhibitor> m_wakeLock;  // made on first use
     std::vector<WindowListener*> m_listeners;
     Qt::WindowStates m_lastState;
     bool m_preventClose = false;
     bool m_destroying = false;
+    bool m_quitOnDestroy = false;
+    bool m_outOfSight = false;
+    bool m_everExposed = false;  // before its first exposure a window is not yet on screen, not hidden
 };
 
 }  // namespace th

@@ -63,7 +63,8 @@ void OpenDebugConsole(EngineEmbedding& embedding) {
 int RunHost(EngineEmbedding& embedding) {
     // A program started from a console writes there; one started by the shell only gets a console of
     // its own when a debugger watches.
-    if (!AttachConsole(ATTACH_PARENT_PROCESS) && IsDebuggerPresent()) OpenDebugConsole(embedding);
+    const bool attached = AttachConsole(ATTACH_PARENT_PROCESS) != 0;
+    if (opensOwnConsole(attached, IsDebuggerPresent() != 0)) OpenDebugConsole(embedding);
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
     EngineProject project;

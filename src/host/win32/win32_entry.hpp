@@ -20,6 +20,12 @@ std::vector<std::string> CollectEntrypointArguments();
 /// The same for a given command line (its first argument is the program).
 std::vector<std::string> EntrypointArgumentsOf(const wchar_t* commandLine);
 
+/// Whether the host opens a console of its own: only when it could not attach to its parent's console
+/// and a debugger watches it.
+inline bool opensOwnConsole(bool attachedToParent, bool debuggerPresent) {
+    return !attachedToParent && debuggerPresent;
+}
+
 /// Gives the process a new console for standard output and standard error.
 void OpenDebugConsole(EngineEmbedding& embedding);
 

@@ -2,7 +2,14 @@
 
 #include "host/win32/win32_theme.hpp"
 
+#include <dwmapi.h>
+
 namespace th::win32 {
+
+SetWindowAttributeFn& setWindowAttribute() {
+    static SetWindowAttributeFn fn = &DwmSetWindowAttribute;
+    return fn;
+}
 
 std::optional<DWORD> readAppsUseLightTheme() {
     DWORD value = 0;

@@ -11,6 +11,11 @@ namespace th::win32 {
 /// The window attribute that turns the title bar dark (the immersive dark mode).
 inline constexpr DWORD kDwmImmersiveDarkModeAttribute = 20;
 
+/// How the title bar's attribute reaches the desktop window manager: DwmSetWindowAttribute, unless the
+/// checks put a recorder in its place.
+using SetWindowAttributeFn = HRESULT(WINAPI*)(HWND window, DWORD attribute, LPCVOID value, DWORD size);
+SetWindowAttributeFn& setWindowAttribute();
+
 /// The user's "AppsUseLightTheme" double word under the current user's Personalize key; none when it is
 /// missing or not a double word.
 std::optional<DWORD> readAppsUseLightTheme();

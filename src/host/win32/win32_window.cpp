@@ -120,7 +120,7 @@ void Win32Window::ApplySystemTheme(HWND window) {
     const auto dark = darkTitleBarFor(readAppsUseLightTheme());
     if (!dark) return;  // no value: the title bar keeps the system's default
     const BOOL value = *dark ? TRUE : FALSE;
-    DwmSetWindowAttribute(window, kDwmImmersiveDarkModeAttribute, &value, sizeof value);
+    setWindowAttribute()(window, kDwmImmersiveDarkModeAttribute, &value, sizeof value);
 }
 
 int Win32Window::MonitorDpi(HMONITOR) {

@@ -1,8 +1,10 @@
 // The side panel's city list: the player's cities with their growth, production, defence and troops.
+#include "models/shown_names.hpp"
 #include "screens/main_map/city_panel.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -83,7 +85,7 @@ QString cityTypeText(const City& city) {
         case 2: return qs(byLocale("大都市", "大都市", "大都市", "Large"));
         case 3: return qs(byLocale("战场", "戰場", "戦場", "Battle"));
         case 4: return qs(byLocale("关卡", "關卡", "関所", "Pass"));
-        default: return qs(city.cityTypeName);
+        default: return qs(cityTypeLabel(city));
     }
 }
 
@@ -134,9 +136,26 @@ void CityPanel::reload() {
                              [this](int i) { tapSort(kOptions[i]); });
     replaceSortBar(bar);
     std::vector<QWidget*> cards;
+    // The capital may have moved since the panel opened.
+    if (auto live = m_gameState->factions.find(m_faction.id); live != m_gameState->factions.end())
+        m_faction = live->second;
     for (const auto& [city, cs] : sortedCities(*m_gameState, m_faction.id, m_sortOption, m_ascending))
         cards.push_back(buildCard(city, cs));
     m_cards->setCards(cards);
+}
+
+void CityPanel::tapCity(int cityIdx) {
+    // The row may have been drawn days ago: the city is read as the game holds it now.
+    const auto city = m_gameState->cities.find(cityIdx);
+    const auto cs = m_gameState->getCityState(cityIdx);
+    if (city == m_gameState->cities.end() || !cs || cs->factionId != m_faction.id) {
+        reload();  // lost meanwhile: the list drops its row
+        return;
+    }
+    auto tap = m_onCityTap;
+    const City c = city->second;
+    const CityState state = *cs;
+    if (tap) tap(c, state);
 }
 
 QWidget* CityPanel::buildCard(const City& city, const CityState& cs) {
@@ -144,8 +163,9 @@ QWidget* CityPanel::buildCard(const City& city, const CityState& cs) {
     auto* card = new PanelCard(nullptr, QStringLiteral("cityCard"),
                                capital ? withOpacity(palette::gold, 0.5) : C::cardBorder);
     card->setProperty("cityIdx", city.idx);
-    card->onTap = [tap = m_onCityTap, city, cs] {
-        if (tap) tap(city, cs);
+    QPointer<CityPanel> self(this);
+    card->onTap = [self, idx = city.idx] {
+        if (self) self->tapCity(idx);
     };
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(10, 10, 10, 10);

@@ -48,6 +48,8 @@ public:
     bool ascending() const { return m_ascending; }
     /// What a tap on a sort chip does.
     void tapSort(CitySortOption option);
+    /// A tap on the row of `cityIdx`: opens its menu with the live records.
+    void tapCity(int cityIdx);
 
 private:
     QWidget* buildCard(const City& city, const CityState& cityState);

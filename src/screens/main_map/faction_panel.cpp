@@ -42,8 +42,10 @@ QWidget* FactionPanel::buildCard(const Faction& faction, int cityCount) {
     auto* card = new PanelCard(nullptr, QStringLiteral("factionCard"),
                                isPlayer ? withOpacity(palette::gold, 0.5) : C::cardBorder);
     card->setProperty("factionId", faction.id);
-    card->onTap = [tap = m_onFactionTap, faction] {
-        if (tap) tap(faction);
+    // The faction as the game holds it at the tap, not as the row was drawn.
+    card->onTap = [tap = m_onFactionTap, state = m_gameState, faction] {
+        auto live = state->factions.find(faction.id);
+        if (tap) tap(live != state->factions.end() ? live->second : faction);
     };
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(10, 10, 10, 10);
@@ -78,7 +80,7 @@ QWidget* FactionPanel::buildCard(const Faction& faction, int cityCount) {
             auto officer = m_gameState->officers.find(diplomat->officerId);
             if (officer != m_gameState->officers.end()) {
                 title->addSpacing(6);
-                title->addWidget(iconText(card, QStringLiteral("diplomatMark"), "badge", qs(officer->second.name),
+                title->addWidget(iconText(card, QStringLiteral("diplomatMark"), "badge", qs(officer->second.displayName()),
                                           QColor::fromRgba(0xFFAB47BC), 11, 12, 500));
             }
         }

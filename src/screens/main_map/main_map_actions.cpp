@@ -40,6 +40,9 @@ void toast(MainMapPage* page, const std::string& text, const QuickMessageOptions
     QuickMessageOverlay::show(page, QString::fromStdString(text), options);
 }
 
+/// A confirmed order that the live game no longer allows: the player is told why.
+void refusalToast(MainMapPage* page, const std::string& text) { toast(page, text, toastStyle("warning", 0xDDFF9800)); }
+
 using main_map_shared::capitalNamed;
 
 void completeTutorialStep(TutorialStep step) {
@@ -74,15 +77,17 @@ void relocateCapital(MainMapPage& page, const City& city) {
     toast(&page,
           moved.officersMoved < 1
               ? fillText(tx.capitalMovedNoOfficerMoved, {{"city", name}})
-              : fillText(tx.capitalMovedWithOfficers, {{"city", name}, {"n", std::to_string(moved.officersMoved)}}),
+              : fillText(moved.officersMoved == 1 ? tx.capitalMovedWithOneOfficer : tx.capitalMovedWithOfficers, {{"city", name}, {"n", std::to_string(moved.officersMoved)}}),
           toastStyle("flag", 0xDDFF8F00));
 }
 
 void appointCivilOfficer(MainMapPage& page, const City& city, const Officer& officer) {
     GameState& gs = *page.gameState();
     auto it = gs.officerStates.find(officer.id);
+    const auto& msg = t().officer.msg;
     if (it == gs.officerStates.end()) {
         logger().e("内政任命失败: 武将没有状态 (武将 " + std::to_string(officer.id) + ")");
+        refusalToast(&page, fillText(msg.officerNoLongerAvailable, {{"officer", officerLabel(officer)}}));
         return;
     }
     // The chooser offered a waiting officer of the player's for an own city without a civil officer;
@@ -94,6 +99,13 @@ void appointCivilOfficer(MainMapPage& page, const City& city, const Officer& off
         !gs.getCivilOfficersInCity(city.idx).empty()) {
         logger().w("内政任命取消: 武将或城池已变化 (武将 " + std::to_string(officer.id) + ", 城池 " +
                    std::to_string(city.idx) + ")");
+        const bool officerReady = state.factionId == gs.selectedFactionId &&
+                                  state.employmentStatus == OfficerEmploymentStatus::employed &&
+                                  state.taskStatus == OfficerTaskStatus::standby;
+        const bool cityOurs = cityState && cityState->factionId == gs.selectedFactionId;
+        refusalToast(&page, !officerReady ? fillText(msg.officerNoLongerAvailable, {{"officer", officerLabel(officer)}})
+                            : !cityOurs   ? fillText(msg.cityNoLongerOwned, {{"city", cityLabel(city)}})
+                                          : fillText(t().city.civil.alreadyHasCivilOfficer, {{"city", cityLabel(city)}}));
         return;
     }
     gs.updateOfficerState(state.copyWith({.taskStatus = OfficerTaskStatus::civilAffairs, .cityIdx = city.idx}));
@@ -111,6 +123,11 @@ void requestJointWar(MainMapPage& page, int partnerId, int enemyId) {
         gs.isAtWar(partnerId, enemyId)) {
         logger().w("协战取消: 势力已不存在或已在交战 (" + std::to_string(partnerId) + " -> " +
                    std::to_string(enemyId) + ")");
+        const bool bothThere = partner != gs.factions.end() && enemy != gs.factions.end() && partnerId != enemyId;
+        refusalToast(&page, bothThere ? fillText(t().faction.jointWar.targetAlreadyAtWar,
+                                                 {{"target", factionLabel(partner->second)},
+                                                  {"enemy", factionLabel(enemy->second)}})
+                                      : std::string(t().mainMap.factionGone));
         return;
     }
     const auto& tx = t().mainMap;
@@ -139,10 +156,18 @@ void changeWarState(MainMapPage& page, int targetId, bool declare) {
     const int day = today();
     if (target == gs.factions.end() || targetId == player) {
         logger().w("宣战或停战取消: 势力已不存在 (" + std::to_string(targetId) + ")");
+        refusalToast(&page, std::string(tx.factionGone));
     } else if (declare) {
         // Confirmed a while after the menu opened: a war already running is not declared twice.
         if (gs.isAtWar(player, targetId) || !gs.canDeclareWar(player, targetId, day)) {
             logger().w("宣战取消: 已在交战或停战冷却中 (" + std::to_string(targetId) + ")");
+            const auto& w = t().faction.war;
+            const std::string name = factionLabel(target->second);
+            refusalToast(&page, gs.isAtWar(player, targetId)
+                                    ? fillText(w.alreadyAtWar, {{"target", name}})
+                                    : fillText(w.cooldownRefusal,
+                                               {{"target", name},
+                                                {"days", std::to_string(gs.getPeaceCooldownDaysLeft(player, targetId, day))}}));
         } else {
             gs.declareWar(player, targetId, day, std::string(tx.warReason));
             toast(&page, fillText(tx.warDeclared, {{"faction", factionLabel(target->second)}}),
@@ -150,6 +175,7 @@ void changeWarState(MainMapPage& page, int targetId, bool declare) {
         }
     } else if (!gs.isAtWar(player, targetId)) {
         logger().w("停战取消: 已不在交战 (" + std::to_string(targetId) + ")");
+        refusalToast(&page, fillText(t().faction.peace.noLongerAtWar, {{"target", factionLabel(target->second)}}));
     } else {
         auto ai = serviceRegistry().find<FactionAIManager>();
         if (ai && ai->evaluatePlayerPeaceRequest(targetId)) {

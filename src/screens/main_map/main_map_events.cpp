@@ -2,6 +2,7 @@
 // daily hand-off, and the serial queue that shows requests and war notices one at a time.
 #include <QColor>
 
+#include "models/shown_names.hpp"
 #include "app/game_dialogs.hpp"
 #include "core/battle_march_controller.hpp"
 #include "core/game_controller.hpp"
@@ -120,7 +121,8 @@ void MainMapPage::setupEventSubscriptions() {
         [self, live](const OtherFactionOfficerRecruitedEvent& e) {
             if (!live()) return;
             const auto& text = e.isReturn ? t().mainMap.officerReturned : t().mainMap.officerJoined;
-            self->toast(fillText(text, {{"officer", e.officerName}, {"faction", e.factionName}}),
+            const GameState& gs = *self->m_gameState;
+            self->toast(fillText(text, {{"officer", shownName(gs, e.officerName)}, {"faction", shownName(gs, e.factionName)}}),
                         {.icon = e.isReturn ? "keyboard_return" : "person_add"});
         }));
     subs.push_back(bus->on<CapitalRelocatedEvent>().listen([self, live](const CapitalRelocatedEvent& e) {
@@ -129,8 +131,10 @@ void MainMapPage::setupEventSubscriptions() {
                                                            : t().mainMap.strategicMoveLabel);
         const std::string colon = LocaleSettings::currentLocale() == AppLocale::en ? ": " : "：";
         // Without an old capital the message names only the new one.
-        const std::string move = e.oldCapital.empty() ? e.newCapital : e.oldCapital + " → " + e.newCapital;
-        self->toast(e.factionName + " " + label + colon + move, {.icon = "flag", .durationMs = 2500});
+        const GameState& gs = *self->m_gameState;
+        const std::string move = e.oldCapital.empty() ? shownName(gs, e.newCapital)
+                                                      : shownName(gs, e.oldCapital) + " → " + shownName(gs, e.newCapital);
+        self->toast(shownName(gs, e.factionName) + " " + label + colon + move, {.icon = "flag", .durationMs = 2500});
     }));
     subs.push_back(bus->on<PeaceRejectedEvent>().listen([self, live](const PeaceRejectedEvent& e) {
         if (!live()) return;
@@ -138,19 +142,20 @@ void MainMapPage::setupEventSubscriptions() {
         const bool playerSide = e.requesterFactionId == player || e.rejectingFactionId == player;
         if (!playerSide || !hosted()) return;
         const std::string other = e.rejectingFactionId == player ? e.requesterName : e.rejectingFactionName;
-        self->toast(fillText(t().mainMap.peaceRefused, {{"faction", other}}),
+        self->toast(fillText(t().mainMap.peaceRefused, {{"faction", shownName(*self->m_gameState, other)}}),
                     {.icon = "do_not_disturb", .durationMs = 2500});
     }));
     subs.push_back(bus->on<PeaceDeclaredEvent>().listen([self, live](const PeaceDeclaredEvent& e) {
         if (!live()) return;
         const int player = self->m_gameState->selectedFactionId;
+        const GameState& gs = *self->m_gameState;
         if (e.factionAId != player && e.factionBId != player) {
             addNotification(GameNotification::peaceTreaty(
-                {.faction1Id = e.factionAId, .faction1Name = e.factionAName, .faction2Id = e.factionBId,
-                 .faction2Name = e.factionBName}));
+                {.faction1Id = e.factionAId, .faction1Name = shownName(gs, e.factionAName), .faction2Id = e.factionBId,
+                 .faction2Name = shownName(gs, e.factionBName)}));
         } else if (hosted()) {
             const std::string other = e.factionAId == player ? e.factionBName : e.factionAName;
-            self->toast(fillText(t().mainMap.ceasefireReached, {{"faction", other}}),
+            self->toast(fillText(t().mainMap.ceasefireReached, {{"faction", shownName(gs, other)}}),
                         {.icon = "handshake", .durationMs = 2500});
         }
     }));
@@ -158,15 +163,17 @@ void MainMapPage::setupEventSubscriptions() {
         if (!live()) return;
         const int player = self->m_gameState->selectedFactionId;
         if (e.declaringFactionId == player || e.targetFactionId == player) return;
+        const GameState& gs = *self->m_gameState;
         addNotification(GameNotification::declareWar(
-            {.declarerFactionId = e.declaringFactionId, .declarerFactionName = e.declaringFactionName,
-             .targetFactionId = e.targetFactionId, .targetFactionName = e.targetFactionName}));
+            {.declarerFactionId = e.declaringFactionId, .declarerFactionName = shownName(gs, e.declaringFactionName),
+             .targetFactionId = e.targetFactionId, .targetFactionName = shownName(gs, e.targetFactionName)}));
     }));
     subs.push_back(bus->on<FactionDestroyedEvent>().listen([self, live](const FactionDestroyedEvent& e) {
         if (!live() || e.factionId == self->m_gameState->selectedFactionId) return;
+        const GameState& gs = *self->m_gameState;
         addNotification(GameNotification::factionDestroyed(
-            {.destroyedFactionId = e.factionId, .destroyedFactionName = e.factionName,
-             .conquerorFactionId = e.conquerorId, .conquerorFactionName = e.conquerorName,
+            {.destroyedFactionId = e.factionId, .destroyedFactionName = shownName(gs, e.factionName),
+             .conquerorFactionId = e.conquerorId, .conquerorFactionName = shownName(gs, e.conquerorName),
              .escapedCount = e.escapedCount, .capturedCount = e.capturedCount}));
     }));
     subs.push_back(bus->on<CityCapturedEvent>().listen([self, live](const CityCapturedEvent& e) {
@@ -174,12 +181,16 @@ void MainMapPage::setupEventSubscriptions() {
         ++self->m_cityChangeVersion;
         self->refreshMiniMap();
         const int player = self->m_gameState->selectedFactionId;
+        const GameState& gs = *self->m_gameState;
+        const auto city = gs.cities.find(e.cityIdx);
+        const std::string cityName = city != gs.cities.end() ? city->second.displayName() : shownName(gs, e.cityName);
+        const std::string owner = shownName(gs, e.newOwnerName);
         if (e.oldOwnerId != player && e.newOwnerId != player) {
-            addNotification(GameNotification::cityConquered({.cityIdx = e.cityIdx, .cityName = e.cityName,
+            addNotification(GameNotification::cityConquered({.cityIdx = e.cityIdx, .cityName = cityName,
                                                              .conquerorFactionId = e.newOwnerId,
-                                                             .conquerorFactionName = e.newOwnerName}));
+                                                             .conquerorFactionName = owner}));
         } else {
-            self->toast(fillText(t().mainMap.cityConqueredText, {{"newOwner", e.newOwnerName}, {"city", e.cityName}}),
+            self->toast(fillText(t().mainMap.cityConqueredText, {{"newOwner", owner}, {"city", cityName}}),
                         {.icon = "flag", .backgroundColor = kGreen});
         }
     }));
@@ -189,8 +200,9 @@ void MainMapPage::setupEventSubscriptions() {
         if (e.factionId != player && e.captorFactionId != player) return;
         const auto captor = self->m_gameState->factions.find(e.captorFactionId);
         const std::string captorName =
-            captor != self->m_gameState->factions.end() ? captor->second.name : std::string(t().mainMap.missingFaction);
-        self->toast(fillText(t().mainMap.officerCaptured, {{"officer", e.officerName}, {"captor", captorName}}),
+            captor != self->m_gameState->factions.end() ? captor->second.displayName() : std::string(t().mainMap.missingFaction);
+        self->toast(fillText(t().mainMap.officerCaptured,
+                             {{"officer", shownName(*self->m_gameState, e.officerName)}, {"captor", captorName}}),
                     {.icon = "report", .backgroundColor = kRed});
     }));
     subs.push_back(bus->on<PlayerMessageEvent>().listen([self, live](const PlayerMessageEvent& e) {
@@ -224,6 +236,8 @@ void MainMapPage::cancelEventSubscriptions() {
 void MainMapPage::handleDailyUpdate(const AiDailyUpdateEvent& event) {
     ++m_dailyUpdateVersion;
     refreshFactionDetail();
+    // An open side panel follows the day (the date chip may have let the game run under it).
+    if (m_activeSidePanel != SidePanel::none) syncSidePanel();
     if (event.changedCities.empty()) return;
     if (m_mapGame && m_mapGame->cityMapWorld()) {
         for (int idx : event.changedCities) {
@@ -322,12 +336,18 @@ async::Task<void> MainMapPage::peaceRequestJob(int requesterId, std::string requ
     }
     QPointer<MainMapPage> self(this);
     const std::string player = playerName();
-    const std::string you(t().mainMap.you);
-    const std::string first = requesterName == player ? you : requesterName;
-    const std::string second = targetName == player ? you : targetName;
-    const std::string prompt = first == you ? fillText(t().mainMap.proposeCeasefire, {{"second", second}})
-                                            : fillText(t().mainMap.proposesACeasefire,
-                                                       {{"first", first}, {"second", second}});
+    const bool playerProposes = requesterName == player;
+    auto shown = [gs = m_gameState, player](const std::string& name) {
+        return name == player ? std::string(t().mainMap.you) : shownName(*gs, name);
+    };
+    const std::string first = playerProposes ? std::string(t().mainMap.you) : requesterName;
+    const std::string second = targetName == player ? std::string(t().mainMap.you) : targetName;
+    // Made again when the language changes while the request is open.
+    LiveText prompt = [shown, playerProposes, requesterName, targetName] {
+        return playerProposes ? fillText(t().mainMap.proposeCeasefire, {{"second", shown(targetName)}})
+                              : fillText(t().mainMap.proposesACeasefire,
+                                         {{"first", shown(requesterName)}, {"second", shown(targetName)}});
+    };
     addPause("peace_request");
     auto timeoutAnswer = [requesterId] {
         auto ai = serviceRegistry().find<FactionAIManager>();
@@ -348,10 +368,10 @@ async::Task<void> MainMapPage::peaceRequestJob(int requesterId, std::string requ
     const bool fromPlayer = self->m_gameState->selectedFactionId == requesterId;
     if (!fromPlayer) {
         self->toast(fillText(*answer ? t().mainMap.peaceRequestAccepted : t().mainMap.peaceRequestRejected,
-                             {{"faction", requesterName}}),
+                             {{"faction", shownName(*self->m_gameState, requesterName)}}),
                     {.icon = *answer ? "handshake" : "do_not_disturb", .durationMs = 2000});
     } else if (*answer) {
-        self->toast(fillText(t().mainMap.peaceRequestSent, {{"faction", targetName}}),
+        self->toast(fillText(t().mainMap.peaceRequestSent, {{"faction", shownName(*self->m_gameState, targetName)}}),
                     {.icon = "send", .durationMs = 2000});
     }
 }
@@ -366,14 +386,26 @@ async::Task<void> MainMapPage::jointWarRequestJob(std::string requesterName, std
         if (reply) reply(false);
         co_return;
     }
-    const auto& tx = t().diplomacy.jointWar;
-    const std::string message =
-        playerAsked ? fillText(tx.asksYourAid, {{"requesting", requesterName}, {"enemy", enemyName}})
-                    : fillText(tx.askForAid, {{"requested", targetName}, {"enemy", enemyName}});
-    const std::string consequence =
-        playerAsked ? fillText(tx.youWillDeclareWar, {{"enemy", enemyName}})
-                    : fillText(tx.theyWillDeclareWar, {{"requested", targetName}, {"enemy", enemyName}});
-    const std::string agreeLabel(playerAsked ? tx.agreeButton : tx.requestButton);
+    // Made again when the language changes while the request is open.
+    auto gs = m_gameState;
+    LiveText message = [gs, playerAsked, requesterName, targetName, enemyName] {
+        const auto& tx = t().diplomacy.jointWar;
+        const std::string enemy = shownName(*gs, enemyName);
+        return playerAsked
+                   ? fillText(tx.asksYourAid, {{"requesting", shownName(*gs, requesterName)}, {"enemy", enemy}})
+                   : fillText(tx.askForAid, {{"requested", shownName(*gs, targetName)}, {"enemy", enemy}});
+    };
+    LiveText consequence = [gs, playerAsked, targetName, enemyName] {
+        const auto& tx = t().diplomacy.jointWar;
+        const std::string enemy = shownName(*gs, enemyName);
+        return playerAsked
+                   ? fillText(tx.youWillDeclareWar, {{"enemy", enemy}})
+                   : fillText(tx.theyWillDeclareWar, {{"requested", shownName(*gs, targetName)}, {"enemy", enemy}});
+    };
+    LiveText agreeLabel = [playerAsked] {
+        const auto& tx = t().diplomacy.jointWar;
+        return std::string(playerAsked ? tx.agreeButton : tx.requestButton);
+    };
     addPause("joint_war_request");
     std::optional<bool> answer;
     try {

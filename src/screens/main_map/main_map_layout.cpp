@@ -9,6 +9,7 @@
 #include "app/navigator.hpp"
 #include "core/service_registry.hpp"
 #include "game/city_map_game.hpp"
+#include "game/worlds/city_map_world.hpp"
 #include "i18n/locale_settings.hpp"
 #include "i18n/translations.hpp"
 #include "models/game_state.hpp"
@@ -130,7 +131,7 @@ void MainMapPage::rebuild() {
     if (m_banner) {
         m_banner->setVisible(m_isMarchSelectionMode);
         if (m_isMarchSelectionMode)
-            m_banner->setOfficerName(m_marchOfficer ? QString::fromStdString(m_marchOfficer->name) : QString());
+            m_banner->setOfficerName(m_marchOfficer ? QString::fromStdString(m_marchOfficer->displayName()) : QString());
     }
     if (m_scrim) m_scrim->setVisible(m_activeSidePanel != SidePanel::none);
     syncSidePanel();
@@ -167,6 +168,9 @@ void MainMapPage::layoutLayers() {
 
 void MainMapPage::retranslate() {
     if (m_banner) m_banner->retranslate();
+    retranslateSidePanel();
+    if (m_mapGame && m_mapGame->cityMapWorld()) m_mapGame->cityMapWorld()->relabelCities();
+    if (m_mapView) m_mapView->update();
     layoutLayers();
     update();
 }

@@ -33,8 +33,8 @@ namespace th {
 
 namespace {
 
-/// Screens that hold the window's close prevention: a load builds the next screen before the old
-/// one is gone, so the last one to leave turns it off.
+/// Screens that hold the window's close prevention and the wake lock: a load builds the next screen
+/// before the old one is gone, so the last one to leave turns both off.
 int& closeGuards() {
     static int count = 0;
     return count;
@@ -108,8 +108,8 @@ void MainMapPage::start() {
         });
         return;
     }
-    // No wake lock exists on this platform layer; the display's own settings apply.
     if (auto* wc = AppPlatform::windowControl()) {
+        wc->setWakeLock(true);
         wc->addListener(this);
         wc->setPreventClose(true);
         m_windowListening = true;
@@ -245,7 +245,7 @@ void MainMapPage::onVictory() {
     addPause("victory");
     if (auto audio = registeredAudioManager()) auto play = audio->playBgm(AudioManager::victoryTrack);
     std::string name(t().mainMap.player);
-    if (auto faction = m_gameState->selectedFaction()) name = faction->name;
+    if (auto faction = m_gameState->selectedFaction()) name = faction->displayName();
     QPointer<MainMapPage> self(this);
     if (auto* dialogs = GameDialogs::instance())
         dialogs->showVictory(dialogContext(), [self] {
@@ -303,10 +303,13 @@ void MainMapPage::onAppLifecycleChanged(Qt::ApplicationState state) {
     switch (state) {
         case Qt::ApplicationHidden:
         case Qt::ApplicationSuspended:
+            logger().i("应用转入后台：暂停游戏与音乐");
             addPause("app_background");
             if (audio) auto pause = audio->pauseBgm();
             break;
         case Qt::ApplicationActive:
+            if (auto clock = serviceRegistry().find<GameTimeService>(); clock && clock->pauseCount("app_background") > 0)
+                logger().i("应用回到前台：继续游戏与音乐");
             clearPause("app_background");
             if (m_mapView) m_mapView->resumeEngine();
             if (audio) auto resume = audio->resumeBgm();
@@ -460,7 +463,10 @@ void MainMapPage::disposeScreen() {
     if (m_windowListening) {
         if (auto* wc = AppPlatform::windowControl()) {
             wc->removeListener(this);
-            if (--closeGuards() == 0) wc->setPreventClose(false);
+            if (--closeGuards() == 0) {
+                wc->setPreventClose(false);
+                wc->setWakeLock(false);
+            }
         }
         m_windowListening = false;
     }

@@ -141,6 +141,9 @@ public:
 
     // WindowListener
     void onWindowClose() override;
+    /// Desktop systems report no hidden application for a minimised window: it counts as one here.
+    void onWindowMinimize() override { onAppLifecycleChanged(Qt::ApplicationHidden); }
+    void onWindowRestore() override { onAppLifecycleChanged(Qt::ApplicationActive); }
 
     /// The computer's "incoming enemy" test of a march confirmation (whether another faction's army
     /// heads through the route's first leg).
@@ -213,6 +216,8 @@ private:
 
     // Side panels (side_panel_host.cpp).
     void syncSidePanel();
+    /// The open side panel's title and list in the current locale.
+    void retranslateSidePanel();
     main_map::SidePanelList* buildSidePanelList(SidePanel panel);
 
     // Taps and march orders (main_map_orders.cpp).

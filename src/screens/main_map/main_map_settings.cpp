@@ -8,6 +8,7 @@
 #include "pack/data_service.hpp"
 #include "screens/game_start.hpp"
 #include "screens/main_map/main_map_page.hpp"
+#include "screens/save_load_failure_text.hpp"
 #include "services/game_save_service.hpp"
 #include "services/game_time_service.hpp"
 #include "services/save_storage.hpp"
@@ -103,28 +104,15 @@ async::Task<void> MainMapPage::loadGame() {
     auto confirming = dialogs->showLoadGameConfirm(self);
     auto confirmed = co_await confirming;
     if (!self || self->m_isDisposed || confirmed != true) co_return;
-    CityMap cityMap;
-    OfficerMap officerMap;
-    try {
-        auto citiesTask = DataService::loadCities();
-        auto cities = co_await citiesTask;
-        auto officersTask = DataService::loadAllOfficers(choice->scenarioId);
-        auto officers = co_await officersTask;
-        for (const City& c : *cities) cityMap.insert_or_assign(c.idx, c);
-        for (const Officer& o : officers) officerMap.insert_or_assign(o.id, o);
-    } catch (const std::exception& e) {
-        logger().e("加载章节数据失败", e);
-        if (self) self->toast(fillText(t().save.chapterLoadFailed, {{"error", e.what()}}), {.durationMs = 3000});
+    auto reading = service.loadListedSave(*choice);
+    SaveLoadOutcome outcome = co_await reading;
+    if (!self || self->m_isDisposed) co_return;
+    if (!outcome.game) {
+        self->toast(saveLoadFailureText(*choice, outcome.failure),
+                    {.icon = "error", .backgroundColor = QColor::fromRgba(0xDDD32F2F), .durationMs = 3000});
         co_return;
     }
-    if (!self || self->m_isDisposed) co_return;
-    auto reading = service.loadGame(cityMap, officerMap, choice->id);
-    auto loaded = co_await reading;
-    if (!self || self->m_isDisposed) co_return;
-    if (!loaded) {
-        self->toast(std::string(t().save.saveReadFailed), {.durationMs = 3000});
-        co_return;
-    }
+    auto loaded = std::move(outcome.game);
     // From here the screen is leaving; the flag is set before any wait, so a second load stops above.
     self->m_isDisposed = true;
     self->m_mapDragTimer.cancel();
@@ -149,8 +137,15 @@ async::Task<void> MainMapPage::loadGame() {
         }
         co_return;
     }
-    if (!self) co_return;
-    if (auto* nav = self->navigator()) nav->replace(new MainMapPage(loaded->state));
+    // The new screen takes the place of this one and of every route above it (an event dialog, a menu),
+    // so exactly one map screen is left. A screen that is no longer shown leaves no game behind.
+    Navigator* nav = self ? self->navigator() : nullptr;
+    if (!nav || !nav->holds(self)) {
+        auto discard = discardGameServices(loaded->state);
+        co_await discard;
+        co_return;
+    }
+    nav->replaceFrom(self, new MainMapPage(loaded->state));
 }
 
 }  // namespace th

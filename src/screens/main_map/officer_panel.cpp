@@ -86,7 +86,7 @@ QString officerTaskDetail(const GameState& state, const Officer& officer, const 
             auto posting = state.getDiplomatAssignmentByOfficer(officer.id);
             if (!posting) return {};
             auto faction = state.factions.find(posting->toFactionId);
-            return faction == state.factions.end() ? QString() : qs(faction->second.name);
+            return faction == state.factions.end() ? QString() : qs(faction->second.displayName());
         }
         case OfficerTaskStatus::standby: return {};
     }
@@ -142,7 +142,25 @@ void OfficerPanel::showOfficerMenu(QWidget* context, const Officer& officer, con
         tutorial->completeStep(TutorialStep::tapOfficerForCivil);
     auto* dialogs = GameDialogs::instance();
     if (!dialogs) return;
-    dialogs->showOfficerMenu(m_dialogContext ? m_dialogContext.data() : context, m_callbacks, m_faction, m_gameState, officer, officerState, m_timeService);
+    // The faction as the game holds it now: its reserves change with every order.
+    const auto live = m_gameState->factions.find(m_faction.id);
+    const Faction& faction = live != m_gameState->factions.end() ? live->second : m_faction;
+    dialogs->showOfficerMenu(m_dialogContext ? m_dialogContext.data() : context, m_callbacks, faction, m_gameState,
+                             officer, officerState, m_timeService);
+}
+
+void OfficerPanel::tapOfficer(QWidget* context, int officerId) {
+    // The row may have been drawn days ago: the officer is read as the game holds him now.
+    const auto officer = m_gameState->officers.find(officerId);
+    const auto state = m_gameState->officerStates.find(officerId);
+    if (officer == m_gameState->officers.end() || state == m_gameState->officerStates.end() ||
+        state->second.factionId != m_faction.id) {
+        reload();  // he has left the faction: the list drops his row
+        return;
+    }
+    const Officer o = officer->second;
+    const OfficerState s = state->second;
+    showOfficerMenu(context, o, s);
 }
 
 QWidget* OfficerPanel::buildCard(const Officer& officer, const OfficerState& s) {
@@ -150,8 +168,8 @@ QWidget* OfficerPanel::buildCard(const Officer& officer, const OfficerState& s) 
     card->setProperty("officerId", officer.id);
     QPointer<OfficerPanel> self(this);
     QPointer<PanelCard> row(card);
-    card->onTap = [self, row, officer, s] {
-        if (self && row) self->showOfficerMenu(row, officer, s);
+    card->onTap = [self, row, id = officer.id] {
+        if (self && row) self->tapOfficer(row, id);
     };
     auto* layout = new QHBoxLayout(card);
     layout->setContentsMargins(10, 10, 10, 10);

@@ -55,6 +55,8 @@ public:
     void tapSort(OfficerSortOption option);
     /// What a tap on a row does, with the row as the dialog's context.
     void showOfficerMenu(QWidget* context, const Officer& officer, const OfficerState& officerState);
+    /// A tap on the row of `officerId`: opens his menu with the live records.
+    void tapOfficer(QWidget* context, int officerId);
     /// A widget that outlives the rows to open the menu on (the screen): a reload deletes the row the
     /// menu was opened from while the menu still works.
     void setDialogContext(QWidget* context) { m_dialogContext = context; }

@@ -396,6 +396,8 @@ void SidePanelHost::setList(int key, const QString& title, SidePanelList* list) 
 
 QString SidePanelHost::title() const { return m_title->text(); }
 
+void SidePanelHost::setTitle(const QString& title) { m_title->setText(title); }
+
 void SidePanelHost::setOpen(bool open) {
     if (!open) setList(0, QString(), nullptr);  // slides out already empty
     if (open == m_open) return;

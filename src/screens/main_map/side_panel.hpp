@@ -183,6 +183,7 @@ public:
 
     /// Shows `list` (may be null: nothing) under `title`; the previous list is discarded with its state.
     void setList(int key, const QString& title, SidePanelList* list);
+    void setTitle(const QString& title);
     int listKey() const { return m_key; }
     SidePanelList* list() const { return m_list; }
     QString title() const;

@@ -42,6 +42,12 @@ void MainMapPage::syncSidePanel() {
     m_sidePanel->setOpen(true);
 }
 
+void MainMapPage::retranslateSidePanel() {
+    if (!m_sidePanel || m_activeSidePanel == SidePanel::none) return;
+    m_sidePanel->setTitle(panelTitle(m_activeSidePanel));
+    if (auto* list = m_sidePanel->list()) list->reload();
+}
+
 main_map::SidePanelList* MainMapPage::buildSidePanelList(SidePanel panel) {
     QPointer<MainMapPage> self(this);
     switch (panel) {

@@ -17,6 +17,7 @@
 
 #include "app/icons.hpp"
 #include "app/navigator.hpp"
+#include "app/visible_frames.hpp"
 #include "async/task.hpp"
 #include "i18n/locale_settings.hpp"
 #include "i18n/translations.hpp"
@@ -71,8 +72,25 @@ QPainterPath tutorialHolePath(const QRectF& target, HighlightShape shape) {
 }
 
 std::optional<TutorialArrowPlacement> tutorialArrowPlacement(const QRectF& target, ArrowDirection direction,
-                                                             const Insets& margin) {
+                                                             const Insets& margin, const QSizeF& screen) {
     constexpr double s = TutorialPulsingArrow::kSize;
+    if (!screen.isEmpty()) {
+        auto placed = tutorialArrowPlacement(target, direction, margin);
+        if (!placed) return placed;
+        // The arrow's widget is twice its box, for the pulse and the glow.
+        const QRectF drawn(placed->box.center() - QPointF(s, s), QSizeF(2 * s, 2 * s));
+        const bool fits = drawn.left() >= 0 && drawn.top() >= 0 && drawn.right() <= screen.width() &&
+                          drawn.bottom() <= screen.height();
+        if (fits) return placed;
+        switch (direction) {
+            case ArrowDirection::top: return tutorialArrowPlacement(target, ArrowDirection::bottom, margin);
+            case ArrowDirection::bottom: return tutorialArrowPlacement(target, ArrowDirection::top, margin);
+            case ArrowDirection::left: return tutorialArrowPlacement(target, ArrowDirection::right, margin);
+            case ArrowDirection::right: return tutorialArrowPlacement(target, ArrowDirection::left, margin);
+            case ArrowDirection::none: break;
+        }
+        return placed;
+    }
     const double cx = target.center().x() - s / 2;
     const double cy = target.center().y() - s / 2;
     switch (direction) {
@@ -186,7 +204,7 @@ TutorialPulsingArrow::TutorialPulsingArrow(double rotationDegrees, QWidget* pare
     setAttribute(Qt::WA_NoSystemBackground);
     m_startMs = FrameClock::nowMs();
     QPointer<TutorialPulsingArrow> self(this);
-    m_frame = FrameClock::instance().add([self](int64_t now) {
+    new VisibleFrames(this, [self](int64_t now) {
         if (!self) return;
         // 0.8 → 1.2 → 0.8, eased in and out each way.
         const int64_t period = 2 * kHalfPeriodMs;
@@ -196,7 +214,7 @@ TutorialPulsingArrow::TutorialPulsingArrow(double rotationDegrees, QWidget* pare
     });
 }
 
-TutorialPulsingArrow::~TutorialPulsingArrow() { FrameClock::instance().remove(m_frame); }
+TutorialPulsingArrow::~TutorialPulsingArrow() = default;
 
 void TutorialPulsingArrow::placeBox(const QRectF& box) {
     m_box = box;
@@ -490,7 +508,8 @@ void TutorialOverlay::relayout() {
         };
         e->dim = dim;
         if (arrow && target) {
-            if (const auto place = tutorialArrowPlacement(*target, config.arrowDirection, config.highlightPadding)) {
+            if (const auto place = tutorialArrowPlacement(*target, config.arrowDirection, config.highlightPadding,
+                                                         QSizeF(dim->size()))) {
                 e->arrow = new TutorialPulsingArrow(place->rotationDegrees, dim);
                 e->arrow->placeBox(place->box);
             }

@@ -35,8 +35,10 @@ struct TutorialArrowPlacement {
     double rotationDegrees = 0;
 };
 /// The arrow's box beside `target` (not grown) for `direction`, `margin` away plus 8; none for `none`.
+/// With a `screen` size, an arrow whose pulse would leave the screen on that side stands on the opposite
+/// side instead, pointing back at the target.
 std::optional<TutorialArrowPlacement> tutorialArrowPlacement(const QRectF& target, ArrowDirection direction,
-                                                             const Insets& margin);
+                                                             const Insets& margin, const QSizeF& screen = {});
 
 /// The advisor bubble's place on a screen of `screen` size for a bubble `height` tall. The side places
 /// are min(40 % of the width, 280) wide; the top and bottom places span the width less 32.
@@ -100,7 +102,6 @@ private:
     QRectF m_box;
     double m_scale = 0.8;
     double m_opacity = 0;
-    int m_frame = 0;
     int64_t m_startMs = 0;
 };
 

@@ -15,7 +15,7 @@ constexpr double hostedAuthorisationThreshold = 60;
 constexpr double willingnessThreshold = 30;
 constexpr int jointWarCooldownDays = 30;
 
-double troopDivisor(std::int64_t troops) { return static_cast<double>(std::clamp<std::int64_t>(troops, 1, 999999)); }
+double jointWarTroopDivisor(std::int64_t troops) { return static_cast<double>(std::clamp<std::int64_t>(troops, 1, 999999)); }
 
 }  // namespace
 
@@ -40,7 +40,7 @@ double DiplomacyAI::evaluateJointWarDesirability(const Faction& requester, const
         if (id != requester.id && state.isAtWar(requester.id, id)) ++wars;
     double x = wars >= 2 ? 30 : 0;
     const std::int64_t own = getFactionTotalTroops(requester);
-    const double v = static_cast<double>(getFactionTotalTroops(enemy)) / troopDivisor(own);
+    const double v = static_cast<double>(getFactionTotalTroops(enemy)) / jointWarTroopDivisor(own);
     if (v > 1.3) x += (v - 1.3) * 30;
     if (requester.funds < 2000) x += 20;
     if (own < 5000) x += 20;
@@ -60,7 +60,7 @@ double DiplomacyAI::evaluateJointWarWillingness(const Faction& partner, const Fa
     if (wars >= 2) s -= 30;
     if (areFactionsAdjacent(partner.id, enemy.id)) s += 20;
     const std::int64_t partnerTroops = getFactionTotalTroops(partner);
-    if (static_cast<double>(partnerTroops) / troopDivisor(getFactionTotalTroops(enemy)) > 1.2) s += 15;
+    if (static_cast<double>(partnerTroops) / jointWarTroopDivisor(getFactionTotalTroops(enemy)) > 1.2) s += 15;
     if (partner.funds < 1000 || partnerTroops < 3000) s -= 20;
     return s;
 }

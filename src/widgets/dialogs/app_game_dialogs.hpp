@@ -38,10 +38,10 @@ public:
     async::Task<std::optional<bool>> showPeaceRequest(QWidget* context, const std::string& firstName,
                                                       const std::string& secondName,
                                                       std::function<bool()> timeoutAnswer,
-                                                      const std::string& prompt) override;
-    async::Task<std::optional<bool>> showJointWarRequest(QWidget* context, const std::string& message,
-                                                         const std::string& consequence,
-                                                         const std::string& agreeLabel) override;
+                                                      const LiveText& prompt) override;
+    async::Task<std::optional<bool>> showJointWarRequest(QWidget* context, const LiveText& message,
+                                                         const LiveText& consequence,
+                                                         const LiveText& agreeLabel) override;
     async::Task<void> showOfficerRecruitment(QWidget* context, const OfficerRecruitmentEvent& event) override;
     async::Task<void> showFactionMenu(QWidget* context, FactionMenuRequest request) override;
 

@@ -33,13 +33,13 @@ async::Task<std::optional<bool>> AppGameDialogs::showWarRequest(QWidget* context
 async::Task<std::optional<bool>> AppGameDialogs::showPeaceRequest(QWidget* context, const std::string& firstName,
                                                                   const std::string& secondName,
                                                                   std::function<bool()> timeoutAnswer,
-                                                                  const std::string& prompt) {
+                                                                  const LiveText& prompt) {
     return request_dialogs::showPeaceRequest(context, firstName, secondName, std::move(timeoutAnswer), prompt);
 }
 
-async::Task<std::optional<bool>> AppGameDialogs::showJointWarRequest(QWidget* context, const std::string& message,
-                                                                     const std::string& consequence,
-                                                                     const std::string& agreeLabel) {
+async::Task<std::optional<bool>> AppGameDialogs::showJointWarRequest(QWidget* context, const LiveText& message,
+                                                                     const LiveText& consequence,
+                                                                     const LiveText& agreeLabel) {
     return request_dialogs::showJointWarRequest(context, message, consequence, agreeLabel);
 }
 

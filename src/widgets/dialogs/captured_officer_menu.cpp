@@ -45,7 +45,7 @@ std::optional<OfficerState> livePrisonerOf(const GameState& state, int officerId
 }
 
 void cooldownToast(const QPointer<QWidget>& context, int days) {
-    toast(context, fillText(t().officer.captive.cooldownToast, {{"days", intText(days)}}), QStringLiteral("timer"),
+    toast(context, fillText(days == 1 ? t().officer.captive.cooldownToastOne : t().officer.captive.cooldownToast, {{"days", intText(days)}}), QStringLiteral("timer"),
           QColor::fromRgba(0xFF9E9E9E));
 }
 
@@ -249,7 +249,8 @@ async::Task<void> runCapturedMenu(MenuArgs args) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
-                                         " QScrollArea > QWidget > QWidget { background: transparent; }"));
+                                         " QScrollArea > QWidget > QWidget { background: transparent; }") +
+                          dialog_style::slimScrollBar());
     auto* body = new QWidget;
     auto* bv = new QVBoxLayout(body);
     bv->setContentsMargins(0, 4, 0, 0);
@@ -266,7 +267,7 @@ async::Task<void> runCapturedMenu(MenuArgs args) {
                           .color = QColor::fromRgba(0xFF9E9E9E),
                           .title = text(&CT::coolingTitle),
                           .subtitle = [daysToWait] {
-                              return fillText(t().officer.captive.waitingSubtitle, {{"days", intText(daysToWait)}});
+                              return fillText(daysToWait == 1 ? t().officer.captive.waitingSubtitleOne : t().officer.captive.waitingSubtitle, {{"days", intText(daysToWait)}});
                           },
                           // The menu stays open and keeps its figures: it only explains the wait.
                           .onTap = [context = args.context, daysToWait] { cooldownToast(context, daysToWait); },
@@ -332,7 +333,7 @@ async::Task<void> runCapturedMenu(MenuArgs args) {
         hintText->setText(qs(t().officer.captive.*hint.text));
         if (rateText) rateText->setText(qs(fillText(t().officer.captive.successRate, {{"percent", intText(percent)}})));
         if (cooldownText)
-            cooldownText->setText(qs(fillText(t().officer.captive.cooldown, {{"days", intText(daysToWait)}})));
+            cooldownText->setText(qs(fillText(daysToWait == 1 ? t().officer.captive.cooldownOne : t().officer.captive.cooldown, {{"days", intText(daysToWait)}})));
         if (note) note->setText(qs(t().officer.captive.noteForAnotherFactionsPrisoner));
         body->adjustSize();
         scroll->setMinimumHeight(std::min(body->sizeHint().height(), 360));

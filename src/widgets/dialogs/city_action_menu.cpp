@@ -1,3 +1,4 @@
+#include "models/shown_names.hpp"
 #include "widgets/dialogs/city_action_menu.hpp"
 
 #include <QGraphicsOpacityEffect>
@@ -158,7 +159,7 @@ private:
                                           " padding: 0px 8px; font-size: 11px;")
                                .arg(cssRgba(tint, 45), tint.name(), cssRgba(tint, 140)),
                            false);
-        chip->setText(QString::fromStdString(city.cityTypeName));
+        chip->setText(QString::fromStdString(cityTypeLabel(city)));
         chipRow->addWidget(chip);
         chipRow->addStretch();
         col->addLayout(chipRow);
@@ -195,14 +196,12 @@ private:
                             .arg(enabled ? QStringLiteral("#F0D9B5") : QStringLiteral("#9C8672")),
                         false);
         t->setText(qs(title));
+        // Wraps rather than cuts: a disabled row shows no tooltip, and its reason (with the figure that
+        // decides it) must be read whole.
         auto* s = label(row, objectName + "Subtitle",
                         QStringLiteral("font-size: 12px; color: %1;")
-                            .arg(enabled ? QStringLiteral("#BCA58A") : QStringLiteral("#8A7A6A")),
-                        false);
-        // One line, cut with an ellipsis: the room is the row's width less the icon, chevron and margins.
-        const int room = width() - 24 - 34 - 10 - 18 - 10 - 18;
-        s->setText(s->fontMetrics().elidedText(subtitle, Qt::ElideRight, std::max(40, room)));
-        s->setToolTip(subtitle);
+                            .arg(enabled ? QStringLiteral("#BCA58A") : QStringLiteral("#8A7A6A")));
+        s->setText(subtitle);
         s->setProperty("fullText", subtitle);
         texts->addWidget(t);
         texts->addWidget(s);
@@ -235,8 +234,11 @@ private:
     }
 
     static async::Task<void> awaitRelocation(QPointer<CityMenuCard> self, QPointer<Navigator> nav, QWidget* confirm) {
+        // The menu waits out of sight: its taller frame would stand around the confirmation's.
+        if (self) self->hide();
         auto pending = nav->showDialogFor<bool>(confirm, barrier(true));
         const std::optional<bool> answer = co_await pending;
+        if (self) self->show();
         if (answer != std::optional<bool>(true)) co_return;
         if (!self || !nav || !nav->holds(self)) co_return;  // the menu has gone meanwhile
         self->relocationConfirmed();
@@ -378,7 +380,7 @@ CityActionMenuDialog::RelocationCheck CityActionMenuDialog::canRelocateCapital(c
     if (!capital || !capitalState) return {true, {}};
     if (city.cityType > 2) return {false, std::string(r.battlefieldOrPass)};
     if (city.cityType < capital->cityType && capital->cityType <= 2)
-        return {false, fillText(r.smallerCityType, {{"capitalsTypeName", capital->cityTypeName}})};
+        return {false, fillText(r.smallerCityType, {{"capitalsTypeName", cityTypeLabel(*capital)}})};
     if (cityState.productivity < capitalState->productivity)
         return {false,
                 fillText(r.lowerProductivity, {{"capitalsProductivity", std::to_string(capitalState->productivity)}})};

@@ -1,3 +1,4 @@
+#include "models/shown_names.hpp"
 #include "widgets/dialogs/city_detail_dialog.hpp"
 
 #include <QEvent>
@@ -230,7 +231,7 @@ private:
         subRow->setSpacing(8);
         auto* type = label(header, QStringLiteral("cityDetailType"), QStringLiteral("color: #BCA58A; font-size: 12px;"),
                            false);
-        type->setText(QString::fromStdString(city.cityTypeName));
+        type->setText(QString::fromStdString(cityTypeLabel(city)));
         subRow->addWidget(type);
         if (owner) {
             const QColor color = QColor::fromRgba(owner->color);
@@ -239,7 +240,7 @@ private:
                                               " font-size: 12px; font-weight: bold;")
                                    .arg(colorCss(withOpacity(color, 0.85))),
                                false);
-            chip->setText(QString::fromStdString(owner->name));
+            chip->setText(QString::fromStdString(owner->displayName()));
             subRow->addWidget(chip);
         }
         subRow->addStretch();
@@ -326,7 +327,8 @@ private:
                             QStringLiteral("background: rgba(92,156,230,40); border: 1px solid rgba(92,156,230,120);"
                                            " border-radius: 9px; padding: 1px 8px; font-size: 12px;"),
                             false);
-        badge->setText(QString::number(entries.size()) + qs(c.garrisonBadgeAfterTheNumberOfEntries) +
+        badge->setText(QString::number(entries.size()) +
+                       qs(entries.size() == 1 ? c.garrisonBadgeAfterOneEntry : c.garrisonBadgeAfterTheNumberOfEntries) +
                        QString::fromStdString(formatTroops(CityDetailDialog::garrisonTroops(entries))) +
                        qs(c.garrisonBadgeAfterTheTroops));
         head->addWidget(badge);

@@ -1,3 +1,4 @@
+#include "models/shown_names.hpp"
 #include "widgets/dialogs/civil_affairs_dialog.hpp"
 
 #include <QGraphicsOpacityEffect>
@@ -326,6 +327,8 @@ void CivilAffairsDialog::refresh() {
     auto* nav = Navigator::of(this);
     const int screenW = nav ? nav->width() : 1280;
     setFixedWidth(static_cast<int>(std::clamp(0.85 * screenW, 320.0, 520.0)));
+    // The cap holds whatever the layout settles on later (wrapped texts, late rows): the list scrolls.
+    setMaximumHeight(static_cast<int>(0.85 * (nav ? nav->height() : 800)));
     w.scroll->fitCard(this, 0.85);
 }
 
@@ -378,7 +381,7 @@ void CivilAffairsDialog::rebuildList() {
                                               " font-size: 10px; padding: 0px 5px;")
                                    .arg(typeColor.name(), css(typeColor, 0.15), css(typeColor, 0.6)),
                                false);
-        typeChip->setText(QString::fromStdString(city.cityTypeName));
+        typeChip->setText(QString::fromStdString(cityTypeLabel(city)));
         top->addWidget(typeChip);
         top->addStretch();
         tv->addLayout(top);
@@ -466,11 +469,8 @@ void CivilAffairsDialog::confirm() {
         if (!stillOurs || hasCivilOfficer(*m_gameState, cityIdx)) {
             auto city = m_gameState->cities.find(cityIdx);
             const std::string name = city == m_gameState->cities.end() ? std::string() : city->second.displayName();
-            const std::string message =
-                stillOurs ? byLocale(name + " 已有内政官", name + " 已有內政官", name + "には既に内政官がいます",
-                                     name + " already has a civil officer")
-                          : byLocale(name + " 已不属于本势力", name + " 已不屬於本勢力", name + "は既に自勢力の拠点ではありません",
-                                     name + " no longer belongs to your faction");
+            const auto& c = t().city.civil;
+            const std::string message = fillText(stillOurs ? c.alreadyHasCivilOfficer : c.noLongerOwned, {{"city", name}});
             QuickMessageOverlay::show(this, QString::fromStdString(message),
                                       {.icon = QStringLiteral("warning"),
                                        .backgroundColor = QColor::fromRgba(0xDDFF9800),

@@ -9,6 +9,9 @@
 #include <algorithm>
 
 #include "app/icons.hpp"
+#include "core/service_registry.hpp"
+#include "models/game_state.hpp"
+#include "models/shown_names.hpp"
 #include "screens/entry_widgets.hpp"
 
 namespace th::dialog_kit {
@@ -141,6 +144,11 @@ QString relationIcon(FactionRelationLevel level) {
         case FactionRelationLevel::allied: return QStringLiteral("favorite");
     }
     return QStringLiteral("sentiment_neutral");
+}
+
+std::string shownName(const std::string& storedName) {
+    auto state = serviceRegistry().find<GameState>();
+    return state ? th::shownName(*state, storedName) : storedName;
 }
 
 }  // namespace th::dialog_kit

@@ -223,4 +223,8 @@ QLabel* tintedIconCircle(QWidget* parent, const QString& icon, const QColor& col
 /// The icon of a relation level, as the faction lists and menus show it.
 QString relationIcon(FactionRelationLevel level);
 
+/// The current locale's name for a stored name of a faction, officer or city of the running game (the
+/// text itself without a game or a record of that name).
+std::string shownName(const std::string& storedName);
+
 }  // namespace th::dialog_kit

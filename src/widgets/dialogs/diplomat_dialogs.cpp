@@ -290,7 +290,7 @@ async::Task<void> runRecall(QWidget* context, std::shared_ptr<const FactionMenuR
     const QColor orange = QColor::fromRgba(0xFFFFA726);
     std::string recalledName;
     if (auto it = r->gameState->officers.find(assignment.officerId); it != r->gameState->officers.end())
-        recalledName = it->second.name;
+        recalledName = it->second.displayName();
     const Faction target = r->targetFaction;
     SubDialog d = faction_menu::makeSubDialog(name, 340, QStringLiteral("person_remove"), orange);
     auto* message = label(d.card, name + "Message");

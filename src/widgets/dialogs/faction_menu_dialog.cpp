@@ -32,6 +32,7 @@ namespace {
 using Request = std::shared_ptr<const FactionMenuRequest>;
 
 const QColor kRefusal = QColor::fromRgba(0xDDF57C00);
+const QColor kFactionMenuWarning = QColor::fromRgba(0xDDFF9800);
 
 std::string factionName(const Faction& f) { return localizedName(f.name, f.nameTrad, f.nameJa); }
 std::string capitalName(const Faction& f) { return localizedName(f.capital, f.capitalTrad, f.capitalJa); }
@@ -41,6 +42,11 @@ void toast(QWidget* context, const std::string& text, const QString& icon, QColo
     o.icon = icon;
     if (background.isValid()) o.backgroundColor = background;
     QuickMessageOverlay::show(context, QString::fromStdString(text), o);
+}
+
+/// A confirmed step that the game's present state no longer allows: the player is told why.
+void refusalToast(QWidget* context, const std::string& text) {
+    toast(context, text, QStringLiteral("warning"), kFactionMenuWarning);
 }
 
 /// A faction's round emblem: its colour, its portrait cut to a circle, or the first character of its name.
@@ -180,10 +186,11 @@ void handleWarStateChange(QPointer<QWidget> context, const Request& r, bool atWa
             [] { return std::string(t().faction.peace.peaceAction); },
             [target] { return fillText(t().faction.peace.peaceMessage, {{"target", factionName(target)}}); },
             QStringLiteral("handshake"), [] { return std::string(t().faction.peace.peaceConfirmationTitle); },
-            [r, p, tId] {
+            [r, p, tId, context, target] {
                 // Peace is only proposed for a war that still runs.
                 if (!r->gameState->isAtWar(p, tId)) {
                     spdlog::warn("[FactionMenu] peace with {} skipped: no longer at war", tId);
+                    refusalToast(context, fillText(t().faction.peace.noLongerAtWar, {{"target", factionName(target)}}));
                     return;
                 }
                 if (r->onWarStateChange) r->onWarStateChange(false);
@@ -225,11 +232,18 @@ void handleWarStateChange(QPointer<QWidget> context, const Request& r, bool atWa
         context, QStringLiteral("warConfirm"), QColor::fromRgba(0xFFF44336),
         [] { return std::string(t().faction.war.warAction); }, message, QStringLiteral("bolt"),
         [] { return std::string(t().faction.war.warConfirmationTitle); },
-        [r, p, tId, today] {
+        [r, p, tId, today, context, targetName] {
             // The confirmation holds no pause: a war or a peace may have come meanwhile.
             const auto& state = *r->gameState;
             if (state.isAtWar(p, tId) || !state.canDeclareWar(p, tId, today)) {
                 spdlog::warn("[FactionMenu] war on {} skipped: already at war or under the peace cooldown", tId);
+                const auto& w = t().faction.war;
+                refusalToast(context,
+                             state.isAtWar(p, tId)
+                                 ? fillText(w.alreadyAtWar, {{"target", targetName}})
+                                 : fillText(w.cooldownRefusal,
+                                            {{"target", targetName},
+                                             {"days", std::to_string(state.getPeaceCooldownDaysLeft(p, tId, today))}}));
                 return;
             }
             if (r->onWarStateChange) r->onWarStateChange(true);
@@ -249,12 +263,15 @@ void showJointWarChooser(QPointer<QWidget> context, const Request& r, std::vecto
         d.body->addWidget(row);
         rows.emplace_back(row, enemy);
         auto* card = d.card;
-        row->onTap = [card, r, enemy] {
+        row->onTap = [card, r, enemy, context] {
             closeWithout(card);
             // Never name a faction that is already at war with the target.
             if (r->gameState->isAtWar(r->targetFaction.id, enemy.id)) {
                 spdlog::warn("[FactionMenu] joint war on {} skipped: {} is already at war with it", enemy.id,
                              r->targetFaction.id);
+                refusalToast(context, fillText(t().faction.jointWar.targetAlreadyAtWar,
+                                               {{"target", factionName(r->targetFaction)},
+                                                {"enemy", factionName(enemy)}}));
                 return;
             }
             if (r->onRequestJointWar) r->onRequestJointWar(enemy);
@@ -368,7 +385,7 @@ async::Task<void> show(QWidget* context, FactionMenuRequest request) {
     const std::optional<DiplomatAssignment> diplomat = gs.getDiplomatBetween(p, tId);
     std::string diplomatName;
     if (diplomat) {
-        if (auto it = gs.officers.find(diplomat->officerId); it != gs.officers.end()) diplomatName = it->second.name;
+        if (auto it = gs.officers.find(diplomat->officerId); it != gs.officers.end()) diplomatName = it->second.displayName();
     }
     const int cooldown = atWar ? 0 : gs.getPeaceCooldownDaysLeft(p, tId, r->currentDay);
 
@@ -452,6 +469,8 @@ async::Task<void> show(QWidget* context, FactionMenuRequest request) {
     MenuRow* war = nullptr;
     MenuRow* joint = nullptr;
     MenuRow* diplomatRow = nullptr;
+    bool hasEnemies = false;
+    bool canJoint = false;
     if (!own) {
         const bool canChange = atWar || gs.canDeclareWar(p, tId, r->currentDay);
         war = atWar ? addRow(name + "Peace", canChange, QStringLiteral("handshake"), 0xFF81C784)
@@ -460,7 +479,8 @@ async::Task<void> show(QWidget* context, FactionMenuRequest request) {
             closeWithout(card);
             handleWarStateChange(ctx, r, atWar);
         };
-        const bool canJoint = !atWar && !jointWarCandidates(gs, p, tId).empty();
+        hasEnemies = !playerEnemies(gs, p).empty();
+        canJoint = !atWar && !jointWarCandidates(gs, p, tId).empty();
         joint = addRow(name + "JointWar", canJoint, QStringLiteral("group"), 0xFFFFB74D);
         joint->onTap = [card, r, ctx] {
             const auto& state = *r->gameState;
@@ -516,11 +536,16 @@ async::Task<void> show(QWidget* context, FactionMenuRequest request) {
             war->subtitle->setText(atWar ? qs(tx.atWarSubtitle)
                                    : cooldown < 1
                                        ? qs(tx.openWarSubtitle)
-                                       : qs(fillText(tx.cooldownSubtitle, {{"days", std::to_string(cooldown)}})));
+                                       : qs(fillText(cooldown == 1 ? tx.cooldownSubtitleOne : tx.cooldownSubtitle, {{"days", std::to_string(cooldown)}})));
         }
         if (joint) {
             joint->title->setText(qs(tx.jointWarTitle));
-            joint->subtitle->setText(qs(tx.jointWarSubtitle));
+            // A disabled entry says why.
+            const auto& jw = t().faction.jointWar;
+            joint->subtitle->setText(canJoint     ? qs(tx.jointWarSubtitle)
+                                     : atWar      ? qs(tx.jointWarAtWarReason)
+                                     : hasEnemies ? qs(fillText(jw.noCandidateToast, {{"target", factionName(target)}}))
+                                                  : qs(jw.noEnemyToast));
         }
         if (diplomatRow && diplomat) {
             diplomatRow->title->setText(qs(tx.recallTitle));

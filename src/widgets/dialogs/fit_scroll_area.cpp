@@ -40,7 +40,12 @@ void FitScrollArea::fitCard(QWidget* card, double fraction) {
     auto* nav = Navigator::of(card);
     const int screenHeight = nav ? nav->height() : 800;
     m_maxHeight = 100000;
-    if (card->layout()) card->layout()->activate();
+    // The layout's hint is cached with the body's old cap in it; without a fresh one the chrome comes out
+    // too small and the cap too large.
+    if (card->layout()) {
+        card->layout()->invalidate();
+        card->layout()->activate();
+    }
     const int chrome = card->layout() ? card->layout()->sizeHint().height() - sizeHint().height() : 0;
     setMaxHeight(static_cast<int>(fraction * screenHeight) - chrome);
 }

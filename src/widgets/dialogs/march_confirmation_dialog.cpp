@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/components/army_component.hpp"
 #include "i18n/localized_name.hpp"
 #include "i18n/translations.hpp"
 #include "screens/entry_widgets.hpp"
@@ -281,7 +282,10 @@ double MarchConfirmationDialog::totalDistance(const MarchConfirmationRequest& re
 int MarchConfirmationDialog::estimatedDays(const MarchConfirmationRequest& request, double distance) {
     // An empty route is no march at all: 0 days rather than a negative count.
     if (request.route.size() < 2) return request.route.empty() ? 0 : static_cast<int>(request.route.size()) - 1;
-    const double days = std::ceil(distance / 200.0);
+    // The map's pace: an army covers kBaseSpeed map pixels per second of running game time at speed 1,
+    // and a game day lasts one tick of 1.5 s there (both scale alike with the speed), so 300 pixels a day.
+    constexpr double kPixelsPerDay = ArmyComponent::kBaseSpeed * 1.5;
+    const double days = std::ceil(distance / kPixelsPerDay);
     return days < 1 || !std::isfinite(days) ? 1 : static_cast<int>(days);
 }
 

@@ -22,7 +22,8 @@ public:
     /// The road length of the route in map pixels; 0 for a route of fewer than two cities or without a
     /// drawn road line of at least two points.
     static double totalDistance(const MarchConfirmationRequest& request);
-    /// ceil(distance / 200), at least 1, for a route of two or more cities; 0 for a route of one city.
+    /// The days the map's march pace (300 pixels a game day) needs for the distance, at least 1, for a route of
+    /// two or more cities; 0 for a route of one city.
     static int estimatedDays(const MarchConfirmationRequest& request, double distance);
     /// The distance × 0.1 with one decimal and the distance unit, or, without a distance, the number of
     /// route cities and the city count unit; in the current locale.

@@ -215,7 +215,7 @@ QFrame* candidateRow(QWidget* parent, const GameState& state, int player, const 
     h->addLayout(words, 1);
     auto retranslate = [=] {
         name->setText(qs(faction.displayName()));
-        capital->setText(qs(std::string(t().officer.diplomacy.capitalLabel) + " " + faction.capital));
+        capital->setText(qs(std::string(t().officer.diplomacy.capitalLabel) + " " + faction.displayCapital()));
         relation->setText(qs(std::string(label(level)) + " " + std::to_string(value)));
         if (war) war->setText(qs(t().officer.atWarChip));
     };
@@ -259,7 +259,8 @@ void showSelectFactionDialog(std::vector<Faction> candidates, MenuArgs args) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
-                                         " QScrollArea > QWidget > QWidget { background: transparent; }"));
+                                         " QScrollArea > QWidget > QWidget { background: transparent; }") +
+                          dialog_style::slimScrollBar());
     auto* list = new QWidget;
     auto* lv = new QVBoxLayout(list);
     lv->setContentsMargins(0, 0, 0, 0);

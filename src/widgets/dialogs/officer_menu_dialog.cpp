@@ -5,12 +5,15 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "app/icons.hpp"
@@ -168,8 +171,9 @@ std::vector<OfficerMenuAction> buildMenuItems(const MenuArgs& args, const std::f
 /// The advisor's bubble over the open menu, placed on the screen by its position.
 class TutorialBubble : public QFrame {
 public:
-    TutorialBubble(QWidget* screen, BubblePosition position, std::function<void()> onSkip)
-        : QFrame(screen), m_position(position) {
+    /// `menu` is the open menu, which the bubble never covers.
+    TutorialBubble(QWidget* screen, QWidget* menu, BubblePosition position, std::function<void()> onSkip)
+        : QFrame(screen), m_menu(menu), m_position(position) {
         setObjectName("officerMenuTutorialBubble");
         setAttribute(Qt::WA_StyledBackground);
         setStyleSheet(QStringLiteral("QFrame#officerMenuTutorialBubble { background: rgba(28,16,10,235);"
@@ -210,6 +214,7 @@ public:
             v->addWidget(m_skip, 0, Qt::AlignRight);
         }
         screen->installEventFilter(this);
+        if (menu) menu->installEventFilter(this);
     }
 
     void setTexts(const std::string& text) {
@@ -219,30 +224,75 @@ public:
         place();
     }
 
-    /// Placement by position; the plain desktop window has no system insets.
+    /// Placement by position; the plain desktop window has no system insets. Where that place would cover
+    /// the menu (and take the clicks of its close button or entries), the bubble moves beside the menu on
+    /// its own side or the other, narrower, or else below or above it.
     void place() {
         auto* screen = parentWidget();
         if (!screen) return;
         const int w = screen->width();
-        int width = w - 32;
-        int x = 16;
-        if (m_position == BubblePosition::left || m_position == BubblePosition::right) {
-            width = std::min(int(0.4 * w), 280);
-            x = m_position == BubblePosition::right ? w - 16 - width : 16;
+        const int sh = screen->height();
+        const bool side = m_position == BubblePosition::left || m_position == BubblePosition::right;
+        const auto rectFor = [this, sh](int x, int width, std::optional<int> top) {
+            setFixedWidth(width);
+            layout()->activate();
+            const int h = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
+            int y = 16;
+            if (m_position == BubblePosition::bottom) y = sh - 16 - h;
+            if (m_position == BubblePosition::left || m_position == BubblePosition::right) y = 80;
+            if (top) y = *top;
+            return QRect(x, y, width, h);
+        };
+        int width = side ? std::min(int(0.4 * w), 280) : w - 32;
+        int x = side ? (m_position == BubblePosition::right ? w - 16 - width : 16) : 16;
+        QRect chosen = rectFor(x, width, std::nullopt);
+        const QRect menu = m_menu && m_menu->isVisible() ? m_menu->geometry() : QRect();
+        const auto fits = [&menu, w, sh](const QRect& r) {
+            return !r.intersects(menu) && r.left() >= 0 && r.right() < w && r.top() >= 0 && r.bottom() < sh;
+        };
+        if (!menu.isEmpty() && !fits(chosen)) {
+            constexpr int kGap = 8;
+            constexpr int kNarrowest = 150;
+            const int roomRight = w - 16 - (menu.right() + 1 + kGap);
+            const int roomLeft = menu.left() - kGap - 16;
+            const int preferred = std::min(int(0.4 * w), 280);
+            std::vector<std::function<QRect()>> candidates;
+            const auto rightOf = [&] {
+                const int bw = std::min(preferred, roomRight);
+                return rectFor(w - 16 - bw, bw, std::nullopt);
+            };
+            const auto leftOf = [&] { return rectFor(16, std::min(preferred, roomLeft), std::nullopt); };
+            if (m_position == BubblePosition::left) {
+                if (roomLeft >= kNarrowest) candidates.push_back(leftOf);
+                if (roomRight >= kNarrowest) candidates.push_back(rightOf);
+            } else {
+                if (roomRight >= kNarrowest) candidates.push_back(rightOf);
+                if (roomLeft >= kNarrowest) candidates.push_back(leftOf);
+            }
+            candidates.push_back([&] { return rectFor(16, w - 32, menu.bottom() + 1 + kGap); });
+            candidates.push_back([&] {
+                const QRect r = rectFor(16, w - 32, 0);
+                return r.translated(0, menu.top() - kGap - r.height());
+            });
+            for (const auto& candidate : candidates) {
+                const QRect r = candidate();
+                if (fits(r)) {
+                    chosen = r;
+                    break;
+                }
+            }
         }
-        setFixedWidth(width);
-        layout()->activate();
-        const int h = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
-        int y = 16;
-        if (m_position == BubblePosition::bottom) y = screen->height() - 16 - h;
-        if (m_position == BubblePosition::left || m_position == BubblePosition::right) y = 80;
-        setGeometry(x, y, width, h);
+        setFixedWidth(chosen.width());
+        setGeometry(chosen);
         raise();
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (watched == parentWidget() && e->type() == QEvent::Resize) place();
+        // The menu settles its size and place after the bubble is made.
+        if (watched == m_menu && (e->type() == QEvent::Resize || e->type() == QEvent::Move || e->type() == QEvent::Show))
+            place();
         return QFrame::eventFilter(watched, e);
     }
     // Presses on the bubble stay here: the scrim below would close the menu.
@@ -250,6 +300,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
 
 private:
+    QPointer<QWidget> m_menu;
     BubblePosition m_position;
     QLabel* m_speaker;
     QLabel* m_text;
@@ -328,7 +379,8 @@ async::Task<void> runMenu(MenuArgs args) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
-                                         " QScrollArea > QWidget > QWidget { background: transparent; }"));
+                                         " QScrollArea > QWidget > QWidget { background: transparent; }") +
+                          dialog_style::slimScrollBar());
     auto* list = new QWidget;
     auto* lv = new QVBoxLayout(list);
     lv->setContentsMargins(0, 0, 0, 0);
@@ -357,7 +409,7 @@ async::Task<void> runMenu(MenuArgs args) {
     auto pending = nav->showDialog(card, barrier(true));
     if (const auto step = bubbleStep(); step && card->parentWidget()) {
         // Laid over the whole screen, above the card; the skip button closes the menu and ends the tutorial.
-        *bubble = new TutorialBubble(card->parentWidget(), TutorialStepConfigs::getConfig(step).bubblePosition, [close] {
+        *bubble = new TutorialBubble(card->parentWidget(), card, TutorialStepConfigs::getConfig(step).bubblePosition, [close] {
             close();
             if (auto service = tutorial()) async::detach(service->skip());
         });

@@ -88,8 +88,14 @@ async::Task<void> onOfficerExpedition(MenuArgs args) {
         GameState& state = *args.gameState;
         const int factionId = args.faction.id;
         const auto live = liveStandbyOfficer(state, args.officer.id, factionId);
+        // A refusal still refreshes the screen and moves the tutorial on, as the manager's own refusal does.
+        auto refuse = [&args](const std::string& text) {
+            if (args.callbacks.onRefresh) args.callbacks.onRefresh();
+            completeTutorialStep(TutorialStep::confirmExpedition);
+            warningToast(args.context, text);
+        };
         if (!live) {
-            warningToast(args.context, fillText(t().officer.msg.officerNoLongerAvailable, {{"officer", officerName}}));
+            refuse(fillText(t().officer.msg.officerNoLongerAvailable, {{"officer", officerName}}));
             co_return;
         }
         const auto held = state.factions.find(factionId);
@@ -98,7 +104,7 @@ async::Task<void> onOfficerExpedition(MenuArgs args) {
         if (!capital) throw std::runtime_error("no city to station the army in");
         const City& city = state.cities.at(*capital);
         if (!ownedBy(state, *capital, factionId)) {
-            warningToast(args.context, fillText(t().officer.msg.cityNoLongerOwned, {{"city", city.displayName()}}));
+            refuse(fillText(t().officer.msg.cityNoLongerOwned, {{"city", city.displayName()}}));
             co_return;
         }
 
@@ -243,7 +249,7 @@ void onOfficerDismissDiplomacy(MenuArgs args) {
         return;
     }
     const auto to = state.factions.find(posting->toFactionId);
-    const std::string factionName = to != state.factions.end() ? to->second.name : std::string(unknownFactionName());
+    const std::string factionName = to != state.factions.end() ? to->second.displayName() : std::string(unknownFactionName());
     state.cancelDiplomatAssignment(posting->id);
     if (args.callbacks.onRefresh) args.callbacks.onRefresh();
     toast(args.context,

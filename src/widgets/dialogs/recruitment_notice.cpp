@@ -239,7 +239,7 @@ async::Task<void> show(QWidget* context, OfficerRecruitmentEvent event) {
         const auto pattern = kind == Kind::autoHire  ? tx.descriptionAutomaticHire
                              : kind == Kind::returns ? tx.descriptionReturn
                                                      : tx.descriptionJoins;
-        description->setText(qs(fillText(pattern, {{"name", officer}, {"faction", e.factionName}})));
+        description->setText(qs(fillText(pattern, {{"name", officer}, {"faction", shownName(e.factionName)}})));
         if (costChip) costChip->setText(qs(fillText(tx.costChip, {{"cost", std::to_string(*e.cost)}})));
         if (loyaltyChip)
             loyaltyChip->setText(qs(fillText(tx.loyaltyChip, {{"loyalty", std::to_string(*e.loyalty)}})));

@@ -91,7 +91,7 @@ HostableOptions<bool> answeredAfterFiveSeconds(std::function<bool()> resolver) {
 std::string playerPronoun() { return std::string(t().diplomacy.playerPronoun); }
 
 std::string nameOrPronoun(const std::string& name, const std::string& playerFactionName) {
-    return !name.empty() && name == playerFactionName ? playerPronoun() : name;
+    return !name.empty() && name == playerFactionName ? playerPronoun() : shownName(name);
 }
 
 async::Task<std::optional<bool>> showWarRequest(QWidget* context, std::string targetName,
@@ -104,8 +104,9 @@ async::Task<std::optional<bool>> showWarRequest(QWidget* context, std::string ta
     auto* title = addHeader(card, v, name, QStringLiteral("warning"), kWarAccent);
     auto* question = label(card, name + "Question", QStringLiteral("font-size: 15px;"));
     v->addWidget(question);
-    addParties(card, v, name, QString(), QStringLiteral("bolt"), kWarAccent, QString::fromStdString(targetName));
+    addParties(card, v, name, QString(), QStringLiteral("bolt"), kWarAccent, QString());
     auto* youChip = card->findChild<QLabel*>(name + "First");
+    auto* targetChip = card->findChild<QLabel*>(name + "Second");
     auto* box = addInfoBox(card, v, name + "Info");
     auto* boxRow = new QHBoxLayout;
     boxRow->addWidget(iconLabel(card, QStringLiteral("info"), palette::gold, 16), 0, Qt::AlignTop);
@@ -116,7 +117,9 @@ async::Task<std::optional<bool>> showWarRequest(QWidget* context, std::string ta
     card->retranslateFn = [=] {
         const auto& tx = t();
         title->setText(qs(tx.diplomacy.warRequest.title));
-        question->setText(qs(fillText(tx.diplomacy.warRequest.questionLine, {{"target", targetName}})));
+        const std::string target = shownName(targetName);
+        question->setText(qs(fillText(tx.diplomacy.warRequest.questionLine, {{"target", target}})));
+        targetChip->setText(QString::fromStdString(target));
         youChip->setText(qs(tx.diplomacy.playerPronoun));
         warning->setText(qs(tx.diplomacy.warRequest.warningLine));
         buttons.reject->setText(qs(tx.diplomacy.rejectButton));
@@ -128,7 +131,7 @@ async::Task<std::optional<bool>> showWarRequest(QWidget* context, std::string ta
 }
 
 async::Task<std::optional<bool>> showPeaceRequest(QWidget* context, std::string firstName, std::string secondName,
-                                                  std::function<bool()> resolver, std::string prompt) {
+                                                  std::function<bool()> resolver, LiveText prompt) {
     const QString name = QStringLiteral("peaceRequest");
     auto* card = new DialogCard(name, 380);
     auto* outer = new QVBoxLayout(card);
@@ -142,14 +145,15 @@ async::Task<std::optional<bool>> showPeaceRequest(QWidget* context, std::string 
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(12);
     auto* promptLabel = label(body, name + "Prompt", QStringLiteral("font-size: 15px;"));
-    promptLabel->setText(QString::fromStdString(prompt));
     v->addWidget(promptLabel);
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
     row->addStretch();
-    row->addWidget(chip(body, name + "First", QString::fromStdString(firstName)));
+    auto* firstChip = chip(body, name + "First", QString());
+    auto* secondChip = chip(body, name + "Second", QString());
+    row->addWidget(firstChip);
     row->addWidget(iconLabel(body, QStringLiteral("compare_arrows"), kPeaceAccent, 20));
-    row->addWidget(chip(body, name + "Second", QString::fromStdString(secondName)));
+    row->addWidget(secondChip);
     row->addStretch();
     v->addLayout(row);
     auto* terms = new QFrame(body);
@@ -180,6 +184,9 @@ async::Task<std::optional<bool>> showPeaceRequest(QWidget* context, std::string 
     card->retranslateFn = [=] {
         const auto& tx = t();
         title->setText(qs(tx.diplomacy.peaceRequest.title));
+        promptLabel->setText(QString::fromStdString(prompt()));
+        firstChip->setText(QString::fromStdString(shownName(firstName)));
+        secondChip->setText(QString::fromStdString(shownName(secondName)));
         heading->setText(qs(tx.diplomacy.peaceRequest.termsHeading));
         t1->setText(qs(tx.diplomacy.peaceRequest.firstTerm));
         t2->setText(qs(tx.diplomacy.peaceRequest.secondTerm));
@@ -193,8 +200,8 @@ async::Task<std::optional<bool>> showPeaceRequest(QWidget* context, std::string 
     co_return co_await pending;
 }
 
-async::Task<std::optional<bool>> showJointWarRequest(QWidget* context, std::string message, std::string consequence,
-                                                     std::string agreeLabel) {
+async::Task<std::optional<bool>> showJointWarRequest(QWidget* context, LiveText message, LiveText consequence,
+                                                     LiveText agreeLabel) {
     const QString name = QStringLiteral("jointWarRequest");
     auto* card = new DialogCard(name, 400);
     auto* v = new QVBoxLayout(card);
@@ -202,14 +209,14 @@ async::Task<std::optional<bool>> showJointWarRequest(QWidget* context, std::stri
     v->setSpacing(12);
     auto* title = addHeader(card, v, name, QStringLiteral("group"), kJointAccent);
     auto* messageLabel = label(card, name + "Message", QStringLiteral("font-size: 15px;"));
-    messageLabel->setText(QString::fromStdString(message));
     v->addWidget(messageLabel);
     auto* consequenceLabel = label(card, name + "Consequence", QStringLiteral("color: #BCA58A; font-size: 13px;"));
-    consequenceLabel->setText(QString::fromStdString(consequence));
     v->addWidget(consequenceLabel);
     auto buttons = addButtons(card, v, name, QStringLiteral("#8B6914"));
-    buttons.confirm->setText(QString::fromStdString(agreeLabel));
     card->retranslateFn = [=] {
+        messageLabel->setText(QString::fromStdString(message()));
+        consequenceLabel->setText(QString::fromStdString(consequence()));
+        buttons.confirm->setText(QString::fromStdString(agreeLabel()));
         title->setText(qs(t().diplomacy.jointWar.jointWarDialogTitle));
         buttons.reject->setText(qs(t().diplomacy.jointWar.rejectButton));
     };

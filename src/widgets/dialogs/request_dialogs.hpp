@@ -20,12 +20,13 @@ async::Task<std::optional<bool>> showWarRequest(QWidget* context, std::string ta
 
 /// The peace request between two parties (names shown as passed) under `prompt`; answers like the war request.
 async::Task<std::optional<bool>> showPeaceRequest(QWidget* context, std::string firstName, std::string secondName,
-                                                  std::function<bool()> resolver, std::string prompt);
+                                                  std::function<bool()> resolver, LiveText prompt);
 
 /// The incoming joint-war request: `message` and its `consequence` line, the main button labelled
-/// `agreeLabel`. In hosted or all-AI play it answers "no" after 5 s, as the computer's own wait does.
-async::Task<std::optional<bool>> showJointWarRequest(QWidget* context, std::string message, std::string consequence,
-                                                     std::string agreeLabel);
+/// `agreeLabel`, each made again when the language changes. In hosted or all-AI play it answers "no"
+/// after 5 s, as the computer's own wait does.
+async::Task<std::optional<bool>> showJointWarRequest(QWidget* context, LiveText message, LiveText consequence,
+                                                     LiveText agreeLabel);
 
 /// The player pronoun of the current locale ("你", "あなた", "You").
 std::string playerPronoun();

@@ -17,7 +17,7 @@
 #include "audio/audio_manager.hpp"
 #include "core/service_registry.hpp"
 #include "i18n/locale_settings.hpp"
-#include "services/preferences_store.hpp"
+#include "widgets/language_choice.hpp"
 #include "services/tutorial_service.hpp"
 #include "theme/style.hpp"
 #include "widgets/dialogs/dialog_style.hpp"
@@ -165,8 +165,7 @@ public:
             if (index < 0 || index >= static_cast<int>(kLocales.size())) return;
             const AppLocale locale = kLocales[static_cast<std::size_t>(index)];
             LocaleSettings::setLocale(locale);
-            // A failed write is not reported: the language has changed for this run anyway.
-            PreferencesStore::obtain()->setString("app_locale", std::string(languageTag(locale)));
+            storeLanguageChoice(locale, this);
             retranslate();
         });
 

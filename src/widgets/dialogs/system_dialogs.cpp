@@ -267,7 +267,7 @@ async::Task<std::optional<WindowCloseAction>> showWindowCloseConfirm(QWidget* co
         warning->setText(qs(c.windowCloseConfirmWarningLine));
         cont->setText(qs(c.windowCloseConfirmContinueButton));
         dontSave->setText(qs(c.windowCloseConfirmDontSaveButton));
-        saveExit->setText(qs(c.windowCloseConfirmSaveAndExitButton));
+        saveExit->setText(buttonText(c.windowCloseConfirmSaveAndExitButton));
     };
     card->retranslate();
     auto pending = nav->showDialogFor<WindowCloseAction>(card, barrier(false));

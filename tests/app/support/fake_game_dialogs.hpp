@@ -144,8 +144,8 @@ public:
     }
     async::Task<std::optional<bool>> showPeaceRequest(QWidget*, const std::string&, const std::string&,
                                                       std::function<bool()> timeoutAnswer,
-                                                      const std::string& prompt) override {
-        lastPeacePrompt = prompt;
+                                                      const LiveText& prompt) override {
+        lastPeacePrompt = prompt();
         lastTimeoutAnswer = std::move(timeoutAnswer);
         return reply<bool>("peaceRequest");
     }

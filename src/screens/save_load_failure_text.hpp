@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+#include "services/game_save.hpp"
+#include "services/game_save_service.hpp"
+
+namespace th {
+
+/// The toast for a listed save that could not be loaded: which save, and why, in the current language.
+std::string saveLoadFailureText(const GameSaveMetadata& save, SaveLoadFailure failure);
+
+}  // namespace th
