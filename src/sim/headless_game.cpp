@@ -190,7 +190,14 @@ HeadlessDayReport HeadlessGame::runDay() {
     countWarStarts();
     HeadlessDayReport report;
     report.day = timeService->getCurrentDay();
-    if (m_options.checkInvariants) report.violations = checkGameStateInvariants(*m_state);
+    if (m_options.checkInvariants) {
+        report.violations = checkGameStateInvariants(*m_state);
+        const auto manager = aiManager();
+        std::vector<std::string> stranded = m_strandedWatch.check(*m_state, report.day, [&manager](int officerId) {
+            return manager && manager->pendingMarches.hasOrderFor(officerId);
+        });
+        report.violations.insert(report.violations.end(), stranded.begin(), stranded.end());
+    }
     return report;
 }
 

@@ -11,6 +11,7 @@
 #include "async/manual_loop.hpp"
 #include "async/task.hpp"
 #include "core/game_event_bus.hpp"
+#include "models/game_state_invariants.hpp"
 
 namespace th {
 
@@ -115,6 +116,7 @@ private:
     std::vector<EventSubscription> m_subscriptions;
     Stats m_stats;
     std::unordered_set<int> m_pairsAtWar;  ///< relation keys at war when last counted
+    StrandedExpeditionWatch m_strandedWatch;
     bool m_running = false;
 };
 
