@@ -185,10 +185,7 @@ public:
     /// atWar while at war, else the level of the value (allied with itself, neutral without a relation).
     FactionRelationLevel getFactionRelationLevel(int a, int b) const;
     /// Moves the relation by delta (creating it when missing); tells onRelationChanged when the level changes.
-    /// A pair at peace that this brings to -100 is at war; given the day, that war begins as a declared one
-    /// does (start day, war-state and war-declared callbacks), with `a` as the side that began it.
-    void adjustFactionRelation(int a, int b, int delta, const std::string& reason,
-                               std::optional<int> day = std::nullopt);
+    void adjustFactionRelation(int a, int b, int delta, const std::string& reason);
     /// Value down by 100, at war from `day`; onWarDeclared runs after the current step. Callers test
     /// canDeclareWar first.
     void declareWar(int a, int b, int day, const std::string& reason);
@@ -229,8 +226,6 @@ private:
     /// The first City whose simplified-Chinese name is `nameSimp`.
     std::optional<int> findCityIdxByName(const std::string& nameSimp) const;
     Callbacks& callbacks();
-    /// Marks the existing relation at war from `day` and runs the war-state and war-declared callbacks.
-    void beginWar(int a, int b, int day, const std::string& reason);
 
     // Held weakly by the step that declareWar schedules, so a state destroyed before that step runs
     // calls nothing. Moves along with the state; null in a moved-from state (read as no callbacks).

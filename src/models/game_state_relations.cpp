@@ -39,11 +39,10 @@ FactionRelationLevel GameState::getFactionRelationLevel(int a, int b) const {
     return relationLevelForValue(getFactionRelationValue(a, b));
 }
 
-void GameState::adjustFactionRelation(int a, int b, int delta, const std::string& reason, std::optional<int> day) {
+void GameState::adjustFactionRelation(int a, int b, int delta, const std::string& reason) {
     if (a == b) return;
     const int key = relationKey(a, b);
     auto it = factionRelations.find(key);
-    const bool wasAtWar = it != factionRelations.end() && it->second.isAtWar;
     // The old level ignores the war flag: only a change of the value's level is reported.
     const FactionRelationLevel oldLevel =
         it == factionRelations.end() ? FactionRelationLevel::neutral : relationLevelForValue(it->second.relationValue);
@@ -66,20 +65,11 @@ void GameState::adjustFactionRelation(int a, int b, int delta, const std::string
     if (delta != 0 && newLevel != oldLevel) {
         if (auto callback = onRelationChanged()) callback(a, b, delta, reason);
     }
-    // A war that the value alone began would otherwise have no start day and tell nobody.
-    if (day && !wasAtWar) {
-        const auto now = factionRelations.find(key);
-        if (now != factionRelations.end() && now->second.isAtWar) beginWar(a, b, *day, reason);
-    }
 }
 
 void GameState::declareWar(int a, int b, int day, const std::string& reason) {
     if (a == b) return;
     adjustFactionRelation(a, b, -100, reason);
-    beginWar(a, b, day, reason);
-}
-
-void GameState::beginWar(int a, int b, int day, const std::string& reason) {
     const int key = relationKey(a, b);
     FactionRelation atWar = factionRelations.at(key).copyWith({.isAtWar = true, .warStartDay = day});
     factionRelations.insert_or_assign(key, std::move(atWar));

@@ -70,6 +70,8 @@ private:
     void handleRelationChanged(int a, int b, int delta, const std::string& reason);
     void handleWarStateChanged(int a, int b, bool isAtWar, const std::string& reason);
     RandomSource newRandom() const;
+    /// Moves a relation; on a known day a war that this begins starts as a declared one.
+    void adjustRelation(int a, int b, int delta, const std::string& reason);
     /// The game day of the running upkeep; none when neither the caller nor a clock gave one.
     std::optional<int> m_today;
 

@@ -197,34 +197,6 @@ TEST_F(GameStateRelationsTest, ReachingMinusHundredStartsAWarWithoutDeclaration)
     EXPECT_TRUE(calls.empty());  // hostile to hostile, and no war callbacks
 }
 
-// Given the day, a relation driven to -100 begins a war as a declaration does; a pair already at war keeps
-// its war and start day and tells nobody again.
-TEST_F(GameStateRelationsTest, ReachingMinusHundredOnAGivenDayBeginsAWarLikeADeclaredOne) {
-    record();
-    setRelation(1, 2, -90);
-    state.adjustFactionRelation(2, 1, -30, "外交疏远", 120);
-    calls.push_back("same step");
-    loop.runUntilIdle();
-    EXPECT_EQ(calls, (std::vector<std::string>{"war-state 2,1 war 外交疏远", "same step", "declared 2,1 day 120"}));
-    const auto r = state.getFactionRelation(1, 2);
-    EXPECT_TRUE(r->isAtWar);
-    EXPECT_EQ(r->warStartDay, 120);
-    EXPECT_EQ(r->relationValue, -100);
-
-    calls.clear();
-    state.adjustFactionRelation(1, 2, -15, "拒绝停战请求", 200);
-    loop.runUntilIdle();
-    EXPECT_TRUE(calls.empty());
-    EXPECT_EQ(state.getFactionRelation(1, 2)->warStartDay, 120);
-
-    // Above -100 nothing begins, day or not.
-    setRelation(1, 3, -50);
-    state.adjustFactionRelation(1, 3, -20, "外交疏远", 210);
-    loop.runUntilIdle();
-    EXPECT_FALSE(state.isAtWar(1, 3));
-    EXPECT_TRUE(calls.empty());
-}
-
 TEST_F(GameStateRelationsTest, AtWarWithAnyFactionOnlyCountsFactionsInTheGame) {
     setRelation(1, 9, -100, true);  // faction 9 is gone
     EXPECT_FALSE(state.isAtWarWithAnyFaction(1));
