@@ -154,12 +154,12 @@ TEST_F(MainMapEventsTest, HostedPlayersOwnPeaceProposalIsJudgedAgainstTheEnemy) 
     const int me = playerId();
     const int enemy = otherFactionId(*state);
     bool kept = false;
-    for (auto& [idx, city] : state->cityStates) {
-        if (city.factionId == me && !kept) {
+    for (auto it = state->cityStates.begin(); it != state->cityStates.end(); ++it) {
+        if (it->second.factionId == me && !kept) {
             kept = true;
             continue;
         }
-        city.factionId = enemy;
+        it.value().factionId = enemy;
     }
     state->updateFaction(state->factions.at(me).copyWith({.funds = 50000}));
     // At war without the notice (a declaration's notice would queue ahead of the question).
