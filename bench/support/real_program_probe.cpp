@@ -203,6 +203,8 @@ private:
         if (m_sweepStep % kStepsPerRow == kStepsPerRow - 1) wheel(view, QPoint(0, -250), Qt::NoModifier);
         else wheel(view, QPoint(dx, 0), Qt::NoModifier);
         ++m_sweepStep;
+        // Each step is progress: a loaded machine may take long over the whole sweep.
+        m_stepStartedMs = steadyMs();
         return false;
     }
 
