@@ -1,5 +1,6 @@
 #include "models/shown_names.hpp"
 
+#include "i18n/locale_settings.hpp"
 #include "i18n/translations.hpp"
 #include "models/game_state.hpp"
 
