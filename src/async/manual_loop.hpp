@@ -24,9 +24,6 @@ public:
     /// Runs timers one by one (moving time to each) until none is left or `maxMs` of virtual time has passed.
     void runAll(int64_t maxMs = 24LL * 3600 * 1000);
 
-    /// When the earliest live timer is due: the next time the program's loop would wake up.
-    std::optional<int64_t> nextWakeUp() { return nextTimerDue(); }
-
     static WallTime defaultWallStart();
 
 private:

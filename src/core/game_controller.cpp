@@ -149,7 +149,7 @@ void GameController::setupTimeServiceCallbacks() {
     m_diplomacyDayCallback = clock.addDailyCallback([self, alive](int day) {
         if (!alive.lock() || self->m_scope->isCancelled()) return;
         try {
-            serviceRegistry().get<DiplomacyManager>().onDailyUpdate();
+            serviceRegistry().get<DiplomacyManager>().onDailyUpdate(day);
         } catch (...) {
             logger().e("外交每日更新失败 (第" + std::to_string(day) + "天)", std::current_exception());
         }

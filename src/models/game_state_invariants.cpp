@@ -202,4 +202,23 @@ private:
 
 std::vector<std::string> checkGameStateInvariants(const GameState& state) { return InvariantChecker(state).run(); }
 
+std::vector<std::string> StrandedExpeditionWatch::check(const GameState& state, int day,
+                                                        const std::function<bool(int officerId)>& hasQueuedMarch) {
+    std::vector<std::string> out;
+    std::map<int, int> still;
+    for (const auto& [id, o] : state.officerStates) {
+        if (o.employmentStatus != OfficerEmploymentStatus::employed || o.taskStatus != OfficerTaskStatus::onExpedition ||
+            o.army || (hasQueuedMarch && hasQueuedMarch(id)))
+            continue;
+        const auto seen = m_strandedSince.find(id);
+        const int since = seen == m_strandedSince.end() ? day : seen->second;
+        still.emplace(id, since);
+        if (since < day)
+            out.push_back("officer " + std::to_string(id) + " has been on expedition without an army or a queued march since day " +
+                          std::to_string(since));
+    }
+    m_strandedSince = std::move(still);
+    return out;
+}
+
 }  // namespace th

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,5 +22,18 @@ class GameState;
 /// - no negative troops (cities and army formations), funds (nor funds above the cap) or reserves;
 /// - a captive has a captor and holds no army, city or march.
 std::vector<std::string> checkGameStateInvariants(const GameState& state);
+
+/// An employed officer on expedition with neither an army nor a queued march order belongs to no march
+/// and no garrison, and no order can reach him. The day's repairs may leave one so for the day he became
+/// so; one still so at the next day's check is reported, with the day since which he has been stranded.
+class StrandedExpeditionWatch {
+public:
+    /// `hasQueuedMarch` tells whether a march order waits for the officer.
+    std::vector<std::string> check(const GameState& state, int day,
+                                   const std::function<bool(int officerId)>& hasQueuedMarch);
+
+private:
+    std::map<int, int> m_strandedSince;  ///< officer id -> first day found stranded
+};
 
 }  // namespace th

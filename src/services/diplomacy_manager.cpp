@@ -8,6 +8,8 @@
 #include "models/faction_relation_level.hpp"
 #include "models/faction_treasury.hpp"
 #include "models/game_state.hpp"
+#include "models/relation_war.hpp"
+#include "services/game_time_service.hpp"
 #include "utils/app_logger.hpp"
 #include "utils/num.hpp"
 
@@ -54,8 +56,11 @@ void DiplomacyManager::dispose() {
     m_startLogged = false;
 }
 
-void DiplomacyManager::onDailyUpdate() {
+void DiplomacyManager::onDailyUpdate(std::optional<int> day) {
     try {
+        if (!day)
+            if (const auto clock = serviceRegistry().find<GameTimeService>()) day = clock->getCurrentDay();
+        m_today = day;
         if (!m_startLogged) {
             m_startLogged = true;
             logger().i("🤝 外交系统开始运行");
@@ -108,7 +113,7 @@ void DiplomacyManager::processPair(const Faction& a, const Faction& b, int facti
 
     if (factionsWithCities == 2) {
         const int k = newRandom().nextInt(0, 10);
-        state.adjustFactionRelation(a.id, b.id, -(15 + k), reasonFinalTwo);
+        adjustRelation(a.id, b.id, -(15 + k), reasonFinalTwo);
         return;
     }
 
@@ -152,7 +157,14 @@ void DiplomacyManager::processPair(const Faction& a, const Faction& b, int facti
         reason = reason.empty() ? std::string(reasonRivalry) : reason + rivalrySuffix;
     }
 
-    if (delta != 0) state.adjustFactionRelation(a.id, b.id, delta, reason);
+    if (delta != 0) adjustRelation(a.id, b.id, delta, reason);
+}
+
+void DiplomacyManager::adjustRelation(int a, int b, int delta, const std::string& reason) {
+    if (m_today)
+        adjustFactionRelationOnDay(m_gameState, a, b, delta, reason, *m_today);
+    else
+        m_gameState->adjustFactionRelation(a, b, delta, reason);
 }
 
 // ---- Diplomats ----

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace th {
@@ -38,8 +39,9 @@ public:
     DiplomacyManager(const DiplomacyManager&) = delete;
     DiplomacyManager& operator=(const DiplomacyManager&) = delete;
 
-    /// Counts one game day; every 30th runs the relation changes. Never throws.
-    void onDailyUpdate();
+    /// Counts one game day; every 30th runs the relation changes. `day` is the game day, the day a war that
+    /// drift begins starts on (the running clock's day when not given). Never throws.
+    void onDailyUpdate(std::optional<int> day = std::nullopt);
     /// Clears the game state's two relation callbacks.
     void dispose();
 
@@ -68,6 +70,10 @@ private:
     void handleRelationChanged(int a, int b, int delta, const std::string& reason);
     void handleWarStateChanged(int a, int b, bool isAtWar, const std::string& reason);
     RandomSource newRandom() const;
+    /// Moves a relation; on a known day a war that this begins starts as a declared one.
+    void adjustRelation(int a, int b, int delta, const std::string& reason);
+    /// The game day of the running upkeep; none when neither the caller nor a clock gave one.
+    std::optional<int> m_today;
 
     std::shared_ptr<GameState> m_gameState;
     RandomFactory m_randomFactory;

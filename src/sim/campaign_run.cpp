@@ -1,5 +1,9 @@
 #include "sim/campaign_run.hpp"
 
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
 #include "async/manual_loop.hpp"
 #include "models/game_state.hpp"
 #include "services/ai/ai_performance_monitor.hpp"
@@ -33,6 +37,30 @@ std::vector<CampaignResult::FactionLine> factionLines(const GameState& state) {
     return lines;
 }
 
+/// Every duration of each AI step over a run, in microseconds, by step name in first-seen order.
+class StepDurations {
+public:
+    void add(const std::string& type, std::chrono::steady_clock::duration elapsed) {
+        m_durations[type].push_back(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
+    }
+    Json toJson() const {
+        Json out = Json::object();
+        for (const auto& [type, values] : m_durations) {
+            std::vector<std::int64_t> sorted = values;
+            std::sort(sorted.begin(), sorted.end());
+            const auto ms = [](std::int64_t us) { return static_cast<double>(us) / 1000.0; };
+            out[type] = {{"count", sorted.size()},
+                         {"p50", ms(AIPerformanceStats::percentile(sorted, 0.5))},
+                         {"p95", ms(AIPerformanceStats::percentile(sorted, 0.95))},
+                         {"max", ms(sorted.back())}};
+        }
+        return out;
+    }
+
+private:
+    tsl::ordered_map<std::string, std::vector<std::int64_t>> m_durations;
+};
+
 }  // namespace
 
 Json CampaignResult::toJson(bool withTimings) const {
@@ -63,7 +91,16 @@ Json CampaignResult::toJson(bool withTimings) const {
 }
 
 CampaignResult runCampaign(const CampaignOptions& options) {
-    AIPerformanceMonitor::instance().reset();
+    AIPerformanceMonitor& monitor = AIPerformanceMonitor::instance();
+    monitor.reset();
+    auto durations = std::make_shared<StepDurations>();
+    monitor.setDurationListener([durations](const std::string& type, std::chrono::steady_clock::duration elapsed) {
+        durations->add(type, elapsed);
+    });
+    struct ListenerOff {
+        AIPerformanceMonitor& monitor;
+        ~ListenerOff() { monitor.setDurationListener({}); }
+    } listenerOff{monitor};
     async::ManualLoop loop;
     HeadlessGameOptions gameOptions{.chapter = options.chapter,
                                     .playerFactionId = options.playerFactionId,
@@ -85,11 +122,9 @@ CampaignResult runCampaign(const CampaignOptions& options) {
     result.factions = factionLines(state);
     result.stats = game.stats();
     result.playerDefeated = game.stats().playerDefeated;
-    result.finalState = state.toJson().dump();
-    for (const auto& [type, summary] : AIPerformanceMonitor::instance().generateReport().stats.getOperationSummaries())
-        result.timings[type] = {{"count", summary.count}, {"p50", summary.p50}, {"p95", summary.p95},
-                                {"max", summary.maxDuration}};
+    if (options.keepFinalState) result.finalState = state.toJson().dump();
     game.stop();
+    result.timings = durations->toJson();
     return result;
 }
 

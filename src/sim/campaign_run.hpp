@@ -19,6 +19,8 @@ struct CampaignOptions {
     /// A human player's faction; none lets the computer run every faction.
     std::optional<int> playerFactionId;
     HeadlessGameOptions::Answer answer = HeadlessGameOptions::Answer::Hosted;
+    /// Keeps the final game state's saved form in the result (tests compare runs by it).
+    bool keepFinalState = false;
 };
 
 /// What a campaign left behind.
@@ -44,9 +46,10 @@ struct CampaignResult {
     std::vector<FactionLine> factions;
     HeadlessGame::Stats stats;
     std::vector<FailedDay> failedDays;
-    /// The game state as a save would hold it, at the end of the run.
+    /// The game state as a save would hold it, at the end of the run; empty unless asked for.
     std::string finalState;
-    /// p50/p95/max milliseconds per AI step, by step name.
+    /// Per AI step, by step name: how often it ran over the whole run, and p50/p95/max in milliseconds
+    /// to the microsecond.
     Json timings = Json::object();
 
     bool invariantsHeld() const { return failedDays.empty(); }

@@ -76,6 +76,9 @@ void HeadlessGame::start() {
     m_state = settle(m_loop, buildChapterState(m_options.chapter, m_options.playerFactionId), "building the chapter");
     if (m_options.allAI)
         for (const auto& [id, faction] : m_state->factions) m_state->setFactionAIEnabled(id, true);
+    else if (m_options.answer == HeadlessGameOptions::Answer::Hosted)
+        // The computer plays the player's faction, as the settings' switch does in the game.
+        m_state->setFactionAIEnabled(m_state->selectedFactionId, true);
 
     settle(m_loop, setupGameServices(m_state, std::nullopt, m_options.seed), "setting up the game");
     m_running = true;
@@ -98,6 +101,8 @@ void HeadlessGame::start() {
     m_controller->onPlayerFactionDestroyed = [this](const Faction&, const std::optional<Officer>&) {
         m_stats.playerDefeated = true;
     };
+    for (const auto& [key, relation] : m_state->factionRelations)
+        if (relation.isAtWar) m_pairsAtWar.insert(key);  // the chapter's own wars are not counted as starts
     subscribe();
 }
 
@@ -125,19 +130,14 @@ void HeadlessGame::subscribe() {
     m_subscriptions.push_back(m_bus->on<PeaceRequestEvent>().listen([this, manager](const PeaceRequestEvent& e) {
         ++m_stats.requestsAnswered;
         auto m = manager.lock();
-        // The player's side of the peace is judged against the other party, whoever proposed it.
-        const auto state = m_state;
         if (e.onResponse)
-            e.onResponse(answer([&] {
-                return m && state && m->decidePeaceRequestForPlayer(e.otherPartyId(state->selectedFactionId));
-            }));
+            e.onResponse(answer([&] { return m && m->answerPeaceRequestForPlayer(e.requesterFactionId, e.targetFactionId); }));
     }));
     m_subscriptions.push_back(m_bus->on<JointWarRequestEvent>().listen([this](const JointWarRequestEvent& e) {
         ++m_stats.requestsAnswered;
         // The hosted player joins no one's war; a human stand-in answers as told.
         if (e.onResponse) e.onResponse(answer([] { return false; }));
     }));
-    m_subscriptions.push_back(m_bus->on<WarDeclaredEvent>().listen([this](const WarDeclaredEvent&) { ++m_stats.wars; }));
     m_subscriptions.push_back(m_bus->on<PeaceDeclaredEvent>().listen([this](const PeaceDeclaredEvent&) { ++m_stats.peaces; }));
     m_subscriptions.push_back(
         m_bus->on<SiegeBattleTriggeredEvent>().listen([this](const SiegeBattleTriggeredEvent&) { ++m_stats.sieges; }));
@@ -156,6 +156,14 @@ bool HeadlessGame::answer(const std::function<bool()>& hosted) const {
         case HeadlessGameOptions::Answer::Hosted: break;
     }
     return hosted();
+}
+
+void HeadlessGame::countWarStarts() {
+    // Read from the relations themselves, so that a war counts however it began.
+    for (const auto& [key, relation] : m_state->factionRelations) {
+        if (relation.isAtWar && m_pairsAtWar.insert(key).second) ++m_stats.wars;
+        if (!relation.isAtWar) m_pairsAtWar.erase(key);
+    }
 }
 
 int HeadlessGame::currentDay() const {
@@ -179,9 +187,17 @@ HeadlessDayReport HeadlessGame::runDay() {
         if (waited > kDayTimeoutMs)
             throw std::runtime_error("HeadlessGame: the clock stood still after day " + std::to_string(before));
     }
+    countWarStarts();
     HeadlessDayReport report;
     report.day = timeService->getCurrentDay();
-    if (m_options.checkInvariants) report.violations = checkGameStateInvariants(*m_state);
+    if (m_options.checkInvariants) {
+        report.violations = checkGameStateInvariants(*m_state);
+        const auto manager = aiManager();
+        std::vector<std::string> stranded = m_strandedWatch.check(*m_state, report.day, [&manager](int officerId) {
+            return manager && manager->pendingMarches.hasOrderFor(officerId);
+        });
+        report.violations.insert(report.violations.end(), stranded.begin(), stranded.end());
+    }
     return report;
 }
 

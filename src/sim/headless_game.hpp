@@ -5,11 +5,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "async/manual_loop.hpp"
 #include "async/task.hpp"
 #include "core/game_event_bus.hpp"
+#include "models/game_state_invariants.hpp"
 
 namespace th {
 
@@ -34,8 +36,9 @@ struct HeadlessGameOptions {
     int frameMs = 50;
     /// Fixes every generator of the game, so that the same seed plays the same campaign.
     std::optional<std::uint32_t> seed;
-    /// How the player's war, peace and joint-war requests are answered when the player's faction is not
-    /// computer-run: as the computer would for the player (hosted), or always yes, or always no.
+    /// How the player's faction is run when not every faction is: hosted, the computer plays it (its AI
+    /// switch on) and answers its war, peace and joint-war requests as the screen's self-closing dialogs
+    /// do; Yes and No leave it passive with a stand-in answering every request the same way.
     enum class Answer { Hosted, Yes, No };
     Answer answer = Answer::Hosted;
 };
@@ -84,9 +87,9 @@ public:
     struct Stats {
         int aiDays = 0;              ///< AiDailyUpdateEvent received
         int marchHandOvers = 0;      ///< times the queued orders went to the controller
-        int requestsAnswered = 0;    ///< war, peace and joint-war requests answered by the stub
+        int requestsAnswered = 0;    ///< war, peace and joint-war requests answered for the player's faction
         int factionsDestroyed = 0;
-        int wars = 0;                ///< wars declared
+        int wars = 0;                ///< wars begun, declared or by a relation reaching -100
         int peaces = 0;              ///< peaces made
         int sieges = 0;              ///< siege battles started
         int fieldBattles = 0;        ///< two armies met on the map
@@ -101,6 +104,8 @@ private:
     void subscribe();
     /// The stand-in's answer to a request; `hosted` gives the computer's answer for the player.
     bool answer(const std::function<bool()>& hosted) const;
+    /// Counts the pairs that went to war since the last call.
+    void countWarStarts();
 
     async::ManualLoop& m_loop;
     HeadlessGameOptions m_options;
@@ -110,6 +115,8 @@ private:
     std::shared_ptr<HeadlessMarchMapWorld> m_world;
     std::vector<EventSubscription> m_subscriptions;
     Stats m_stats;
+    std::unordered_set<int> m_pairsAtWar;  ///< relation keys at war when last counted
+    StrandedExpeditionWatch m_strandedWatch;
     bool m_running = false;
 };
 

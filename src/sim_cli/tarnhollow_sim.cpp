@@ -20,9 +20,9 @@ constexpr const char* kUsage =
     "usage: tarnhollow-sim [--chapter N] [--days D] [--seed S] [--player ID (--hosted | --answer yes|no)]\n"
     "                      [--assets DIR]\n"
     "Plays chapter N (default 1) for D days (default 1800, five game years) or until one faction is left,\n"
-    "every faction run by the computer unless --player names a faction for a stand-in: --hosted answers its\n"
-    "requests as the computer would, --answer yes|no answers every request the same way. Prints a JSON\n"
-    "report; exits 1 when an invariant failed, 2 on a usage or set-up error.\n";
+    "every faction run by the computer. --player names the player's faction: --hosted lets the computer play\n"
+    "it as the game's hosted mode does, --answer yes|no leaves it passive and answers every request the same\n"
+    "way. Prints a JSON report; exits 1 when an invariant failed, 2 on a usage or set-up error.\n";
 
 template <class T>
 std::optional<T> number(std::string_view text) {

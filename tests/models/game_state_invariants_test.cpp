@@ -199,6 +199,23 @@ TEST(GameStateInvariantsTest, SoundStateOfEveryKindOfOfficerGivesNoViolation) {
     EXPECT_THAT(checkGameStateInvariants(state), IsEmpty());
 }
 
+// An officer on expedition without an army and without a queued order is let be on the day he became
+// so and reported from the next day on, with that first day; an order for him, or an army, clears him.
+TEST(GameStateInvariantsTest, StrandedExpeditionIsReportedFromTheNextDay) {
+    GameState s = soundState();
+    StrandedExpeditionWatch watch;
+    const auto none = [](int) { return false; };
+    EXPECT_THAT(watch.check(s, 10, none), IsEmpty()) << "the sound officers of every kind";
+    s.updateOfficerState(test::officerOf(2, 1, 0, OfficerTaskStatus::onExpedition));
+    EXPECT_THAT(watch.check(s, 11, none), IsEmpty());
+    EXPECT_THAT(watch.check(s, 12, none),
+                ::testing::ElementsAre("officer 2 has been on expedition without an army or a queued march since day 11"));
+    EXPECT_THAT(watch.check(s, 13, [](int id) { return id == 2; }), IsEmpty()) << "an order waits for him";
+    EXPECT_THAT(watch.check(s, 14, none), IsEmpty()) << "counted afresh";
+    s.updateOfficerState(s.officerStates.at(2).copyWith({.army = fullArmy()}));
+    EXPECT_THAT(watch.check(s, 15, none), IsEmpty());
+}
+
 TEST(GameStateInvariantsTest, EachBrokenRuleGivesItsViolation) {
     for (const BrokenCase& c : brokenCases) {
         SCOPED_TRACE(c.name);

@@ -145,6 +145,39 @@ TEST_F(MainMapEventsTest, HostedPeaceAnswersAreReportedAsToasts) {
     dialogs->lastTimeoutAnswer();  // the computer's decision is available to the dialog's time-out
 }
 
+// The player's own faction, played by the computer, proposes peace to a much larger enemy: the dialog
+// closes by itself and its answer weighs the player against that enemy (a weak player with one war
+// wants the peace; weighed against itself it never would).
+TEST_F(MainMapEventsTest, HostedPlayersOwnPeaceProposalIsJudgedAgainstTheEnemy) {
+    GameDialogs::install(std::make_shared<AppGameDialogs>());  // the real self-closing question
+    open();
+    const int me = playerId();
+    const int enemy = otherFactionId(*state);
+    bool kept = false;
+    for (auto it = state->cityStates.begin(); it != state->cityStates.end(); ++it) {
+        if (it->second.factionId == me && !kept) {
+            kept = true;
+            continue;
+        }
+        it.value().factionId = enemy;
+    }
+    state->updateFaction(state->factions.at(me).copyWith({.funds = 50000}));
+    // At war without the notice (a declaration's notice would queue ahead of the question).
+    state->factionRelations.insert_or_assign(
+        relationKey(me, enemy), FactionRelation{.factionAId = std::min(me, enemy), .factionBId = std::max(me, enemy),
+                                                .relationValue = -100, .isAtWar = true, .warStartDay = 1});
+    state->setFactionAIEnabled(me, true);
+    settle();
+
+    std::vector<bool> replies;
+    bus().fire(PeaceRequestEvent(me, playerName(), otherFaction(*state), [&](bool v) { replies.push_back(v); },
+                                 enemy));
+    settle();
+    ASSERT_EQ(nav()->topContent()->objectName(), "peaceRequest");
+    wait(5100);
+    EXPECT_EQ(replies, std::vector<bool>{true});
+}
+
 struct EventCase {
     const char* name;
     std::function<void(GameEventBus&, const GameState&)> fire;

@@ -186,6 +186,16 @@ TEST_F(MainMapWakeLockTest, ALoadKeepsTheDisplayAwakeWithoutASecondInhibitAndThe
     EXPECT_EQ(screenSaver.released(), std::vector<uint>{41});
 }
 
+/// Lets D-Bus calls and answers travel for `ms` of real time, outside any game.
+void pumpQtEventsFor(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+}
+
 TEST(ScreenSaverInhibitorTest, WithoutAServiceItOnlyLogsOnceAndAnInhibitionOnItsWayIsGivenBack) {
     test::ensureWidgetApp();
     ASSERT_FALSE(privateSessionBus().isEmpty());
@@ -198,12 +208,7 @@ TEST(ScreenSaverInhibitorTest, WithoutAServiceItOnlyLogsOnceAndAnInhibitionOnIts
         inhibitor.setInhibited(true);
         inhibitor.setInhibited(false);
         inhibitor.setInhibited(true);
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 500) {
-            QCoreApplication::processEvents();
-            QThread::msleep(5);
-        }
+        pumpQtEventsFor(500);
         EXPECT_FALSE(inhibitor.isInhibited());
     }
     QDBusConnection::disconnectFromBus("emptyBus");
@@ -220,12 +225,7 @@ TEST(ScreenSaverInhibitorTest, WithoutAServiceItOnlyLogsOnceAndAnInhibitionOnIts
         ScreenSaverInhibitor inhibitor(bus);
         inhibitor.setInhibited(true);
         inhibitor.setInhibited(false);
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 500) {
-            QCoreApplication::processEvents();
-            QThread::msleep(5);
-        }
+        pumpQtEventsFor(500);
         EXPECT_FALSE(inhibitor.isInhibited());
         EXPECT_EQ(saver.inhibitCount(), 1u);
         EXPECT_EQ(saver.released(), std::vector<uint>{41});

@@ -447,6 +447,21 @@ TEST_F(DiplomacyManagerTest, WarAndPeaceOfThePlayerBecomeNotices) {
     EXPECT_TRUE(events.warNotices.empty());
 }
 
+// A relation that the upkeep drives to -100 starts a war on the upkeep's day, announced to the player like
+// a declared one.
+TEST_F(DiplomacyManagerTest, ARelationDrivenToMinusHundredStartsAWarOnThatDayWithItsNotice) {
+    auto state = world(2, {{1, 2}});
+    setRelation(*state, 1, 2, -90);  // two factions left: every run takes at least 15
+    DiplomacyManager m(state, test::seededRandoms(4));
+    for (int day = 301; day <= 330; ++day) m.onDailyUpdate(day);
+    loop.runUntilIdle();
+    const auto r = state->getFactionRelation(1, 2);
+    ASSERT_TRUE(r->isAtWar);
+    EXPECT_EQ(r->warStartDay, 330);
+    ASSERT_EQ(events.warNotices.size(), 1u);
+    EXPECT_EQ(events.warNotices[0].kind, "declaration");
+}
+
 TEST_F(DiplomacyManagerTest, CallbacksLeftBehindByADestroyedManagerDoNothing) {
     auto state = world(3, {});
     { DiplomacyManager m(state); }

@@ -18,7 +18,7 @@ struct CampaignRunTest : ::testing::Test {
 CampaignResult play(std::uint32_t seed, int days = 60, std::optional<int> player = std::nullopt,
                     HeadlessGameOptions::Answer answer = HeadlessGameOptions::Answer::Hosted) {
     return runCampaign(CampaignOptions{.chapter = 1, .days = days, .seed = seed, .playerFactionId = player,
-                                       .answer = answer});
+                                       .answer = answer, .keepFinalState = true});
 }
 
 // One seed plays one campaign: the same report (timings aside) and the same saved state; another seed
@@ -49,6 +49,19 @@ TEST_F(CampaignRunTest, ReportListsFactionsCountsAndTimings) {
         EXPECT_TRUE(report["counts"].contains(key)) << key;
     EXPECT_TRUE(report["aiTimingsMs"].contains("daily_update"));
     EXPECT_TRUE(report["invariantFailures"].empty());
+}
+
+// The timings cover every run of each step, to the microsecond: the per-faction supply step runs more
+// often in two months than a bounded record would keep, and a day of the computer takes more than 0 ms.
+TEST_F(CampaignRunTest, TimingsCoverTheWholeRunInFractionsOfAMillisecond) {
+    const CampaignResult r = play(3, 60);
+    const Json& timings = r.timings;
+    ASSERT_TRUE(timings.contains("daily_update") && timings.contains("supply_processing"));
+    EXPECT_EQ(timings["daily_update"]["count"].get<int>(), r.daysPlayed);
+    EXPECT_GT(timings["supply_processing"]["count"].get<int>(), 1000);
+    EXPECT_GT(timings["daily_update"]["p50"].get<double>(), 0.0);
+    EXPECT_GE(timings["daily_update"]["p95"].get<double>(), timings["daily_update"]["p50"].get<double>());
+    EXPECT_GE(timings["daily_update"]["max"].get<double>(), timings["daily_update"]["p95"].get<double>());
 }
 
 // A player's faction answered for by the computer, and a stand-in refusing every request: both play on.

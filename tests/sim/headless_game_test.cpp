@@ -107,3 +107,65 @@ TEST_F(HeadlessGameTest, QueuedOrderMarchesAtTheClocksSpeed) {
 }
 
 }  // namespace
+
+namespace {
+
+/// Two factions of the state whose cities touch, at peace with each other; none when there are none.
+std::optional<std::pair<int, int>> neighboursAtPeace(const GameState& state) {
+    for (const auto& [idx, city] : state.cityStates) {
+        if (!city.factionId) continue;
+        for (int link : state.cities.at(idx).links) {
+            const auto other = state.cityStates.find(link);
+            if (other == state.cityStates.end() || !other->second.factionId) continue;
+            const int a = *city.factionId, b = *other->second.factionId;
+            if (a != b && !state.isAtWar(a, b)) return std::pair{a, b};
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// A war counts however it began: one that a relation reaching -100 began without a declaration too.
+TEST_F(HeadlessGameTest, EveryWarThatBeginsIsCounted) {
+    async::ManualLoop loop;
+    HeadlessGame game(loop, HeadlessGameOptions{.chapter = 1, .seed = 9});
+    game.start();
+    game.runDay();
+    const int before = game.stats().wars;
+    const auto pair = neighboursAtPeace(*game.state());
+    ASSERT_TRUE(pair);
+    game.state()->adjustFactionRelation(pair->first, pair->second, -200, "外交疏远");  // no day: no declaration
+    ASSERT_TRUE(game.state()->isAtWar(pair->first, pair->second));
+    game.runDay();
+    EXPECT_EQ(game.stats().wars, before + 1);
+    game.runDay();
+    EXPECT_EQ(game.stats().wars, before + 1) << "a war goes on: counted once";
+    game.stop();
+}
+
+// With the computer playing the player's faction (the game's hosted mode), that faction plays its own
+// turns: its planner asks the player's side for wars and peaces, and every request is answered.
+TEST_F(HeadlessGameTest, HostedPlayersFactionPlaysAndItsRequestsAreAnswered) {
+    async::ManualLoop loop;
+    HeadlessGame game(loop, HeadlessGameOptions{.chapter = 1, .playerFactionId = std::nullopt, .allAI = false,
+                                                .seed = 21, .answer = HeadlessGameOptions::Answer::Hosted});
+    game.start();
+    const int player = game.state()->selectedFactionId;
+    EXPECT_TRUE(game.state()->factionAIEnabled.at(player));
+    int ownRequests = 0;
+    int replies = 0;
+    // Only the player's faction under the computer raises war requests; its own peace proposals name it.
+    auto wars = game.bus()->on<WarRequestEvent>().listen([&](const WarRequestEvent&) { ++ownRequests; });
+    auto peaces = game.bus()->on<PeaceRequestEvent>().listen([&](const PeaceRequestEvent& e) {
+        if (e.requesterFactionId == player) ++ownRequests;
+    });
+    game.runDays(150, [&](const HeadlessDayReport& day) {
+        EXPECT_TRUE(day.violations.empty()) << day.day;
+        replies = game.stats().requestsAnswered;
+        return game.state()->getCityCountForFaction(player) > 0;
+    });
+    EXPECT_GT(ownRequests, 0);
+    EXPECT_GE(replies, ownRequests);
+    game.stop();
+}

@@ -56,13 +56,13 @@ void MainMapPage::setupEventSubscriptions() {
             if (e.onResponse) e.onResponse(false);
             return;
         }
-        self->enqueueWarDialog([self, id = e.requesterFactionId, rn = e.requesterName, tn = e.targetName,
-                                reply = e.onResponse]() -> async::Task<void> {
+        self->enqueueWarDialog([self, id = e.requesterFactionId, target = e.targetFactionId, rn = e.requesterName,
+                                tn = e.targetName, reply = e.onResponse]() -> async::Task<void> {
             if (!self) {
                 if (reply) reply(false);
                 return async::ready();
             }
-            return self->peaceRequestJob(id, rn, tn, reply);
+            return self->peaceRequestJob(id, target, rn, tn, reply);
         });
     }));
     subs.push_back(bus->on<JointWarRequestEvent>().listen([self, live](const JointWarRequestEvent& e) {
@@ -327,8 +327,8 @@ async::Task<void> MainMapPage::warRequestJob(int factionId, std::string factionN
     if (reply) reply(answer.value_or(false));
 }
 
-async::Task<void> MainMapPage::peaceRequestJob(int requesterId, std::string requesterName, std::string targetName,
-                                               std::function<void(bool)> reply) {
+async::Task<void> MainMapPage::peaceRequestJob(int requesterId, int targetId, std::string requesterName,
+                                               std::string targetName, std::function<void(bool)> reply) {
     auto* dialogs = GameDialogs::instance();
     if (m_isDisposed || !dialogs) {
         if (reply) reply(false);
@@ -349,9 +349,9 @@ async::Task<void> MainMapPage::peaceRequestJob(int requesterId, std::string requ
                                          {{"first", shown(requesterName)}, {"second", shown(targetName)}});
     };
     addPause("peace_request");
-    auto timeoutAnswer = [requesterId] {
+    auto timeoutAnswer = [requesterId, targetId] {
         auto ai = serviceRegistry().find<FactionAIManager>();
-        return ai ? ai->decidePeaceRequestForPlayer(requesterId) : false;
+        return ai ? ai->answerPeaceRequestForPlayer(requesterId, targetId) : false;
     };
     std::optional<bool> answer;
     try {

@@ -193,7 +193,7 @@ private:
     void handleDailyUpdate(const AiDailyUpdateEvent& event);
     async::Task<void> warNotificationJob(WarNotificationEvent event);
     async::Task<void> warRequestJob(int factionId, std::string factionName, std::function<void(bool)> reply);
-    async::Task<void> peaceRequestJob(int requesterId, std::string requesterName, std::string targetName,
+    async::Task<void> peaceRequestJob(int requesterId, int targetId, std::string requesterName, std::string targetName,
                                       std::function<void(bool)> reply);
     async::Task<void> jointWarRequestJob(std::string requesterName, std::string targetName, std::string enemyName,
                                          std::function<void(bool)> reply);

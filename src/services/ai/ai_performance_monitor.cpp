@@ -204,9 +204,10 @@ void AIPerformanceMonitor::stopOperation(const std::string& id, const Json& meta
     if (it == m_inProgress.end()) return;
     const Running running = it->second;
     m_inProgress.erase(it);
-    const std::int64_t ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(m_stopwatch() - running.started).count();
+    const auto elapsed = m_stopwatch() - running.started;
+    const std::int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
     m_stats.recordOperation(running.type, ms);
+    if (m_durationListener) m_durationListener(running.type, elapsed);
     const std::int64_t threshold = warningThresholdMs(running.type);
     if (ms > threshold) {
         ++m_warningCount;

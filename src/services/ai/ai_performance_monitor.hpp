@@ -101,6 +101,11 @@ public:
     void logSummary() const;
     void reset();
 
+    /// Hears every finished operation with its exact duration, unbounded by the records kept here (the
+    /// headless driver's report); none by default.
+    using DurationListener = std::function<void(const std::string& type, std::chrono::steady_clock::duration)>;
+    void setDurationListener(DurationListener listener) { m_durationListener = std::move(listener); }
+
     const AIPerformanceStats& stats() const { return m_stats; }
     std::size_t operationsInProgress() const { return m_inProgress.size(); }
     /// Slow-operation warnings written so far (the AI log itself keeps nothing).
@@ -120,6 +125,7 @@ private:
     Stopwatch m_stopwatch;
     AIPerformanceStats m_stats;
     tsl::ordered_map<std::string, Running> m_inProgress;
+    DurationListener m_durationListener;
     int m_warningCount = 0;
 };
 

@@ -3,6 +3,7 @@
 
 #include "core/game_events.hpp"
 #include "models/game_state.hpp"
+#include "models/relation_war.hpp"
 
 #include <algorithm>
 
@@ -167,7 +168,7 @@ void DiplomacyAI::handleJointWarResponse(int requesterId, int partnerId, int ene
         state.declareWar(partnerId, enemyId, day, "响应" + requester->name + "的协战请求");
         state.adjustFactionRelation(requesterId, partnerId, 15, "协战成功");
     } else {
-        state.adjustFactionRelation(requesterId, partnerId, -10, "协战请求被拒绝");
+        adjustFactionRelationOnDay(m_gameState, requesterId, partnerId, -10, "协战请求被拒绝", day);
     }
 }
 

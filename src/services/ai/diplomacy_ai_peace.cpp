@@ -3,6 +3,7 @@
 
 #include "core/game_events.hpp"
 #include "models/game_state.hpp"
+#include "models/relation_war.hpp"
 
 namespace th {
 
@@ -113,7 +114,7 @@ async::Task<void> DiplomacyAI::considerMakePeace(Faction faction, int day) {
                 co_return;
             }
             if (authorised) {
-                now.adjustFactionRelation(player->id, other->id, -15, "拒绝停战请求");
+                adjustFactionRelationOnDay(m_gameState, player->id, other->id, -15, "拒绝停战请求", day);
                 m_context.post(std::make_shared<const PeaceRejectedEvent>(player->id, player->name, other->id,
                                                                           other->name));
             }
@@ -126,7 +127,7 @@ async::Task<void> DiplomacyAI::considerMakePeace(Faction faction, int day) {
             concludePeace(self->id, enemy->id, day, "AI双方协商停战");
             co_return;
         }
-        state.adjustFactionRelation(self->id, enemy->id, -15, "拒绝停战请求");
+        adjustFactionRelationOnDay(m_gameState, self->id, enemy->id, -15, "拒绝停战请求", day);
         pendingPeaceRequests.erase(key);
     }
 }
@@ -167,7 +168,7 @@ async::Task<void> DiplomacyAI::awaitPlayerPeaceAnswer(Faction proposer, Faction 
         co_return;
     }
     setPeaceRequestCooldown(from->id, to->id, day);
-    state.adjustFactionRelation(from->id, to->id, -15, "拒绝停战请求");
+    adjustFactionRelationOnDay(m_gameState, from->id, to->id, -15, "拒绝停战请求", day);
 }
 
 }  // namespace th

@@ -520,6 +520,11 @@ bool FactionAIManager::decidePeaceRequestForPlayer(int otherFactionId) {
     return m_diplomacyAI->evaluatePeaceDesirability(*player, *other) > 60;
 }
 
+bool FactionAIManager::answerPeaceRequestForPlayer(int requesterFactionId, int targetFactionId) {
+    const PeaceRequestEvent request(requesterFactionId, {}, {}, {}, targetFactionId);
+    return decidePeaceRequestForPlayer(request.otherPartyId(m_gameState->selectedFactionId));
+}
+
 bool FactionAIManager::evaluatePlayerPeaceRequest(int otherFactionId) {
     const auto player = currentRecord(m_gameState->selectedFactionId);
     const auto other = currentRecord(otherFactionId);

@@ -104,6 +104,10 @@ public:
     bool decideWarRequestForPlayer(int targetFactionId);
     /// Whether the player's faction, played by the computer, accepts a ceasefire with the other faction.
     bool decidePeaceRequestForPlayer(int otherFactionId);
+    /// The hosted answer to a peace request that concerns the player's faction, judged against the other
+    /// party whichever side proposed (the player's own faction proposes when the computer plays it). The
+    /// screen's self-closing dialog and the headless stand-in both answer through this.
+    bool answerPeaceRequestForPlayer(int requesterFactionId, int targetFactionId);
     /// Whether a computer faction accepts the player's ceasefire proposal.
     bool evaluatePlayerPeaceRequest(int otherFactionId);
     /// A standby officer takes an army at the capital; true when the reserves paid for it.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "async/task.hpp"
+#include "i18n/locale_text.hpp"
 
 namespace th::request_dialogs {
 

@@ -28,6 +28,7 @@ async::Task<void> MilitaryAI::makeDecisionsV2(Faction faction, AIDifficulty /*di
     co_await processArmySupply(faction);
     if (!alive.alive()) co_return;
     if (demobilizeAllInPeacetime(faction)) co_return;
+    rerouteArmiesBoundForLostCities(faction);
 
     SituationSnapshot snapshot = co_await buildSituationSnapshot(faction);
     if (!alive.alive()) co_return;

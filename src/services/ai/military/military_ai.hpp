@@ -147,6 +147,12 @@ public:
     async::Task<void> processArmySupply(Faction faction);
     /// The faction's peacetime behaviour; true ends the turn (at war with nobody and a capital found).
     bool demobilizeAllInPeacetime(const Faction& faction);
+    /// At war: armies on the road home (transfer, resupply, retreat, retire) whose destination another
+    /// faction now holds turn toward the faction's nearest reachable own city instead of besieging it.
+    void rerouteArmiesBoundForLostCities(const Faction& faction);
+    /// The faction's own city nearest to `fromCityIdx` (itself when own) by links, over the cities a march
+    /// route may cross; none when none is reachable.
+    std::optional<int> nearestReachableOwnCity(int factionId, int fromCityIdx);
     /// An enemy city whose capture would open the front, or none.
     std::optional<int> evaluateBottleneckAttack(const Faction& faction, const SituationSnapshot& snapshot);
     std::vector<AttackPlan> planBottleneckAttack(const Faction& faction, const SituationSnapshot& snapshot,

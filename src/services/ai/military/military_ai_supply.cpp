@@ -7,6 +7,8 @@
 #include "utils/app_logger.hpp"
 
 #include <algorithm>
+#include <deque>
+#include <unordered_set>
 
 namespace th {
 
@@ -80,6 +82,54 @@ bool MilitaryAI::demobilizeAllInPeacetime(const Faction& faction) {
         }
     }
     return true;
+}
+
+void MilitaryAI::rerouteArmiesBoundForLostCities(const Faction& faction) {
+    if (!m_gameState->isAtWarWithAnyFaction(faction.id)) return;
+    std::vector<int> ids;
+    for (const auto& [officerId, st] : m_gameState->officerStates)
+        if (st.factionId == faction.id && st.army && st.targetCityIdx) ids.push_back(officerId);
+    for (int officerId : ids) {
+        const OfficerState* live = officerState(officerId);
+        if (!live || !live->army || !live->targetCityIdx || !officerRecord(officerId)) continue;
+        if (live->taskStatus != OfficerTaskStatus::onExpedition) continue;
+        if (live->employmentStatus != OfficerEmploymentStatus::employed) continue;
+        if (m_pendingMarches.hasOrderFor(officerId)) continue;
+        // Attacks and intercepts are meant for other factions' cities; only a march home can have lost its end.
+        const MarchMission mission = live->mission;
+        if (mission != MarchMission::transfer && mission != MarchMission::resupply &&
+            mission != MarchMission::retreat && mission != MarchMission::retire)
+            continue;
+        const int target = *live->targetCityIdx;
+        const std::optional<int> owner = ownerOf(target);
+        if (!owner || *owner == faction.id) continue;
+        const int from = live->marchPath && !live->marchPath->empty() ? live->marchPath->front() : target;
+        const std::optional<int> home = nearestReachableOwnCity(faction.id, from);
+        if (!home) continue;
+        m_pendingMarches.append({officerId, from, *home, MarchMission::retreat});
+    }
+}
+
+std::optional<int> MilitaryAI::nearestReachableOwnCity(int factionId, int fromCityIdx) {
+    if (!cityRecord(fromCityIdx)) return std::nullopt;
+    if (ownerOf(fromCityIdx) == factionId) return fromCityIdx;
+    std::unordered_set<int> visited{fromCityIdx};
+    std::deque<int> queue{fromCityIdx};
+    while (!queue.empty()) {
+        const City* city = cityRecord(queue.front());
+        queue.pop_front();
+        if (!city) continue;
+        for (int link : city->links) {
+            if (!visited.insert(link).second) continue;
+            const City* linked = cityRecord(link);
+            if (!linked) continue;
+            const std::optional<int> owner = ownerOf(link);
+            if (owner == factionId) return link;
+            // Crossed on the way as canFindMarchRoute would: empty cities that touch no new faction.
+            if (!owner && !wouldEmptyCityContactNewFaction(factionId, *linked)) queue.push_back(link);
+        }
+    }
+    return std::nullopt;
 }
 
 void MilitaryAI::disbandArmy(const Faction& faction, int officerId, int cityIdx) {

@@ -28,12 +28,12 @@ TEST(MilitaryChapterRunTest, ChapterOneYearOfWarThenAYearOfPeace) {
     EXPECT_EQ(result.armiesAtPeace, 0);
 }
 
-// The campaign of seed 5: the war leaves one faction holding a city whose only neighbours belong to two
+// The campaign of seed 19: the war leaves one faction holding a city whose only neighbours belong to two
 // other factions. At peace their cities are closed to its army, which stays there; every other army of a
 // faction at peace still goes home.
 TEST(MilitaryChapterRunTest, ArmyCutOffFromItsCapitalStaysAfterThePeace) {
     if (!test::useRealPack()) GTEST_SKIP() << "the asset pack is missing";
-    const test::WarRunResult result = test::playChapterAtWar(1, 720, true, 360, 5u);
+    const test::WarRunResult result = test::playChapterAtWar(1, 720, true, 360, 19u);
     EXPECT_EQ(result.daysPlayed, 720);
     EXPECT_GT(result.armiesCutOffFromHome, 0) << "the campaign no longer cuts an army off: pick another seed";
     EXPECT_EQ(result.armiesAtPeace, 0);

@@ -81,3 +81,61 @@ TEST_F(MilitaryTurnTest, CapitalOnAPassMovesOnTheFirstTurnAndTheTurnGoesOnFromTh
     ASSERT_FALSE(queue.empty());
     EXPECT_EQ(queue[0], (PendingMarch{15, 2, 1, MarchMission::transfer}));
 }
+
+// At war, an army on its way home whose destination another faction took meanwhile turns toward the
+// nearest own city it can reach, starting from the next city of its route; attacks, intercepts and
+// marches that still end in an own or empty city go on.
+TEST_F(MilitaryTurnTest, AtWarArmiesBoundForALostCityTurnToTheNearestOwnCity) {
+    struct Case {
+        const char* name;
+        MarchMission mission;
+        int target;
+        std::vector<int> path;
+        std::optional<int> targetOwner;  // the destination's owner when the turn runs
+        std::optional<PendingMarch> order;
+    };
+    const std::vector<Case> cases = {
+        {"transfer into a fallen city", MarchMission::transfer, 2, {2}, 2, PendingMarch{12, 2, 0, MarchMission::retreat}},
+        {"resupply", MarchMission::resupply, 2, {2}, 2, PendingMarch{12, 2, 0, MarchMission::retreat}},
+        {"retreat", MarchMission::retreat, 2, {2}, 3, PendingMarch{12, 2, 0, MarchMission::retreat}},
+        {"retire", MarchMission::retire, 2, {2}, 2, PendingMarch{12, 2, 0, MarchMission::retreat}},
+        {"next city still own", MarchMission::transfer, 3, {1, 3}, 2, PendingMarch{12, 1, 1, MarchMission::retreat}},
+        {"attack", MarchMission::attack, 2, {2}, 2, std::nullopt},
+        {"intercept", MarchMission::intercept, 2, {2}, 2, std::nullopt},
+        {"destination still own", MarchMission::transfer, 2, {2}, 1, std::nullopt},
+        {"destination empty", MarchMission::transfer, 2, {2}, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        queue.clear();
+        setOwner(2, 1);
+        marching(12, 1, c.target);
+        state->officerStates.at(12).marchPath = c.path;
+        state->officerStates.at(12).mission = c.mission;
+        setOwner(c.target, c.targetOwner);
+        runTurn(1);
+        std::optional<PendingMarch> order;
+        for (const PendingMarch& p : queue.orders())
+            if (p.officerId == 12) order = p;
+        EXPECT_EQ(order, c.order);
+        setOwner(3, 2);
+    }
+}
+
+TEST_F(MilitaryTurnTest, NoRerouteAtPeaceOrWithoutAReachableOwnCity) {
+    marching(12, 1, 2);
+    state->officerStates.at(12).mission = MarchMission::transfer;
+    setOwner(2, 2);
+    // Every other city of faction 1 gone: nothing to turn to, the march goes on.
+    setOwner(0, 2);
+    setOwner(1, 2);
+    ai->rerouteArmiesBoundForLostCities(faction(1));
+    EXPECT_TRUE(queue.empty());
+
+    // At peace the peacetime step alone decides (it turns back only marches on other factions' cities
+    // toward the capital).
+    setOwner(0, 1);
+    setWar(1, 2, false);
+    ai->rerouteArmiesBoundForLostCities(faction(1));
+    EXPECT_TRUE(queue.empty());
+}
