@@ -48,6 +48,26 @@ struct MarchSelectionResult {
     static MarchSelectionResult refusal(std::string message);
 };
 
+/// Who gave a march order. The player's march is recorded at once and forgets the officer's past
+/// captivity; the computer's is recorded when the map has taken it and keeps the rest of his state.
+enum class OrderSource { player, computer };
+
+/// A march order from a city that passed its check: everything its execution needs.
+struct MarchPlan {
+    Officer officer;
+    OfficerState before;  ///< his state when the order was checked; the map starts him from its city
+    int originCityIdx = 0;
+    int targetCityIdx = 0;
+    MarchMission mission = MarchMission::none;
+    std::vector<int> remaining;  ///< the route without the origin; begins with the first leg's end
+};
+
+/// The check half of a march order: a plan, or why the order cannot be carried out.
+struct MarchOrderCheck {
+    std::optional<MarchPlan> plan;
+    std::string refusal;  ///< empty when a plan was made
+};
+
 /// Carries out every march and battle of a running game: the player's orders, arrivals, retreats and
 /// captures. One per game; the main map screen binds it to the map and installs the end-of-game callbacks.
 /// Map operations raise std::logic_error("BattleMarchController: game is not bound") while no map is bound.
@@ -81,6 +101,14 @@ public:
     /// the road. `done` ends the screen's target selection once the order is under way.
     void executeMarch(int targetCityIdx, MarchMission mission, const Officer& officer, const OfficerState& officerState,
                       MarchSelectionDoneCallback done, std::optional<Vec2> startDisplayPosition = std::nullopt);
+    /// The check half of a march from a city: the player's order needs a road; the computer's request
+    /// also an army, both cities and a target not at peace (MarchService::validateAIMarchRequest).
+    MarchOrderCheck checkMarchFromCity(const Officer& officer, const OfficerState& officerState, int originCityIdx,
+                                       int targetCityIdx, MarchMission mission, OrderSource source) const;
+    /// The execute half: starts the first leg on the map and records the officer on the road (at once for
+    /// the player, on the map's answer for the computer); a start the map refuses puts him back. Finishes
+    /// with the map's answer.
+    async::Task<MarchStartResult> executeMarchFromCity(MarchPlan plan, OrderSource source);
     /// The faction's capital city while the faction still owns it.
     std::optional<int> findCapitalCityIdx(std::optional<int> factionId) const;
     /// The faction's city nearest to a grid point (the first of equally near ones).
@@ -249,6 +277,8 @@ private:
     void startMarchToCity(const Officer& officer, const OfficerState& officerState, int startCityIdx, Vec2 position,
                           int nextCityIdx, std::optional<int> finalTargetCityIdx = std::nullopt,
                           std::optional<std::vector<int>> remainingPath = std::nullopt);
+    /// Takes the officer out of the city his march began in and stores him on the road.
+    void recordMarchFromCity(const OfficerState& marching, int originCityIdx);
     // ---- Arrival ----
     /// Sends an interception that met nobody back to the city where its march began.
     void returnFromIntercept(const Officer& officer, const OfficerState& officerState, int cityIdx, int originCityIdx);

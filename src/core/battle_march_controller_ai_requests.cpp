@@ -55,13 +55,10 @@ async::Task<void> BattleMarchController::processAIMarchRequests() {
             }
 
             const int origin = request.fromCityIdx;
-            const auto findRoute = [finder](int from, int to, int factionId) {
-                return finder->findPath(factionId, from, to);
-            };
-            const MarchRequestResult check =
-                m_marchService->validateAIMarchRequest(findRoute, origin, officer, before, request.targetCityIdx);
-            if (!check.canStart) {
-                logger().i("AI行军请求被拒绝: " + officer.name + " " + check.reason);
+            const MarchOrderCheck check = checkMarchFromCity(officer, before, origin, request.targetCityIdx,
+                                                             request.mission, OrderSource::computer);
+            if (!check.plan) {
+                logger().i("AI行军请求被拒绝: " + officer.name + " " + check.refusal);
                 state.updateOfficerState(before.copyWith({
                     .taskStatus = before.army ? OfficerTaskStatus::onExpedition : OfficerTaskStatus::standby,
                     .cityIdx = origin,
@@ -72,47 +69,10 @@ async::Task<void> BattleMarchController::processAIMarchRequests() {
                 refreshCityMarker(origin);
                 continue;
             }
-
-            const std::vector<int> remaining(check.route.begin() + 1, check.route.end());
-            const int next = remaining.front();
-            m_marchOrigins.insert_or_assign(officer.id, origin);
-            // Built before the wait: temporaries inside a co_await expression are not safe with every compiler.
-            std::function<void()> onArrived = guarded(
-                "行军到达处理失败",
-                [this, officer, next, origin, remaining] { handleMarchArrival(officer, next, origin, remaining); });
-            // A leg the map queues and that fails at its turn puts him back as an immediate failure does.
-            MarchOptions options{.isFinalDestination = remaining.size() == 1};
-            options.onQueuedStartFailed =
-                guarded("AI行军排队启动失败处理失败", [this, officerId = officer.id, origin, target = request.targetCityIdx] {
-                    recoverFailedMarchStart(officerId, origin, target);
-                });
-            async::Task<MarchStartResult> start =
-                mapWorld().startMarch(officer, before, next, std::move(onArrived), std::move(options));
-            const MarchStartResult result = co_await start;
+            // Each request waits for the map's answer to the one before it.
+            async::Task<MarchStartResult> started = executeMarchFromCity(*check.plan, OrderSource::computer);
+            co_await started;
             if (!alive.alive()) co_return;
-
-            // The day clock ran while the map answered: whatever happened to him meanwhile stands.
-            const OfficerState* nowPtr = findOfficerState(officer.id);
-            if (!nowPtr || !sameStanding(*nowPtr, before)) {
-                logger().w("AI行军请求: 武将 " + officer.name + " 的状态在出发前已变化，不再更新");
-                if (nowPtr && isOutOfService(*nowPtr) && result != MarchStartResult::failed)
-                    mapWorld().removeArmyComponent(officer.id);
-                continue;
-            }
-            if (result == MarchStartResult::failed) {
-                logger().w("AI行军启动失败，武将留在原地: " + officer.name);
-                placeAfterFailedStart(*nowPtr, origin);
-                continue;
-            }
-            state.updateOfficerState(nowPtr->copyWith({
-                .taskStatus = OfficerTaskStatus::onExpedition,
-                .cityIdx = clear,
-                .targetCityIdx = request.targetCityIdx,
-                .marchPath = remaining,
-                .mission = request.mission,
-            }));
-            state.removeOfficerFromCity(origin, officer.id);
-            refreshCityMarker(origin);
         } catch (...) {
             logger().e("处理AI行军请求失败: 武将 " + std::to_string(request.officerId), std::current_exception());
         }

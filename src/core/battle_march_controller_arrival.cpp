@@ -13,17 +13,6 @@ namespace {
 
 constexpr int fullArmyTroops = 6000;
 
-/// A state that keeps only who the officer is and what he leads: id, faction, employment, army, loyalty.
-OfficerState freshState(const OfficerState& from) {
-    OfficerState s;
-    s.officerId = from.officerId;
-    s.factionId = from.factionId;
-    s.employmentStatus = from.employmentStatus;
-    s.army = from.army;
-    s.loyalty = from.loyalty;
-    return s;
-}
-
 }  // namespace
 
 void BattleMarchController::handleMarchArrival(const Officer& officer, int cityIdx, std::optional<int> previousCityIdx,
@@ -141,11 +130,8 @@ void BattleMarchController::continueMarching(const Officer& officer, const Offic
     const int next = remaining[1];
     const std::vector<int> rest(remaining.begin() + 1, remaining.end());
 
-    OfficerState marching = freshState(officerState);
-    marching.mission = officerState.mission;
-    marching.targetCityIdx = officerState.targetCityIdx;
-    marching.taskStatus = OfficerTaskStatus::onExpedition;
-    marching.marchPath = rest;
+    const OfficerState marching = officerState.marchingTo(officerState.targetCityIdx, rest, officerState.mission,
+                                                          OfficerState::PastRecords::clear);
     m_gameState->updateOfficerState(marching);
     refreshCityMarker(currentCityIdx);
 
@@ -219,12 +205,9 @@ void BattleMarchController::arriveAtFriendlyCity(const Officer& officer, const O
         return;
     }
 
-    OfficerState garrison = freshState(officerState);
-    garrison.taskStatus = OfficerTaskStatus::onExpedition;
-    if (garrison.army) garrison.army = garrison.army->copyWith({.x = city.x, .y = city.y});
-    garrison.cityIdx = cityIdx;
-    garrison.marchPath = std::vector<int>{};
-    m_gameState->updateOfficerState(garrison);
+    std::optional<Army> army = officerState.army;
+    if (army) army = army->copyWith({.x = city.x, .y = city.y});
+    m_gameState->updateOfficerState(officerState.garrisonedIn(cityIdx, army, OfficerState::PastRecords::clear));
     m_gameState->addOfficerToCity(cityIdx, officer.id);
     refreshCityMarker(cityIdx);
     notifyIfPlayer(officerState.factionId, officer.name + " 已到达 " + city.nameSimp, MessageType::success);
@@ -283,14 +266,7 @@ void BattleMarchController::directPlaceOfficerInCity(const Officer& officer, con
     if (const OfficerState* now = findOfficerState(officer.id); !now || isOutOfService(*now)) return;
     takeMarkerOff(officer.id);
     cleanupOfficerFromCity(officer.id);
-    m_gameState->updateOfficerState(officerState.copyWith({
-        .taskStatus = OfficerTaskStatus::onExpedition,
-        .army = army,
-        .cityIdx = cityIdx,
-        .targetCityIdx = clear,
-        .marchPath = clear,
-        .mission = MarchMission::none,
-    }));
+    m_gameState->updateOfficerState(officerState.garrisonedIn(cityIdx, army, OfficerState::PastRecords::keep));
     m_gameState->addOfficerToCity(cityIdx, officer.id);
     refreshCityMarker(cityIdx);
 }

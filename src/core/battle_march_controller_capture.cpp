@@ -33,16 +33,12 @@ void BattleMarchController::handleCapturedOrEscapedAfterFieldBattle(const Office
     // Without a captor nobody can take him, and no draw is made.
     if (captorFactionId && m_random.nextDouble() >= escapeChance) {
         const int captor = *captorFactionId;
-        state.updateOfficerState(officerState.copyWith({
-            .factionId = captor,
-            .employmentStatus = OfficerEmploymentStatus::captured,
-            .taskStatus = OfficerTaskStatus::standby,
-            .army = clear,
-            .cityIdx = clear,
-            .targetCityIdx = clear,
-            .marchPath = clear,
-            .originalFactionId = formerFactionId,
-            .capturedDay = today,
+        state.updateOfficerState(officerState.capturedBy({
+            .captorFactionId = captor,
+            .formerFactionId = formerFactionId,
+            .formerFactionName = hasFormer ? std::optional<std::string>(former->second.name) : std::nullopt,
+            .day = today,
+            .loyalty = std::nullopt,  // a prisoner of war keeps his loyalty
         }));
         leaveFormerFaction();
         if (auto it = state.factions.find(captor); it != state.factions.end())

@@ -101,19 +101,13 @@ void BattleMarchController::handleFactionDestruction(const Faction& destroyedFac
         }
         if (random.nextDouble() >= escapeChance && conquerorFactionId) {
             const int captor = *conquerorFactionId;
-            state.updateOfficerState(before.copyWith({
-                .factionId = captor,
-                .employmentStatus = OfficerEmploymentStatus::captured,
-                .taskStatus = OfficerTaskStatus::standby,
-                .army = clear,
-                .cityIdx = clear,
-                .targetCityIdx = clear,
-                .marchPath = std::vector<int>{},
+            state.updateOfficerState(before.capturedBy({
+                .captorFactionId = captor,
+                .formerFactionId = factionId,
+                .formerFactionName = faction.name,
+                .day = today,
+                // The officers of a fallen faction are taken with their loyalty shaken.
                 .loyalty = capturedLoyaltyBase + random.nextInt(0, capturedLoyaltySpread),
-                .originalFactionId = factionId,
-                .capturedDay = today,
-                .lastRecruitAttemptDay = clear,
-                .capturedFromFactionName = faction.name,
             }));
             if (auto f = state.factions.find(captor); f != state.factions.end())
                 state.updateFaction(f->second.copyWith({.officerCount = f->second.officerCount + 1}));
@@ -122,19 +116,7 @@ void BattleMarchController::handleFactionDestruction(const Faction& destroyedFac
             continue;
         }
         if (!m_officerArrivals || !m_officerArrivals->scheduleHistoricalAffiliation(officer, faction.name, today)) {
-            state.updateOfficerState(before.copyWith({
-                .factionId = clear,
-                .employmentStatus = OfficerEmploymentStatus::free,
-                .taskStatus = OfficerTaskStatus::standby,
-                .army = clear,
-                .cityIdx = clear,
-                .targetCityIdx = clear,
-                .marchPath = std::vector<int>{},
-                .loyalty = freedLoyalty,
-                .originalFactionId = clear,
-                .capturedDay = clear,
-                .lastRecruitAttemptDay = clear,
-            }));
+            state.updateOfficerState(before.setFree(freedLoyalty));
         }
         ++escaped;
     }

@@ -5,6 +5,7 @@
 #include "core/battle_march_controller.hpp"
 #include "models/game_state.hpp"
 #include "models/map_geometry.hpp"
+#include "services/march_service.hpp"
 #include "services/path_finding_service.hpp"
 #include "utils/app_logger.hpp"
 
@@ -111,41 +112,101 @@ void BattleMarchController::executeMarch(int targetCityIdx, MarchMission mission
         if (faction == state.selectedFactionId) notify("目的城市与出发城市相同，已取消部署", MessageType::info);
         return;
     }
-    const auto route = finder->findPath(faction, origin, targetCityIdx);
-    if (!route || route->size() < 2) {
-        logger().e("行军指令无法执行: 找不到路线 " + std::to_string(origin) + " -> " + std::to_string(targetCityIdx) +
-                   " (武将 " + describeOfficer(officer) + ")");
+    const MarchOrderCheck check =
+        checkMarchFromCity(officer, officerState, origin, targetCityIdx, mission, OrderSource::player);
+    if (!check.plan) {
+        logger().e("行军指令无法执行: " + check.refusal + " (武将 " + describeOfficer(officer) + ")");
         return;
     }
-    const std::vector<int> remaining(route->begin() + 1, route->end());
-    const int next = remaining.front();
-
     if (done) done();
+    async::detach(executeMarchFromCity(*check.plan, OrderSource::player));
+}
+
+MarchOrderCheck BattleMarchController::checkMarchFromCity(const Officer& officer, const OfficerState& officerState,
+                                                          int originCityIdx, int targetCityIdx, MarchMission mission,
+                                                          OrderSource source) const {
+    const auto finder = routeFinder();
+    if (!finder) return {.refusal = "路径查找服务未初始化"};
+    std::vector<int> route;
+    if (source == OrderSource::computer) {
+        const auto findRoute = [finder](int from, int to, int factionId) { return finder->findPath(factionId, from, to); };
+        MarchRequestResult request =
+            m_marchService->validateAIMarchRequest(findRoute, originCityIdx, officer, officerState, targetCityIdx);
+        if (!request.canStart) return {.refusal = request.reason};
+        route = std::move(request.route);
+    } else {
+        auto found = finder->findPath(marchingFaction(officerState), originCityIdx, targetCityIdx);
+        if (!found || found->size() < 2)
+            return {.refusal = "找不到路线 " + std::to_string(originCityIdx) + " -> " + std::to_string(targetCityIdx)};
+        route = std::move(*found);
+    }
+    return {.plan = MarchPlan{.officer = officer,
+                              .before = officerState,
+                              .originCityIdx = originCityIdx,
+                              .targetCityIdx = targetCityIdx,
+                              .mission = mission,
+                              .remaining = std::vector<int>(route.begin() + 1, route.end())}};
+}
+
+async::Task<MarchStartResult> BattleMarchController::executeMarchFromCity(MarchPlan plan, OrderSource source) {
+    const Officer officer = plan.officer;
+    const int origin = plan.originCityIdx;
+    const int target = plan.targetCityIdx;
+    const std::vector<int> remaining = plan.remaining;
+    const int next = remaining.front();
     m_marchOrigins.insert_or_assign(officer.id, origin);
 
+    std::function<void()> onArrived = guarded(
+        "行军到达处理失败", [this, officer, next, origin, remaining] { handleMarchArrival(officer, next, origin, remaining); });
+    // A leg the map queues and that fails at its turn puts him back as an immediate failure does.
+    MarchOptions options{.isFinalDestination = remaining.size() == 1};
+    options.onQueuedStartFailed = guarded("行军排队启动失败处理失败", [this, officerId = officer.id, origin, target] {
+        recoverFailedMarchStart(officerId, origin, target);
+    });
     // The map takes the start city from the state as it was before the order.
-    startLeg(officer, officerState, next,
-             guarded("行军到达处理失败",
-                     [this, officer, next, origin, remaining] { handleMarchArrival(officer, next, origin, remaining); }),
-             MarchOptions{.isFinalDestination = remaining.size() == 1}, "行军启动结果处理失败",
-             [this, officerId = officer.id, origin, targetCityIdx] {
-                 recoverFailedMarchStart(officerId, origin, targetCityIdx);
-             });
+    async::Task<MarchStartResult> start =
+        mapWorld().startMarch(officer, plan.before, next, std::move(onArrived), std::move(options));
+    if (source == OrderSource::player)
+        recordMarchFromCity(plan.before.marchingTo(target, remaining, plan.mission, OfficerState::PastRecords::clear),
+                            origin);
 
-    OfficerState marching;
-    marching.officerId = officerState.officerId;
-    marching.factionId = officerState.factionId;
-    marching.employmentStatus = officerState.employmentStatus;
-    marching.army = officerState.army;
-    marching.loyalty = officerState.loyalty;
-    marching.taskStatus = OfficerTaskStatus::onExpedition;
-    marching.targetCityIdx = targetCityIdx;
-    marching.marchPath = remaining;
-    marching.mission = mission;
+    const async::AliveToken alive(m_alive);
+    MarchStartResult result = MarchStartResult::failed;
+    try {
+        result = co_await start;
+    } catch (...) {
+        logger().e("行军启动出错", std::current_exception());
+    }
+    if (!alive.alive()) co_return result;
+    try {
+        if (source == OrderSource::player) {
+            if (result == MarchStartResult::failed) recoverFailedMarchStart(officer.id, origin, target);
+            co_return result;
+        }
+        // The day clock ran while the map answered: whatever happened to him meanwhile stands.
+        const OfficerState* now = findOfficerState(officer.id);
+        if (!now || !sameStanding(*now, plan.before)) {
+            logger().w("AI行军请求: 武将 " + officer.name + " 的状态在出发前已变化，不再更新");
+            if (now && isOutOfService(*now) && result != MarchStartResult::failed)
+                mapWorld().removeArmyComponent(officer.id);
+            co_return result;
+        }
+        if (result == MarchStartResult::failed) {
+            logger().w("AI行军启动失败，武将留在原地: " + officer.name);
+            placeAfterFailedStart(*now, origin);
+            co_return result;
+        }
+        recordMarchFromCity(now->marchingTo(target, remaining, plan.mission, OfficerState::PastRecords::keep), origin);
+    } catch (...) {
+        logger().e("行军启动结果处理失败: 武将 " + officer.name, std::current_exception());
+    }
+    co_return result;
+}
 
-    state.removeOfficerFromCity(origin, officer.id);
-    refreshCityMarker(origin);
-    state.updateOfficerState(marching);
+void BattleMarchController::recordMarchFromCity(const OfficerState& marching, int originCityIdx) {
+    m_gameState->removeOfficerFromCity(originCityIdx, marching.officerId);
+    refreshCityMarker(originCityIdx);
+    m_gameState->updateOfficerState(marching);
 }
 
 void BattleMarchController::executeMarchFromPosition(int factionId, int targetCityIdx, const Officer& officer,

@@ -70,17 +70,10 @@ void BattleMarchController::handleBattleDefeat(const Officer& officer, const Off
         }
     }
 
-    OfficerState retreating;
-    retreating.officerId = officerState.officerId;
-    retreating.factionId = officerState.factionId;
-    retreating.employmentStatus = officerState.employmentStatus;
-    retreating.army = officerState.army;
-    retreating.loyalty = officerState.loyalty;
-    retreating.taskStatus = OfficerTaskStatus::onExpedition;
-    retreating.cityIdx = battleCityIdx;
-    retreating.targetCityIdx = targetIdx;
-    retreating.marchPath = std::vector<int>{};
-    retreating.mission = MarchMission::retreat;
+    // The map starts the retreat from the city where the battle was lost.
+    const OfficerState retreating =
+        officerState.marchingTo(targetIdx, {}, MarchMission::retreat, OfficerState::PastRecords::clear)
+            .copyWith({.cityIdx = battleCityIdx});
     m_siegeRetreatOfficerIds.insert(officer.id);
 
     startLeg(officer, retreating, targetIdx,
@@ -137,28 +130,11 @@ void BattleMarchController::retreatDefeatedOfficerWithAnimation(const Officer& o
         }
     }
 
-    const OfficerState forMap = officerState.copyWith({
-        .taskStatus = OfficerTaskStatus::onExpedition,
-        .cityIdx = lostCityIdx,
-        .targetCityIdx = targetIdx,
-        .marchPath = std::vector<int>{},
-        .mission = MarchMission::retreat,
-    });
-    const OfficerState arrived = officerState.copyWith({
-        .taskStatus = OfficerTaskStatus::onExpedition,
-        .army = officerState.army->copyWith({.x = targetCity.x, .y = targetCity.y}),
-        .cityIdx = targetIdx,
-        .targetCityIdx = clear,
-        .marchPath = std::vector<int>{},
-        .mission = MarchMission::none,
-    });
-    const OfficerState onRoad = officerState.copyWith({
-        .taskStatus = OfficerTaskStatus::onExpedition,
-        .cityIdx = clear,
-        .targetCityIdx = targetIdx,
-        .marchPath = std::vector<int>{},
-        .mission = MarchMission::retreat,
-    });
+    const OfficerState onRoad =
+        officerState.marchingTo(targetIdx, {}, MarchMission::retreat, OfficerState::PastRecords::keep);
+    const OfficerState forMap = onRoad.copyWith({.cityIdx = lostCityIdx});
+    const OfficerState arrived = officerState.garrisonedIn(
+        targetIdx, officerState.army->copyWith({.x = targetCity.x, .y = targetCity.y}), OfficerState::PastRecords::keep);
     auto arrive = [this, officer, arrived, targetIdx, targetCity, captorFactionId] {
         handleRetreatArrival(officer, arrived, targetIdx, targetCity, captorFactionId);
     };

@@ -55,14 +55,7 @@ void BattleMarchController::executeRetreatSiegeBattle(const Officer& officer, co
     state.updateCityState(taken);
     refreshCityMarker(cityIdx);
 
-    state.updateOfficerState(officerState.copyWith({
-        .taskStatus = OfficerTaskStatus::onExpedition,
-        .army = army,
-        .cityIdx = cityIdx,
-        .targetCityIdx = clear,
-        .marchPath = std::vector<int>{},
-        .mission = MarchMission::none,
-    }));
+    state.updateOfficerState(officerState.garrisonedIn(cityIdx, army, OfficerState::PastRecords::keep));
     cleanupOfficerFromCity(officer.id);
     state.addOfficerToCity(cityIdx, officer.id);
     notifyIfPlayer(officerState.factionId, officer.name + " 撤退途中攻占 " + city.nameSimp + "！", MessageType::success);

@@ -272,14 +272,7 @@ void BattleMarchController::applyBattleResult(const Officer& attacker, const Off
 
     const Army placed = attackerAfter.army->copyWith({.x = city.x, .y = city.y});
     if (!remaining || remaining->size() < 2) {
-        state.updateOfficerState(attackerAfter.copyWith({
-            .taskStatus = OfficerTaskStatus::onExpedition,
-            .army = placed,
-            .cityIdx = cityIdx,
-            .targetCityIdx = clear,
-            .marchPath = std::vector<int>{},
-            .mission = MarchMission::none,
-        }));
+        state.updateOfficerState(attackerAfter.garrisonedIn(cityIdx, placed, OfficerState::PastRecords::keep));
         cleanupOfficerFromCity(attacker.id);
         state.addOfficerToCity(cityIdx, attacker.id);
     } else {

@@ -61,6 +61,87 @@ OfficerState OfficerState::copyWith(const Changes& c) const {
     return s;
 }
 
+OfficerState OfficerState::marchingTo(std::optional<int> target, std::vector<int> path, MarchMission newMission,
+                                      PastRecords past) const {
+    OfficerState s;
+    if (past == PastRecords::keep) {
+        s = *this;
+    } else {
+        s.officerId = officerId;
+        s.factionId = factionId;
+        s.employmentStatus = employmentStatus;
+        s.army = army;
+        s.loyalty = loyalty;
+    }
+    s.taskStatus = OfficerTaskStatus::onExpedition;
+    s.cityIdx.reset();
+    s.targetCityIdx = target;
+    s.marchPath = std::move(path);
+    s.mission = newMission;
+    return s;
+}
+
+OfficerState OfficerState::garrisonedIn(int city, std::optional<Army> newArmy, PastRecords past) const {
+    OfficerState s = marchingTo(std::nullopt, {}, MarchMission::none, past);
+    s.army = std::move(newArmy);
+    s.cityIdx = city;
+    return s;
+}
+
+OfficerState OfficerState::capturedBy(const Capture& c) const {
+    return copyWith({
+        .factionId = c.captorFactionId,
+        .employmentStatus = OfficerEmploymentStatus::captured,
+        .taskStatus = OfficerTaskStatus::standby,
+        .army = clear,
+        .cityIdx = clear,
+        .targetCityIdx = clear,
+        .marchPath = clear,
+        .loyalty = c.loyalty,
+        .originalFactionId = c.formerFactionId,
+        .capturedDay = c.day,
+        .lastRecruitAttemptDay = clear,
+        .capturedFromFactionName = c.formerFactionName,
+    });
+}
+
+OfficerState OfficerState::pendingReturnTo(const PendingReturn& p) const {
+    OfficerState s = copyWith({
+        .factionId = clear,
+        .employmentStatus = OfficerEmploymentStatus::pending,
+        .taskStatus = OfficerTaskStatus::standby,
+        .army = clear,
+        .cityIdx = clear,
+        .targetCityIdx = clear,
+        .marchPath = clear,
+        .loyalty = p.loyalty,
+        .originalFactionId = clear,
+        .capturedDay = clear,
+        .pendingFactionId = p.factionId,
+        .pendingDateIso = p.dateIso,
+        .pendingIsReturn = true,
+    });
+    if (!p.keepCapturedFromFactionName) s.capturedFromFactionName.reset();
+    return s;
+}
+
+OfficerState OfficerState::setFree(int newLoyalty) const {
+    return copyWith({
+        .factionId = clear,
+        .employmentStatus = OfficerEmploymentStatus::free,
+        .taskStatus = OfficerTaskStatus::standby,
+        .army = clear,
+        .cityIdx = clear,
+        .targetCityIdx = clear,
+        .marchPath = clear,
+        .loyalty = newLoyalty,
+        .originalFactionId = clear,
+        .capturedDay = clear,
+        .lastRecruitAttemptDay = clear,
+        .capturedFromFactionName = clear,
+    });
+}
+
 bool OfficerState::isGarrisoned() const {
     return taskStatus == OfficerTaskStatus::onExpedition && cityIdx && army && !targetCityIdx;
 }

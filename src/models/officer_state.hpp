@@ -67,6 +67,49 @@ struct OfficerState {
     /// A new state with the given changes; `officerId` never changes.
     OfficerState copyWith(const Changes& c) const;
 
+    // ---- Named transitions: each change of an officer's standing is written once, here ----
+
+    /// What a march keeps of the officer's past: a captivity or a pending arrival he once had.
+    enum class PastRecords { clear, keep };
+    /// On the road toward `targetCityIdx` (his final destination) along `path`, which begins with the
+    /// city he heads for; out of every city. With `PastRecords::clear` only who he is and what he leads
+    /// (faction, employment, army, loyalty) come along.
+    OfficerState marchingTo(std::optional<int> targetCityIdx, std::vector<int> path, MarchMission mission, PastRecords past) const;
+
+    /// Stationed in `cityIdx` with `army` (moved by the caller where it stands): on expedition, no target,
+    /// an empty route and no mission; `PastRecords` as for a march.
+    OfficerState garrisonedIn(int cityIdx, std::optional<Army> army, PastRecords past) const;
+
+    /// The terms of a capture; only the loyalty differs between the rules that capture.
+    struct Capture {
+        int captorFactionId = 0;
+        int formerFactionId = 0;
+        /// The name of the faction he is taken from; his escape looks for a lord other than it.
+        std::optional<std::string> formerFactionName;
+        int day = 0;
+        /// His loyalty to the captor; none keeps the loyalty he had.
+        std::optional<int> loyalty;
+    };
+    /// Taken prisoner: held by the captor, on standby and off the map. A new captivity, so no earlier
+    /// recruitment attempt delays the captor's first one.
+    OfficerState capturedBy(const Capture& capture) const;
+
+    /// The terms of a pending arrival; the loyalty and the captor's name differ between the rules.
+    struct PendingReturn {
+        int factionId = 0;
+        std::string dateIso;
+        /// His loyalty on the way; none keeps it.
+        std::optional<int> loyalty;
+        /// Whether the name of the faction that held him stays recorded.
+        bool keepCapturedFromFactionName = true;
+    };
+    /// Out of play until he joins `factionId` on `dateIso`: no faction, army, city or march, and no
+    /// captivity (the day and the faction of a capture are dropped).
+    OfficerState pendingReturnTo(const PendingReturn& pending) const;
+
+    /// A free officer with nowhere to go: no faction, army, city or march, no record of a captivity.
+    OfficerState setFree(int newLoyalty) const;
+
     /// On expedition in a city with an army and no target.
     bool isGarrisoned() const;
     /// On expedition with a target city.

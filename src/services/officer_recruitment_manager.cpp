@@ -25,6 +25,9 @@ namespace {
 /// Captivity before the first escape attempt, and the rhythm of the later ones.
 constexpr int firstEscapeDay = 180;
 constexpr int escapeAttemptEvery = 30;
+/// Loyalty of a prison breaker with no lord to go to, and of an officer on his way to a new lord.
+constexpr int escapedFreeLoyalty = 50;
+constexpr int newLordLoyalty = 80;
 
 std::string dateText(GameDate date) {
     const std::chrono::year_month_day ymd{date};
@@ -356,19 +359,7 @@ void OfficerRecruitmentManager::checkPrisonerEscape(int day) {
         }
         if (s.capturedFromFactionName && scheduleHistoricalAffiliation(officer, *s.capturedFromFactionName, day))
             continue;
-        state.updateOfficerState(state.officerStates.at(id).copyWith({
-            .factionId = clear,
-            .employmentStatus = OfficerEmploymentStatus::free,
-            .taskStatus = OfficerTaskStatus::standby,
-            .army = clear,
-            .cityIdx = clear,
-            .targetCityIdx = clear,
-            .marchPath = clear,
-            .loyalty = 50,
-            .originalFactionId = clear,
-            .capturedDay = clear,
-            .capturedFromFactionName = clear,
-        }));
+        state.updateOfficerState(state.officerStates.at(id).setFree(escapedFreeLoyalty));
         logger().i("越狱武将无处可归，成为在野武将: " + officer.name);
     }
 }
@@ -397,19 +388,11 @@ void OfficerRecruitmentManager::scheduleEscapedOfficerReturn(const Officer& offi
     const auto existing = state.officerStates.find(officer.id);
     if (existing != state.officerStates.end()) {
         // The pending fields carry the return through a save.
-        state.updateOfficerState(existing->second.copyWith({
-            .factionId = clear,
-            .employmentStatus = OfficerEmploymentStatus::pending,
-            .taskStatus = OfficerTaskStatus::standby,
-            .army = clear,
-            .cityIdx = clear,
-            .targetCityIdx = clear,
-            .marchPath = clear,
-            .originalFactionId = clear,
-            .capturedDay = clear,
-            .pendingFactionId = factionId,
-            .pendingDateIso = pendingDateText(date),
-            .pendingIsReturn = true,
+        state.updateOfficerState(existing->second.pendingReturnTo({
+            .factionId = factionId,
+            .dateIso = pendingDateText(date),
+            .loyalty = std::nullopt,
+            .keepCapturedFromFactionName = true,
         }));
     }
     logger().i(officer.name + (isJailbreak ? " 越狱" : " 逃脱") + "，将于 " + dateText(date) + " 返回 " + factionName);
@@ -438,21 +421,12 @@ bool OfficerRecruitmentManager::scheduleHistoricalAffiliation(const Officer& off
 
     const auto existing = state.officerStates.find(officer.id);
     if (existing != state.officerStates.end()) {
-        state.updateOfficerState(existing->second.copyWith({
-            .factionId = clear,
-            .employmentStatus = OfficerEmploymentStatus::pending,
-            .taskStatus = OfficerTaskStatus::standby,
-            .army = clear,
-            .cityIdx = clear,
-            .targetCityIdx = clear,
-            .marchPath = std::vector<int>{},
-            .loyalty = 80,
-            .originalFactionId = clear,
-            .capturedDay = clear,
-            .capturedFromFactionName = clear,
-            .pendingFactionId = lord->id,
-            .pendingDateIso = pendingDateText(date),
-            .pendingIsReturn = true,
+        // A new lord: he comes with a fresh loyalty and nothing of his captivity.
+        state.updateOfficerState(existing->second.pendingReturnTo({
+            .factionId = lord->id,
+            .dateIso = pendingDateText(date),
+            .loyalty = newLordLoyalty,
+            .keepCapturedFromFactionName = false,
         }));
     }
     logger().i(officer.name + " 将于 " + dateText(date) + " 投奔 " + lord->name);

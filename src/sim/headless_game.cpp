@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "async/scope.hpp"
+#include "core/ai_daily_relay.hpp"
 #include "core/battle_march_controller.hpp"
 #include "core/game_controller.hpp"
 #include "core/service_registry.hpp"
@@ -114,13 +115,13 @@ void HeadlessGame::subscribe() {
 
     m_subscriptions.push_back(m_bus->on<AiDailyUpdateEvent>().listen([this, controller, weakScope](const AiDailyUpdateEvent& e) {
         ++m_stats.aiDays;
-        // Queued orders are handed over even on a day that changed no city.
-        if (!e.hasPendingMarches) return;
-        auto c = controller.lock();
-        auto s = weakScope.lock();
-        if (!c || !s || s->isCancelled()) return;
-        ++m_stats.marchHandOvers;
-        s->spawn(c->processAIMarchRequests());
+        relayAiDailyUpdate(e, *m_state, m_world.get(), [this, controller, weakScope] {
+            auto c = controller.lock();
+            auto s = weakScope.lock();
+            if (!c || !s || s->isCancelled()) return;
+            ++m_stats.marchHandOvers;
+            s->spawn(c->processAIMarchRequests());
+        });
     }));
     m_subscriptions.push_back(m_bus->on<WarRequestEvent>().listen([this, manager](const WarRequestEvent& e) {
         ++m_stats.requestsAnswered;

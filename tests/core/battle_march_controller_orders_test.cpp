@@ -133,6 +133,51 @@ TEST_F(BattleMarchControllerOrdersTest, MarchFromACityStartsTheFirstLegAndStores
     EXPECT_TRUE(world->starts.back().options.isFinalDestination) << "a one-leg march";
 }
 
+// One order, two sources: the check asks the computer for more than a road, and the march the player
+// starts forgets what the officer's past captivity left in his state while the computer's keeps it.
+TEST_F(BattleMarchControllerOrdersTest, AMarchFromACityIsCheckedAndCarriedOutForEitherSource) {
+    const OfficerState unarmed = officerState(8);
+    const MarchOrderCheck byPlayer =
+        controller->checkMarchFromCity(officer(8), unarmed, 1, 0, MarchMission::transfer, OrderSource::player);
+    ASSERT_TRUE(byPlayer.plan);
+    EXPECT_EQ(byPlayer.plan->remaining, std::vector<int>{0});
+    EXPECT_EQ(byPlayer.plan->before, unarmed);
+    const MarchOrderCheck byComputer =
+        controller->checkMarchFromCity(officer(8), unarmed, 1, 0, MarchMission::transfer, OrderSource::computer);
+    EXPECT_FALSE(byComputer.plan);
+    EXPECT_EQ(byComputer.refusal, officer(8).name + " 没有军队");
+    EXPECT_FALSE(controller->checkMarchFromCity(officer(1), officerState(1), 0, 0, MarchMission::attack,
+                                                OrderSource::player)
+                     .plan)
+        << "no road from a city to itself";
+    EXPECT_TRUE(world->starts.empty()) << "a check starts nothing";
+    EXPECT_EQ(officerState(8), unarmed) << "a check changes nothing";
+
+    for (OrderSource source : {OrderSource::player, OrderSource::computer}) {
+        const bool player = source == OrderSource::player;
+        SCOPED_TRACE(player ? "player" : "computer");
+        SetUp();
+        setState(officerState(1).copyWith({.lastRecruitAttemptDay = 40, .capturedFromFactionName = "董卓"}));
+        const MarchOrderCheck check =
+            controller->checkMarchFromCity(officer(1), officerState(1), 0, 3, MarchMission::attack, source);
+        ASSERT_TRUE(check.plan);
+        auto run = controller->executeMarchFromCity(*check.plan, source);
+        EXPECT_EQ(officerState(1).targetCityIdx, player ? std::optional<int>(3) : std::nullopt)
+            << "the player's march is recorded before the map answers";
+        settle();
+        ASSERT_TRUE(run.isDone());
+        EXPECT_EQ(run.result(), MarchStartResult::started);
+        const OfficerState s = officerState(1);
+        EXPECT_EQ(s.targetCityIdx, 3);
+        EXPECT_EQ(s.marchPath, (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(s.mission, MarchMission::attack);
+        EXPECT_FALSE(isListed(0, 1));
+        EXPECT_EQ(controller->marchOrigins().at(1), 0);
+        EXPECT_EQ(s.lastRecruitAttemptDay, player ? std::nullopt : std::optional<int>(40));
+        EXPECT_EQ(s.capturedFromFactionName, player ? std::nullopt : std::optional<std::string>("董卓"));
+    }
+}
+
 TEST_F(BattleMarchControllerOrdersTest, AnOrderToTheOfficersOwnCityClosesTheSelectionWithANotice) {
     const OfficerState before = officerState(1);
     controller->executeMarch(0, MarchMission::transfer, officer(1), before, countDone());

@@ -258,6 +258,8 @@ TEST_F(BattleMarchControllerRetreatTest, ACapturedOfficerChangesSidesAndIsCounte
         state->updateFaction(faction);
     }
     controller->random() = RandomSource(seedWithFirstDraw(true, 0.4));
+    // Left over from an earlier captivity: neither may shape this one.
+    state->updateOfficerState(officerState(1).copyWith({.lastRecruitAttemptDay = 3, .capturedFromFactionName = "张角"}));
     const OfficerState before = officerState(1);
     controller->handleCapturedOrEscapedAfterFieldBattle(officer(1), before, 2);
     settle();
@@ -272,6 +274,8 @@ TEST_F(BattleMarchControllerRetreatTest, ACapturedOfficerChangesSidesAndIsCounte
     EXPECT_EQ(s.cityIdx, std::nullopt);
     EXPECT_EQ(s.marchPath, std::nullopt);
     EXPECT_EQ(s.loyalty, before.loyalty);
+    EXPECT_EQ(s.lastRecruitAttemptDay, std::nullopt);
+    EXPECT_EQ(s.capturedFromFactionName, state->factions.at(1).name);
     EXPECT_EQ(state->factions.at(1).officerCount, 4);
     EXPECT_EQ(state->factions.at(2).officerCount, 6);
     EXPECT_TRUE(hasMessage("武将1 被俘虏", MessageType::error));

@@ -211,4 +211,115 @@ TEST(OfficerStateTest, GarrisonedAndMarching) {
     EXPECT_FALSE(marching().copyWith({.taskStatus = OfficerTaskStatus::standby}).isMarching());
 }
 
+// The named transitions: what each one sets, clears and keeps, from a state that has every field.
+TEST(OfficerStateTest, MarchingAndGarrisonKeepOrClearThePastAsAsked) {
+    const OfficerState s = everyField();
+    const OfficerState fresh = s.marchingTo(11, {6, 11}, MarchMission::transfer, OfficerState::PastRecords::clear);
+    EXPECT_TRUE(fresh.isMarching());
+    EXPECT_EQ(fresh.cityIdx, std::nullopt);
+    EXPECT_EQ(fresh.targetCityIdx, 11);
+    EXPECT_EQ(fresh.marchPath, (std::vector<int>{6, 11}));
+    EXPECT_EQ(fresh.mission, MarchMission::transfer);
+    EXPECT_EQ(fresh.factionId, s.factionId);
+    EXPECT_EQ(fresh.army, s.army);
+    EXPECT_EQ(fresh.loyalty, s.loyalty);
+    for (const OfficerState& past : {fresh, s.garrisonedIn(4, anArmy(), OfficerState::PastRecords::clear)}) {
+        EXPECT_EQ(past.originalFactionId, std::nullopt);
+        EXPECT_EQ(past.capturedDay, std::nullopt);
+        EXPECT_EQ(past.lastRecruitAttemptDay, std::nullopt);
+        EXPECT_EQ(past.capturedFromFactionName, std::nullopt);
+        EXPECT_EQ(past.pendingFactionId, std::nullopt);
+        EXPECT_EQ(past.pendingDateIso, std::nullopt);
+    }
+
+    const OfficerState kept = s.marchingTo(11, {11}, MarchMission::attack, OfficerState::PastRecords::keep);
+    EXPECT_EQ(kept.copyWith({.cityIdx = s.cityIdx, .targetCityIdx = s.targetCityIdx, .marchPath = s.marchPath}), s);
+
+    Army moved = anArmy();
+    moved.x = 1;
+    const OfficerState garrison = s.garrisonedIn(4, moved, OfficerState::PastRecords::keep);
+    EXPECT_TRUE(garrison.isGarrisoned());
+    EXPECT_EQ(garrison.army, moved);
+    EXPECT_EQ(garrison.marchPath, std::vector<int>{});
+    EXPECT_EQ(garrison.mission, MarchMission::none);
+    EXPECT_EQ(garrison.capturedFromFactionName, s.capturedFromFactionName);
+}
+
+TEST(OfficerStateTest, CaptureRecordsANewCaptivity) {
+    struct Case {
+        const char* name;
+        std::optional<int> loyalty;
+        std::optional<std::string> fromName;
+        int expectedLoyalty;
+    };
+    const std::vector<Case> cases = {
+        {"a prisoner of war keeps his loyalty", std::nullopt, "董卓", 87},
+        {"the officer of a fallen faction gets a new one", 35, "董卓", 35},
+        {"a faction without record leaves no name", std::nullopt, std::nullopt, 87},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OfficerState s = everyField().capturedBy(
+            {.captorFactionId = 6, .formerFactionId = 3, .formerFactionName = c.fromName, .day = 300, .loyalty = c.loyalty});
+        EXPECT_EQ(s.employmentStatus, OfficerEmploymentStatus::captured);
+        EXPECT_EQ(s.factionId, 6);
+        EXPECT_EQ(s.originalFactionId, 3);
+        EXPECT_EQ(s.capturedDay, 300);
+        EXPECT_EQ(s.taskStatus, OfficerTaskStatus::standby);
+        EXPECT_EQ(s.army, std::nullopt);
+        EXPECT_EQ(s.cityIdx, std::nullopt);
+        EXPECT_EQ(s.targetCityIdx, std::nullopt);
+        EXPECT_EQ(s.marchPath, std::nullopt);
+        EXPECT_EQ(s.loyalty, c.expectedLoyalty);
+        // Neither an attempt nor the captor of an earlier captivity carries over.
+        EXPECT_EQ(s.lastRecruitAttemptDay, std::nullopt);
+        EXPECT_EQ(s.capturedFromFactionName, c.fromName);
+    }
+}
+
+TEST(OfficerStateTest, PendingAndFreeOfficersAreOffTheMapWithoutCaptivity) {
+    const OfficerState escaped = everyField().pendingReturnTo(
+        {.factionId = 3, .dateIso = "0191-02-03T00:00:00.000", .loyalty = std::nullopt, .keepCapturedFromFactionName = true});
+    const OfficerState newLord = everyField().pendingReturnTo(
+        {.factionId = 8, .dateIso = "0191-04-05T00:00:00.000", .loyalty = 80, .keepCapturedFromFactionName = false});
+    for (const OfficerState& s : {escaped, newLord}) {
+        EXPECT_EQ(s.employmentStatus, OfficerEmploymentStatus::pending);
+        EXPECT_EQ(s.taskStatus, OfficerTaskStatus::standby);
+        EXPECT_TRUE(s.pendingIsReturn);
+        EXPECT_EQ(s.factionId, std::nullopt);
+        EXPECT_EQ(s.army, std::nullopt);
+        EXPECT_EQ(s.cityIdx, std::nullopt);
+        EXPECT_EQ(s.targetCityIdx, std::nullopt);
+        EXPECT_EQ(s.marchPath, std::nullopt);
+        EXPECT_EQ(s.originalFactionId, std::nullopt);
+        EXPECT_EQ(s.capturedDay, std::nullopt);
+        EXPECT_EQ(s.lastRecruitAttemptDay, 130);
+    }
+    EXPECT_EQ(escaped.pendingFactionId, 3);
+    EXPECT_EQ(escaped.pendingDateIso, "0191-02-03T00:00:00.000");
+    EXPECT_EQ(escaped.loyalty, 87);
+    EXPECT_EQ(escaped.capturedFromFactionName, "袁绍");
+    EXPECT_EQ(newLord.pendingFactionId, 8);
+    EXPECT_EQ(newLord.loyalty, 80);
+    EXPECT_EQ(newLord.capturedFromFactionName, std::nullopt);
+
+    const OfficerState free = everyField().setFree(50);
+    EXPECT_EQ(free.employmentStatus, OfficerEmploymentStatus::free);
+    EXPECT_EQ(free.loyalty, 50);
+    EXPECT_EQ(free.copyWith({.factionId = 3,
+                             .employmentStatus = OfficerEmploymentStatus::employed,
+                             .taskStatus = OfficerTaskStatus::onExpedition,
+                             .army = anArmy(),
+                             .cityIdx = 2,
+                             .targetCityIdx = 9,
+                             .marchPath = std::vector<int>{4, 9},
+                             .loyalty = 87,
+                             .originalFactionId = 5,
+                             .capturedDay = 120,
+                             .lastRecruitAttemptDay = 130,
+                             .capturedFromFactionName = "袁绍"}),
+              everyField())
+        << "only the standing and the captivity change";
+}
+
 }  // namespace

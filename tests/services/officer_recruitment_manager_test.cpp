@@ -315,6 +315,8 @@ TEST_F(OfficerRecruitmentManagerTest, AnEscapeeWhoseFactionFellFollowsHisChainOr
     // 张飞 has no chain; 曹丕's chain ("曹操 → 曹丕") names only the fallen faction's alias group.
     makeCaptive(kZhangFei, kYuanShao, 3, 0, "刘备");
     makeCaptive(2, kYuanShao, 3, 0, "曹魏");
+    // A failed recruitment shortly before the break-out is no cooldown for whoever hires him next.
+    for (int id : {kZhangFei, 2}) state->officerStates[id].lastRecruitAttemptDay = 170;
     m->onDailyUpdate(180);
     for (int id : {kZhangFei, 2}) {
         SCOPED_TRACE(id);
@@ -326,6 +328,7 @@ TEST_F(OfficerRecruitmentManagerTest, AnEscapeeWhoseFactionFellFollowsHisChainOr
         EXPECT_FALSE(s.originalFactionId);
         EXPECT_FALSE(s.capturedDay);
         EXPECT_FALSE(s.capturedFromFactionName);
+        EXPECT_FALSE(s.lastRecruitAttemptDay);
         EXPECT_FALSE(eventFor(*m, id));
     }
 
@@ -335,7 +338,7 @@ TEST_F(OfficerRecruitmentManagerTest, AnEscapeeWhoseFactionFellFollowsHisChainOr
     const OfficerState s = state->officerStates.at(2);
     EXPECT_EQ(s.employmentStatus, OfficerEmploymentStatus::pending);
     EXPECT_EQ(s.loyalty, 80);
-    EXPECT_EQ(s.marchPath, std::vector<int>{});
+    EXPECT_EQ(s.marchPath, std::nullopt);
     EXPECT_EQ(s.pendingFactionId, kCaoCao);
     EXPECT_FALSE(s.capturedFromFactionName);
     const auto e = eventFor(*m, 2);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "async/manual_loop.hpp"
+#include "core/game_event_bus.hpp"
 #include "core/service_registry.hpp"
 #include "models/game_state.hpp"
 #include "pack/data_service.hpp"
@@ -57,8 +58,8 @@ std::optional<Transfer> armTransfer(GameState& state) {
     return std::nullopt;
 }
 
-// A queued order is handed over after a day that changed no city, and the army walks its road at
-// speed × 200 map pixels per second of loop time.
+// A queued order waits through a day that changed no city, is handed over with the next day that changed
+// one, and the army walks its road at speed × 200 map pixels per second of loop time.
 TEST_F(HeadlessGameTest, QueuedOrderMarchesAtTheClocksSpeed) {
     async::ManualLoop loop;
     HeadlessGame game(loop, HeadlessGameOptions{.chapter = 1, .speed = 1.0, .frameMs = 10});
@@ -86,7 +87,14 @@ TEST_F(HeadlessGameTest, QueuedOrderMarchesAtTheClocksSpeed) {
                                                             .mission = MarchMission::transfer});
     game.runDay();
     loop.advance(100);  // the day's batched steps end a few milliseconds after the tick
+    EXPECT_EQ(game.stats().marchHandOvers, 0);
+    ASSERT_FALSE(game.aiManager()->pendingMarches.empty());
+
+    const int refreshesBefore = game.world()->cityRefreshes();
+    serviceRegistry().get<GameEventBus>().fire(AiDailyUpdateEvent({transfer->from}, true));
+    loop.advance(1);
     EXPECT_EQ(game.stats().marchHandOvers, 1);
+    EXPECT_GT(game.world()->cityRefreshes(), refreshesBefore);
     EXPECT_TRUE(game.aiManager()->pendingMarches.empty());
     ASSERT_EQ(game.state()->officerStates.at(transfer->officerId).targetCityIdx, transfer->to);
 

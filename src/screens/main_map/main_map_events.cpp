@@ -4,6 +4,7 @@
 
 #include "models/shown_names.hpp"
 #include "app/game_dialogs.hpp"
+#include "core/ai_daily_relay.hpp"
 #include "core/battle_march_controller.hpp"
 #include "core/game_controller.hpp"
 #include "core/officer_events.hpp"
@@ -238,14 +239,8 @@ void MainMapPage::handleDailyUpdate(const AiDailyUpdateEvent& event) {
     refreshFactionDetail();
     // An open side panel follows the day (the date chip may have let the game run under it).
     if (m_activeSidePanel != SidePanel::none) syncSidePanel();
-    if (event.changedCities.empty()) return;
-    if (m_mapGame && m_mapGame->cityMapWorld()) {
-        for (int idx : event.changedCities) {
-            auto it = m_gameState->cityStates.find(idx);
-            if (it != m_gameState->cityStates.end()) m_mapGame->cityMapWorld()->updateCityState(it->second);
-        }
-    }
-    if (event.hasPendingMarches) processAIMarchRequests();
+    MarchMapWorld* world = m_mapGame ? m_mapGame->cityMapWorld().get() : nullptr;
+    relayAiDailyUpdate(event, *m_gameState, world, [this] { processAIMarchRequests(); });
 }
 
 void MainMapPage::processAIMarchRequests() {

@@ -28,12 +28,12 @@ TEST(MilitaryChapterRunTest, ChapterOneYearOfWarThenAYearOfPeace) {
     EXPECT_EQ(result.armiesAtPeace, 0);
 }
 
-// The campaign of seed 19: the war leaves one faction holding a city whose only neighbours belong to two
-// other factions. At peace their cities are closed to its army, which stays there; every other army of a
+// The campaign of seed 121: the war leaves armies in cities from which no road through cities open to them
+// leads home. At peace those cities' neighbours are closed to them, and they stay; every other army of a
 // faction at peace still goes home.
 TEST(MilitaryChapterRunTest, ArmyCutOffFromItsCapitalStaysAfterThePeace) {
     if (!test::useRealPack()) GTEST_SKIP() << "the asset pack is missing";
-    const test::WarRunResult result = test::playChapterAtWar(1, 720, true, 360, 19u);
+    const test::WarRunResult result = test::playChapterAtWar(1, 720, true, 360, 121u);
     EXPECT_EQ(result.daysPlayed, 720);
     EXPECT_GT(result.armiesCutOffFromHome, 0) << "the campaign no longer cuts an army off: pick another seed";
     EXPECT_EQ(result.armiesAtPeace, 0);
