@@ -1,21 +1,15 @@
-// The controller itself: construction, binding to the map, notices and the helpers every area shares.
+// The controller itself: it builds its four parts over one shared state, binds the map, and hands each
+// operation to the part that carries it out.
 #include "core/battle_march_controller.hpp"
 
-#include <algorithm>
-#include <stdexcept>
-
-#include "core/game_event_bus.hpp"
-#include "models/game_state.hpp"
-#include "services/march_service.hpp"
-#include "utils/app_logger.hpp"
+#include "core/march_arrival.hpp"
+#include "core/march_battles.hpp"
+#include "core/march_controller_state.hpp"
+#include "core/march_orders.hpp"
+#include "core/march_retreats.hpp"
+#include "services/battle_result.hpp"
 
 namespace th {
-
-MarchSelectionResult MarchSelectionResult::refusal(std::string message) {
-    MarchSelectionResult r;
-    r.errorMessage = std::move(message);
-    return r;
-}
 
 BattleMarchController::BattleMarchController(std::shared_ptr<FactionAIManager> aiManager,
                                              std::shared_ptr<BattleSystem> battleSystem,
@@ -24,216 +18,184 @@ BattleMarchController::BattleMarchController(std::shared_ptr<FactionAIManager> a
                                              std::shared_ptr<MarchService> marchService,
                                              std::shared_ptr<OfficerRecruitmentManager> officerArrivals,
                                              std::shared_ptr<GameTimeService> timeService, RandomSource random)
-    : m_aiManager(std::move(aiManager)),
-      m_battleSystem(std::move(battleSystem)),
-      m_eventBus(std::move(eventBus)),
-      m_gameState(std::move(gameState)),
-      m_marchService(std::move(marchService)),
-      m_officerArrivals(std::move(officerArrivals)),
-      m_timeService(std::move(timeService)),
-      m_random(std::move(random)) {}
+    : m_shared(std::make_unique<MarchControllerState>(
+          std::move(aiManager), std::move(battleSystem), std::move(eventBus), std::move(gameState),
+          std::move(marchService), std::move(officerArrivals), std::move(timeService), std::move(random))),
+      m_orders(std::make_unique<MarchOrders>(*this, *m_shared)),
+      m_arrival(std::make_unique<MarchArrival>(*this, *m_shared)),
+      m_battles(std::make_unique<MarchBattles>(*this, *m_shared)),
+      m_retreats(std::make_unique<MarchRetreats>(*this, *m_shared)) {}
 
-BattleMarchController::~BattleMarchController() { *m_alive = false; }
+BattleMarchController::~BattleMarchController() = default;
 
-void BattleMarchController::bindGame(const std::shared_ptr<MarchMapGame>& game) { m_game = game; }
+void BattleMarchController::bindGame(const std::shared_ptr<MarchMapGame>& game) { m_shared->game = game; }
 
-MarchMapWorld& BattleMarchController::mapWorld() const {
-    auto game = m_game.lock();
-    if (!game) throw std::logic_error("BattleMarchController: game is not bound");
-    auto world = game->mapWorld();
-    if (!world) throw std::logic_error("BattleMarchController: map world is not loaded");
-    // The map game owns its world for as long as it lives, and the game outlives this call.
-    return *world;
+std::shared_ptr<MarchMapGame> BattleMarchController::game() const { return m_shared->game.lock(); }
+
+const tsl::ordered_set<int>& BattleMarchController::siegeRetreatOfficerIds() const {
+    return m_shared->siegeRetreatOfficerIds;
 }
 
-std::shared_ptr<PathFindingService> BattleMarchController::routeFinder() const { return mapWorld().pathFindingService(); }
+const tsl::ordered_map<int, int>& BattleMarchController::marchOrigins() const { return m_shared->marchOrigins; }
 
-void BattleMarchController::refreshCityMarker(int cityIdx) {
-    if (const CityState* state = findCityState(cityIdx)) {
-        const CityState copy = *state;
-        mapWorld().updateCityState(copy);
-    }
+RandomSource& BattleMarchController::random() { return m_shared->random; }
+
+// ---- Orders ----
+
+MarchSelectionResult BattleMarchController::prepareMarchSelection(const Officer& officer,
+                                                                  const OfficerState& officerState) {
+    return m_orders->prepareMarchSelection(officer, officerState);
 }
 
-void BattleMarchController::takeMarkerOff(int officerId) {
-    if (auto marker = mapWorld().getArmyComponent(officerId)) marker->removeFromScene();
+void BattleMarchController::executeMarch(int targetCityIdx, MarchMission mission, const Officer& officer,
+                                         const OfficerState& officerState, MarchSelectionDoneCallback done,
+                                         std::optional<Vec2> startDisplayPosition) {
+    m_orders->executeMarch(targetCityIdx, mission, officer, officerState, std::move(done), startDisplayPosition);
 }
 
-int BattleMarchController::marchingFaction(const OfficerState& officerState) const {
-    return officerState.factionId.value_or(m_gameState->selectedFactionId);
+MarchOrderCheck BattleMarchController::checkMarchFromCity(const Officer& officer, const OfficerState& officerState,
+                                                          int originCityIdx, int targetCityIdx, MarchMission mission,
+                                                          OrderSource source) const {
+    return m_orders->checkMarchFromCity(officer, officerState, originCityIdx, targetCityIdx, mission, source);
 }
 
-bool BattleMarchController::isPlayerFaction(std::optional<int> factionId) const {
-    return factionId && *factionId == m_gameState->selectedFactionId;
+async::Task<MarchStartResult> BattleMarchController::executeMarchFromCity(MarchPlan plan, OrderSource source) {
+    return m_orders->executeMarchFromCity(std::move(plan), source);
 }
 
-void BattleMarchController::notify(std::string text, MessageType type) {
-    if (m_eventBus) m_eventBus->fire(PlayerMessageEvent(std::move(text), type));
-}
+async::Task<void> BattleMarchController::processAIMarchRequests() { return m_orders->processAIMarchRequests(); }
 
-void BattleMarchController::notifyIfPlayer(std::optional<int> factionId, std::string text, MessageType type) {
-    if (isPlayerFaction(factionId)) notify(std::move(text), type);
+std::optional<int> BattleMarchController::findCapitalCityIdx(std::optional<int> factionId) const {
+    return m_shared->findCapitalCityIdx(factionId);
 }
-
-const City* BattleMarchController::findCity(int cityIdx) const {
-    auto it = m_gameState->cities.find(cityIdx);
-    return it == m_gameState->cities.end() ? nullptr : &it->second;
-}
-
-const CityState* BattleMarchController::findCityState(int cityIdx) const {
-    auto it = m_gameState->cityStates.find(cityIdx);
-    return it == m_gameState->cityStates.end() ? nullptr : &it->second;
-}
-
-const Officer* BattleMarchController::findOfficer(int officerId) const {
-    auto it = m_gameState->officers.find(officerId);
-    return it == m_gameState->officers.end() ? nullptr : &it->second;
-}
-
-const OfficerState* BattleMarchController::findOfficerState(int officerId) const {
-    auto it = m_gameState->officerStates.find(officerId);
-    return it == m_gameState->officerStates.end() ? nullptr : &it->second;
-}
-
-std::function<void()> BattleMarchController::guarded(std::string what, std::function<void()> fn) const {
-    return [alive = async::AliveToken(m_alive), what = std::move(what), fn = std::move(fn)] {
-        if (!alive.alive()) return;
-        try {
-            fn();
-        } catch (...) {
-            logger().e(what, std::current_exception());
-        }
-    };
-}
-
-void BattleMarchController::whenStarted(async::Task<MarchStartResult> start, std::string what,
-                                        std::function<void(MarchStartResult)> onResult) {
-    start.onDone(guarded(std::move(what), [start, onResult = std::move(onResult)] {
-        MarchStartResult result = MarchStartResult::failed;
-        if (auto error = start.error()) {
-            logger().e("行军启动出错", error);
-        } else {
-            result = start.result();
-        }
-        onResult(result);
-    }));
-}
-
-void BattleMarchController::cleanupOfficerFromCity(int officerId) { m_marchService->cleanupOfficerFromCity(officerId); }
 
 std::optional<int> BattleMarchController::findNearestFriendlyCityIdxByPosition(std::optional<int> factionId, double x,
                                                                                double y) const {
-    return m_marchService->findNearestFriendlyCity(factionId, x, y);
+    return m_shared->findNearestFriendlyCityIdxByPosition(factionId, x, y);
 }
 
-std::optional<int> BattleMarchController::findCapitalCityIdx(std::optional<int> factionId) const {
-    if (!factionId) return std::nullopt;
-    auto faction = m_gameState->factions.find(*factionId);
-    if (faction == m_gameState->factions.end() || faction->second.capital.empty()) return std::nullopt;
-    for (const auto& [idx, city] : m_gameState->cities) {
-        if (city.nameSimp != faction->second.capital) continue;
-        const CityState* state = findCityState(idx);
-        if (state && state->factionId == factionId) return idx;
-    }
-    return std::nullopt;
+// ---- Arrival ----
+
+void BattleMarchController::handleMarchArrival(const Officer& officer, int cityIdx, std::optional<int> previousCityIdx,
+                                               std::optional<std::vector<int>> remaining) {
+    m_arrival->handleMarchArrival(officer, cityIdx, previousCityIdx, std::move(remaining));
+}
+
+void BattleMarchController::continueMarching(const Officer& officer, const OfficerState& officerState,
+                                             int currentCityIdx, const std::vector<int>& remaining) {
+    m_arrival->continueMarching(officer, officerState, currentCityIdx, remaining);
+}
+
+void BattleMarchController::arriveAtFriendlyCity(const Officer& officer, const OfficerState& officerState, int cityIdx,
+                                                 const City& city) {
+    m_arrival->arriveAtFriendlyCity(officer, officerState, cityIdx, city);
+}
+
+void BattleMarchController::sendOfficerToNearestCity(const Officer& officer, const OfficerState& officerState,
+                                                     const Army& army) {
+    m_arrival->sendOfficerToNearestCity(officer, officerState, army);
 }
 
 std::optional<int> BattleMarchController::findNearestCity(double x, double y) const {
-    std::optional<int> best;
-    double bestDistance = 0;
-    for (const auto& [idx, city] : m_gameState->cities) {
-        const double dx = city.x - x;
-        const double dy = city.y - y;
-        const double distance = dx * dx + dy * dy;
-        if (!best || distance < bestDistance) {
-            best = idx;
-            bestDistance = distance;
-        }
-    }
-    return best;
+    return m_shared->findNearestCity(x, y);
 }
 
-void BattleMarchController::leaveStranded(const OfficerState& officerState) {
-    m_gameState->updateOfficerState(officerState.copyWith({
-        .taskStatus = OfficerTaskStatus::standby,
-        .cityIdx = clear,
-        .targetCityIdx = clear,
-        .marchPath = std::vector<int>{},
-        .mission = MarchMission::none,
-    }));
+void BattleMarchController::cleanupOfficerFromCity(int officerId) { m_shared->cleanupOfficerFromCity(officerId); }
+
+// ---- Retreats ----
+
+void BattleMarchController::handleBattleDefeat(const Officer& officer, const OfficerState& officerState,
+                                               int battleCityIdx, std::optional<int> previousCityIdx,
+                                               double lossRatio) {
+    m_retreats->handleBattleDefeat(officer, officerState, battleCityIdx, previousCityIdx, lossRatio);
 }
 
-void BattleMarchController::startLeg(const Officer& officer, const OfficerState& officerState, int targetCityIdx,
-                                    std::function<void()> onArrived, MarchOptions options, const std::string& what,
-                                    std::function<void()> onFailed) {
-    options.onQueuedStartFailed = guarded(what, onFailed);
-    auto start = mapWorld().startMarch(officer, officerState, targetCityIdx, std::move(onArrived), std::move(options));
-    whenStarted(std::move(start), what, [onFailed = std::move(onFailed)](MarchStartResult r) {
-        if (r == MarchStartResult::failed) onFailed();
-    });
+void BattleMarchController::retreatDefeatedOfficerWithAnimation(const Officer& officer,
+                                                                const OfficerState& officerState, int lostCityIdx,
+                                                                std::optional<int> captorFactionId, double lossRatio) {
+    m_retreats->retreatDefeatedOfficerWithAnimation(officer, officerState, lostCityIdx, captorFactionId, lossRatio);
 }
 
-void BattleMarchController::recoverFailedMarchStart(int officerId, int originCityIdx,
-                                                    std::optional<int> expectedTargetCityIdx) {
-    const OfficerState* current = findOfficerState(officerId);
-    // Only the march that failed is undone: a state that moved on meanwhile belongs to someone else now,
-    // and an officer out of service (his faction destroyed, captured) has no army to bring back.
-    if (!current || isOutOfService(*current) || current->taskStatus != OfficerTaskStatus::onExpedition ||
-        current->cityIdx || current->targetCityIdx != expectedTargetCityIdx) {
-        logger().w("行军启动失败，武将状态已变化，不再恢复: 武将 " + std::to_string(officerId));
-        return;
-    }
-    placeAfterFailedStart(*current, originCityIdx);
+std::optional<int> BattleMarchController::findAdjacentFriendlyCityIdx(std::optional<int> factionId, int cityIdx) const {
+    return m_retreats->findAdjacentFriendlyCityIdx(factionId, cityIdx);
 }
 
-void BattleMarchController::placeAfterFailedStart(const OfficerState& current, int originCityIdx) {
-    GameState& state = *m_gameState;
-    const OfficerState officerState = current;  // a copy: the game state's record is replaced below
-    const int officerId = officerState.officerId;
-    const bool hasArmy = officerState.army.has_value();
-    const OfficerTaskStatus task = hasArmy ? OfficerTaskStatus::onExpedition : OfficerTaskStatus::standby;
-    logger().w("行军启动失败，武将返回: 武将 " + std::to_string(officerId) + " 出发城池 " +
-               std::to_string(originCityIdx));
-
-    const CityState* origin = findCityState(originCityIdx);
-    const bool originLost = !origin || (origin->factionId && origin->factionId != officerState.factionId);
-    if (originLost) {
-        const City* originCity = findCity(originCityIdx);
-        const std::optional<int> nearest =
-            originCity ? findNearestFriendlyCityIdxByPosition(officerState.factionId, originCity->x, originCity->y)
-                       : std::nullopt;
-        if (!nearest) {
-            leaveStranded(officerState);
-            return;
-        }
-        state.updateOfficerState(officerState.copyWith({
-            .taskStatus = task,
-            .cityIdx = *nearest,
-            .targetCityIdx = clear,
-            .marchPath = std::vector<int>{},
-            .mission = MarchMission::none,
-        }));
-        if (hasArmy) state.addOfficerToCity(*nearest, officerId);
-        refreshCityMarker(*nearest);
-        return;
-    }
-
-    state.updateOfficerState(officerState.copyWith({
-        .taskStatus = task,
-        .cityIdx = originCityIdx,
-        .targetCityIdx = clear,
-        .marchPath = std::vector<int>{},
-        .mission = MarchMission::none,
-    }));
-    if (hasArmy) {
-        const CityState& listed = state.cityStates.at(originCityIdx);
-        if (std::find(listed.officers.begin(), listed.officers.end(), officerId) == listed.officers.end()) {
-            CityState copy = listed;
-            copy.officers.push_back(officerId);
-            state.updateCityState(copy);
-        }
-    }
-    refreshCityMarker(originCityIdx);
+void BattleMarchController::handleRetreatArrival(const Officer& officer, const OfficerState& officerState, int cityIdx,
+                                                 const City& city, std::optional<int> captorFactionIdIfFailed) {
+    m_retreats->handleRetreatArrival(officer, officerState, cityIdx, city, captorFactionIdIfFailed);
 }
+
+void BattleMarchController::handleCivilOfficerRetreatToCapital(const Officer& officer, const OfficerState& officerState,
+                                                               int lostCityIdx) {
+    m_retreats->handleCivilOfficerRetreatToCapital(officer, officerState, lostCityIdx);
+}
+
+void BattleMarchController::handleStandbyOfficerRelocateToCapital(const Officer& officer,
+                                                                  const OfficerState& officerState, int lostCityIdx) {
+    m_retreats->handleStandbyOfficerRelocateToCapital(officer, officerState, lostCityIdx);
+}
+
+void BattleMarchController::handleCapturedOrEscapedAfterFieldBattle(const Officer& officer,
+                                                                    const OfficerState& officerState,
+                                                                    std::optional<int> captorFactionId) {
+    m_retreats->handleCapturedOrEscapedAfterFieldBattle(officer, officerState, captorFactionId);
+}
+
+// ---- Battles ----
+
+void BattleMarchController::executeSiegeBattle(const Officer& officer, const OfficerState& officerState, int cityIdx,
+                                               const City& city, const CityState& cityState,
+                                               std::optional<int> previousCityIdx,
+                                               std::optional<std::vector<int>> remaining) {
+    m_battles->executeSiegeBattle(officer, officerState, cityIdx, city, cityState, previousCityIdx,
+                                  std::move(remaining));
+}
+
+void BattleMarchController::executeRetreatSiegeBattle(const Officer& officer, const OfficerState& officerState,
+                                                      int cityIdx, const City& city, const CityState& cityState,
+                                                      std::optional<int> captorFactionIdIfFailed) {
+    m_battles->executeRetreatSiegeBattle(officer, officerState, cityIdx, city, cityState, captorFactionIdIfFailed);
+}
+
+void BattleMarchController::applyBattleResult(const Officer& attacker, const OfficerState& attackerState,
+                                              const BattleResult& result, const Officer& defender,
+                                              const std::optional<OfficerState>& defenderState,
+                                              std::optional<int> previousCityIdx,
+                                              std::optional<std::vector<int>> remaining, const City& city, int cityIdx,
+                                              const CityState& cityState) {
+    m_battles->applyBattleResult(attacker, attackerState, result, defender, defenderState, previousCityIdx,
+                                 std::move(remaining), city, cityIdx, cityState);
+}
+
+void BattleMarchController::handleFactionDestruction(const Faction& faction, const Officer& conqueror,
+                                                     std::optional<int> conquerorFactionId) {
+    m_battles->handleFactionDestruction(faction, conqueror, conquerorFactionId);
+}
+
+void BattleMarchController::handleFieldBattle(const std::shared_ptr<ArmyMarkerView>& attackerMarker,
+                                              const std::shared_ptr<ArmyMarkerView>& defenderMarker) {
+    m_battles->handleFieldBattle(attackerMarker, defenderMarker);
+}
+
+void BattleMarchController::executeFieldBattle(const Officer& officerA, const OfficerState& stateA,
+                                               const Officer& officerB, const OfficerState& stateB,
+                                               const ArmyMarkerView& markerA, const ArmyMarkerView& markerB,
+                                               Vec2 encounter) {
+    m_battles->executeFieldBattle(officerA, stateA, officerB, stateB, markerA, markerB, encounter);
+}
+
+void BattleMarchController::continueAfterFieldBattle(const Officer& officer, const OfficerState& stateBefore,
+                                                     const Army& army, const ArmyMarkerView& marker,
+                                                     int defeatedOfficerId, Vec2 startPosition) {
+    m_battles->continueAfterFieldBattle(officer, stateBefore, army, marker, defeatedOfficerId, startPosition);
+}
+
+void BattleMarchController::marchAfterFieldBattleToCity(const Officer& officer, const OfficerState& stateBefore,
+                                                        const Army& army, int retreatCityIdx, int startCityIdx,
+                                                        Vec2 startPosition) {
+    m_battles->marchAfterFieldBattleToCity(officer, stateBefore, army, retreatCityIdx, startCityIdx, startPosition);
+}
+
+void BattleMarchController::playBattleEffect(const City& city) { m_battles->playBattleEffect(city); }
 
 }  // namespace th

@@ -13,6 +13,7 @@
 #include "core/game_events.hpp"
 #include "core/main_map_callbacks.hpp"
 #include "core/march_map_world.hpp"
+#include "core/march_orders.hpp"
 #include "models/army.hpp"
 #include "models/city.hpp"
 #include "models/city_state.hpp"
@@ -31,46 +32,17 @@ class GameState;
 class GameTimeService;
 class MarchService;
 class OfficerRecruitmentManager;
-class PathFindingService;
+class MarchArrival;
+class MarchBattles;
+class MarchControllerState;
+class MarchRetreats;
 struct BattleResult;
-
-/// The answer to "where may this officer be sent?": the cities to offer, or why there are none.
-struct MarchSelectionResult {
-    bool success = false;
-    std::string errorMessage;           ///< the refusal text; empty on success
-    std::optional<City> originCity;     ///< the city the selection is shown from
-    std::vector<int> reachableCityIdxs;  ///< in the order of the game state's city map
-    bool isMidMarch = false;            ///< the officer is on the road
-    std::optional<Vec2> armyPosition;   ///< the army marker's map position (mid-march only)
-    std::optional<int> nearestSegmentCityIdx;  ///< the end of the army's road leg nearer to it (mid-march only)
-
-    /// A refusal with its text.
-    static MarchSelectionResult refusal(std::string message);
-};
-
-/// Who gave a march order. The player's march is recorded at once and forgets the officer's past
-/// captivity; the computer's is recorded when the map has taken it and keeps the rest of his state.
-enum class OrderSource { player, computer };
-
-/// A march order from a city that passed its check: everything its execution needs.
-struct MarchPlan {
-    Officer officer;
-    OfficerState before;  ///< his state when the order was checked; the map starts him from its city
-    int originCityIdx = 0;
-    int targetCityIdx = 0;
-    MarchMission mission = MarchMission::none;
-    std::vector<int> remaining;  ///< the route without the origin; begins with the first leg's end
-};
-
-/// The check half of a march order: a plan, or why the order cannot be carried out.
-struct MarchOrderCheck {
-    std::optional<MarchPlan> plan;
-    std::string refusal;  ///< empty when a plan was made
-};
 
 /// Carries out every march and battle of a running game: the player's orders, arrivals, retreats and
 /// captures. One per game; the main map screen binds it to the map and installs the end-of-game callbacks.
 /// Map operations raise std::logic_error("BattleMarchController: game is not bound") while no map is bound.
+/// Its work is done by four parts over one shared state (MarchControllerState): MarchOrders, MarchArrival,
+/// MarchBattles and MarchRetreats; every operation one part asks of another goes through this object.
 class BattleMarchController {
 public:
     BattleMarchController(std::shared_ptr<FactionAIManager> aiManager, std::shared_ptr<BattleSystem> battleSystem,
@@ -87,7 +59,7 @@ public:
     /// Binds the map view. The controller does not keep the map alive: a map that is gone reads as unbound.
     void bindGame(const std::shared_ptr<MarchMapGame>& game);
     /// The bound map game, or null.
-    std::shared_ptr<MarchMapGame> game() const { return m_game.lock(); }
+    std::shared_ptr<MarchMapGame> game() const;
     /// Called when the player's faction loses its last city; may stay unset.
     PlayerFactionDestroyedCallback onPlayerFactionDestroyed;
     /// Called when only the player's faction is left; may stay unset.
@@ -157,7 +129,7 @@ public:
     void handleCapturedOrEscapedAfterFieldBattle(const Officer& officer, const OfficerState& officerState,
                                                  std::optional<int> captorFactionId);
 
-    // ---- Sieges (battle_march_controller_siege.cpp, battle_march_controller_retreat_siege.cpp) ----
+    // ---- Sieges (virtual: a test may record them instead of fighting) ----
 
     /// An army reached a city it fights for: no owner, or an owner at war with it.
     virtual void executeSiegeBattle(const Officer& officer, const OfficerState& officerState, int cityIdx,
@@ -204,145 +176,19 @@ public:
     // ---- Read-only views ----
 
     /// Officers whose retreat after a lost siege is on the road.
-    const tsl::ordered_set<int>& siegeRetreatOfficerIds() const { return m_siegeRetreatOfficerIds; }
+    const tsl::ordered_set<int>& siegeRetreatOfficerIds() const;
     /// The city where each officer's last march from a city began.
-    const tsl::ordered_map<int, int>& marchOrigins() const { return m_marchOrigins; }
+    const tsl::ordered_map<int, int>& marchOrigins() const;
     /// The controller's generator (the capture-or-escape roll draws from it).
-    RandomSource& random() { return m_random; }
+    RandomSource& random();
 
 private:
-    // ---- Helpers shared by every area of the controller ----
-
-    /// The bound map world; throws the state error while none is bound.
-    MarchMapWorld& mapWorld() const;
-    /// The map world's route finder, or null while the roads are not loaded.
-    std::shared_ptr<PathFindingService> routeFinder() const;
-    /// Refreshes the city's marker when the city has a state.
-    void refreshCityMarker(int cityIdx);
-    /// Takes the officer's army marker off the map, when he has one.
-    void takeMarkerOff(int officerId);
-
-    /// The faction a march belongs to: the state's, else the player's.
-    int marchingFaction(const OfficerState& officerState) const;
-    bool isPlayerFaction(std::optional<int> factionId) const;
-    /// Posts a player message.
-    void notify(std::string text, MessageType type);
-    /// Posts a player message when `factionId` is the player's faction.
-    void notifyIfPlayer(std::optional<int> factionId, std::string text, MessageType type);
-
-    const City* findCity(int cityIdx) const;
-    const CityState* findCityState(int cityIdx) const;
-    const Officer* findOfficer(int officerId) const;
-    const OfficerState* findOfficerState(int officerId) const;
-
-    /// Wraps a continuation so that it does nothing once the controller is gone and logs its failure.
-    std::function<void()> guarded(std::string what, std::function<void()> fn) const;
-    /// Runs `onResult` with a march start's answer when it arrives (never inside the caller's step).
-    void whenStarted(async::Task<MarchStartResult> start, std::string what,
-                     std::function<void(MarchStartResult)> onResult);
-    /// Starts a leg on the map. `onFailed` runs when the leg cannot start: when the answer is `failed`, or
-    /// later when a queued leg fails at its turn; it never runs inside the caller's step.
-    void startLeg(const Officer& officer, const OfficerState& officerState, int targetCityIdx,
-                  std::function<void()> onArrived, MarchOptions options, const std::string& what,
-                  std::function<void()> onFailed);
-    /// The march the officer was sent on could not start on the map: unless he is out of service or his
-    /// state moved on meanwhile (it no longer shows that march on the road), he is placed back
-    /// (placeAfterFailedStart).
-    void recoverFailedMarchStart(int officerId, int originCityIdx, std::optional<int> expectedTargetCityIdx);
-    /// An officer whose march could not start goes back into `originCityIdx` when it is still his
-    /// faction's (or has no owner), else to his faction's city nearest to it, else stands on standby
-    /// without a city; his army rejoins the garrison list of the city he is placed in.
-    void placeAfterFailedStart(const OfficerState& current, int originCityIdx);
-
-    std::shared_ptr<FactionAIManager> m_aiManager;
-    std::shared_ptr<BattleSystem> m_battleSystem;
-    std::shared_ptr<GameEventBus> m_eventBus;
-    std::shared_ptr<GameState> m_gameState;
-    std::shared_ptr<MarchService> m_marchService;
-    std::shared_ptr<OfficerRecruitmentManager> m_officerArrivals;
-    std::shared_ptr<GameTimeService> m_timeService;
-    std::weak_ptr<MarchMapGame> m_game;
-    RandomSource m_random;
-    tsl::ordered_set<int> m_siegeRetreatOfficerIds;
-    tsl::ordered_map<int, int> m_marchOrigins;
-    // Continuations (march answers, arrivals) check it, so none runs against a controller that is gone.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-
-    // ---- Player orders ----
-    /// Gives an army on the road a new target, planned from the better end of its current leg.
-    void executeMarchFromPosition(int factionId, int targetCityIdx, const Officer& officer,
-                                  const OfficerState& officerState, const MarchSelectionDoneCallback& done,
-                                  PathFindingService& finder, Vec2 position);
-    /// Stores and starts a march that begins where the army stands on the road.
-    void startMarchToCity(const Officer& officer, const OfficerState& officerState, int startCityIdx, Vec2 position,
-                          int nextCityIdx, std::optional<int> finalTargetCityIdx = std::nullopt,
-                          std::optional<std::vector<int>> remainingPath = std::nullopt);
-    /// Takes the officer out of the city his march began in and stores him on the road.
-    void recordMarchFromCity(const OfficerState& marching, int originCityIdx);
-    // ---- Arrival ----
-    /// Sends an interception that met nobody back to the city where its march began.
-    void returnFromIntercept(const Officer& officer, const OfficerState& officerState, int cityIdx, int originCityIdx);
-    /// Ends a march whose next leg has no road line: in that city, the nearest own city, or nowhere.
-    void handleContinuePathFailure(const Officer& officer, const OfficerState& officerState, int failedCityIdx);
-    /// Puts the army into the city at once, without a march.
-    void directPlaceOfficerInCity(const Officer& officer, const OfficerState& officerState, const Army& army,
-                                  int cityIdx);
-    /// Stores the state with no city, task standby, no target, an empty route and mission none.
-    void leaveStranded(const OfficerState& officerState);
-
-    // ---- Sieges, field battles, faction destruction, computer march requests ----
-
-    /// Holds a pause reason on the day clock until released or destroyed, so that every way out of a
-    /// battle gives game time back.
-    class PauseHold {
-    public:
-        PauseHold(std::shared_ptr<GameTimeService> clock, std::string reason);
-        ~PauseHold();
-        PauseHold(const PauseHold&) = delete;
-        PauseHold& operator=(const PauseHold&) = delete;
-        /// Releases the reason now; later calls do nothing.
-        void release();
-
-    private:
-        std::shared_ptr<GameTimeService> m_clock;
-        std::string m_reason;
-        bool m_held = false;
-    };
-    /// Who defends a besieged city: a garrison officer with his state, or a placeholder without one.
-    struct SiegeDefender {
-        Officer officer;
-        std::optional<OfficerState> state;
-    };
-    /// The garrison officer with the highest defending power (the earlier one on a tie), else the city's
-    /// placeholder. `allowEmptyArmy` lets an army of 0 troops defend.
-    SiegeDefender chooseSiegeDefender(const City& city, const CityState& cityState, bool allowEmptyArmy) const;
-    /// The conqueror of a city marches on along `remaining` shortly after, unless his state moved on.
-    void marchOnAfterCapture(const Officer& officer, const OfficerState& storedState, const City& city, int cityIdx,
-                             std::vector<int> remaining);
-    /// A captive freed by the destruction of his captor rejoins his own faction, on standby at its capital.
-    void liberate(const OfficerState& captive, int factionId);
-    /// Whether an enemy army at war with the faction marches toward `originCityIdx` on the road between it
-    /// and the route's last city.
-    bool detectEnemiesOnPath(const std::vector<int>& route, std::optional<int> factionId, int excludedOfficerId,
-                             std::optional<int> originCityIdx) const;
-    /// The own city a field battle's loser falls back to: where its leg began, else the nearest.
-    std::optional<int> resolveFieldBattleRetreatCityIdx(const OfficerState& loserState,
-                                                        const ArmyMarkerView& loserMarker, Vec2 encounter) const;
-    bool isCityFriendlyToFaction(int cityIdx, std::optional<int> factionId) const;
-    /// Whether a map point is on screen (left and top edges included, right and bottom ones not).
-    bool isPositionInViewport(Vec2 position) const;
-    /// A computer retreat request: the army on the road turns toward the new target.
-    void processRedirectRequest(int targetCityIdx, MarchMission mission, const Officer& officer,
-                                const OfficerState& officerState, PathFindingService& finder);
-    /// The army after a battle: the side's losses spread over its formations, morale moved within 0..200.
-    static Army armyAfterBattle(const Army& army, const BattleResult& result, bool attackerSide,
-                                const std::string& officerName);
-    /// The city after a siege: the defender's losses and the damage taken, each kept in its range.
-    static CityState cityAfterSiege(const CityState& cityState, const BattleResult& result);
-    /// Free, captured, pending or dead: no march or battle may act for him any more.
-    static bool isOutOfService(const OfficerState& officerState);
-    /// Whether two states put the officer in the same place, service, task and march.
-    static bool sameStanding(const OfficerState& a, const OfficerState& b);
+    // The controller is one object to its callers; its work is done by four parts over one shared state.
+    std::unique_ptr<MarchControllerState> m_shared;
+    std::unique_ptr<MarchOrders> m_orders;
+    std::unique_ptr<MarchArrival> m_arrival;
+    std::unique_ptr<MarchBattles> m_battles;
+    std::unique_ptr<MarchRetreats> m_retreats;
 };
 
 }  // namespace th

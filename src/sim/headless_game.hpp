@@ -51,8 +51,9 @@ struct HeadlessDayReport {
 };
 
 /// A whole game of a chapter without a screen, on the manual loop: the real services of a running game,
-/// a map world without Qt whose armies walk in loop time, the computer's march orders handed to the battle
-/// and march controller whenever they wait, and stub answers for the requests the screens would show.
+/// a map world without Qt whose armies walk in loop time, the computer's days relayed to the map and the
+/// march orders as the map screen relays them (relayAiDailyUpdate), and stub answers for the requests the
+/// screens would show.
 /// The loop is the caller's; the game lives from start() to stop().
 class HeadlessGame {
 public:

@@ -1,8 +1,11 @@
 // The player's march orders: the targets an officer may be sent to, a march from a city, and a new target
 // for an army that is already on the road.
+#include "core/march_orders.hpp"
+
 #include <algorithm>
 
 #include "core/battle_march_controller.hpp"
+#include "core/march_controller_state.hpp"
 #include "models/game_state.hpp"
 #include "models/map_geometry.hpp"
 #include "services/march_service.hpp"
@@ -23,30 +26,36 @@ std::string describeOfficer(const Officer& officer) { return officer.name + "(" 
 
 }  // namespace
 
-MarchSelectionResult BattleMarchController::prepareMarchSelection(const Officer& officer,
-                                                                  const OfficerState& officerState) {
-    const auto finder = routeFinder();
+MarchSelectionResult MarchSelectionResult::refusal(std::string message) {
+    MarchSelectionResult r;
+    r.errorMessage = std::move(message);
+    return r;
+}
+
+MarchSelectionResult MarchOrders::prepareMarchSelection(const Officer& officer, const OfficerState& officerState) {
+    const auto finder = m_shared.routeFinder();
     if (!finder) return MarchSelectionResult::refusal("路径查找服务未初始化");
-    const GameState& state = *m_gameState;
-    const int faction = marchingFaction(officerState);
+    const GameState& state = *m_shared.gameState;
+    const int faction = m_shared.marchingFaction(officerState);
 
     // Own cities, empty cities, cities without a state and cities of factions at war qualify.
     auto qualifies = [&](int cityIdx) {
-        const CityState* cityState = findCityState(cityIdx);
+        const CityState* cityState = m_shared.findCityState(cityIdx);
         if (!cityState || !cityState->factionId || *cityState->factionId == faction) return true;
         return state.isAtWar(faction, *cityState->factionId);
     };
 
     if (officerState.cityIdx) {
         const int from = *officerState.cityIdx;
-        const City* origin = findCity(from);
+        const City* origin = m_shared.findCity(from);
         if (!origin) return MarchSelectionResult::refusal("无法找到城池信息");
         MarchSelectionResult result;
         for (const auto& [idx, city] : state.cities) {
             if (idx == from || !qualifies(idx)) continue;
             if (finder->findPath(faction, from, idx)) result.reachableCityIdxs.push_back(idx);
         }
-        if (result.reachableCityIdxs.empty()) return MarchSelectionResult::refusal(origin->nameSimp + " 无法到达任何其他城池");
+        if (result.reachableCityIdxs.empty())
+            return MarchSelectionResult::refusal(origin->nameSimp + " 无法到达任何其他城池");
         result.success = true;
         result.originCity = *origin;
         return result;
@@ -54,14 +63,14 @@ MarchSelectionResult BattleMarchController::prepareMarchSelection(const Officer&
 
     if (officerState.taskStatus != OfficerTaskStatus::onExpedition || !officerState.targetCityIdx)
         return MarchSelectionResult::refusal("武将不在任何城池，无法下达行军指示");
-    const auto marker = mapWorld().getArmyComponent(officer.id);
+    const auto marker = m_shared.mapWorld().getArmyComponent(officer.id);
     if (!marker) return MarchSelectionResult::refusal("无法获取军队位置信息");
     const Vec2 position = marker->position();
     const std::optional<int> fromEnd = marker->fromCityIdx();
     const std::optional<int> toEnd = marker->targetCityIdx();
     if (!fromEnd || !toEnd) return MarchSelectionResult::refusal("无法确定当前行军段的城池");
-    const City* fromCity = findCity(*fromEnd);
-    const City* toCity = findCity(*toEnd);
+    const City* fromCity = m_shared.findCity(*fromEnd);
+    const City* toCity = m_shared.findCity(*toEnd);
     if (!fromCity || !toCity) return MarchSelectionResult::refusal("无法找到城池信息");
 
     // A tie goes to the city the leg started from.
@@ -85,16 +94,16 @@ MarchSelectionResult BattleMarchController::prepareMarchSelection(const Officer&
     return result;
 }
 
-void BattleMarchController::executeMarch(int targetCityIdx, MarchMission mission, const Officer& officer,
-                                         const OfficerState& officerState, MarchSelectionDoneCallback done,
-                                         std::optional<Vec2> startDisplayPosition) {
-    const auto finder = routeFinder();
+void MarchOrders::executeMarch(int targetCityIdx, MarchMission mission, const Officer& officer,
+                               const OfficerState& officerState, MarchSelectionDoneCallback done,
+                               std::optional<Vec2> startDisplayPosition) {
+    const auto finder = m_shared.routeFinder();
     if (!finder) {
         logger().e("行军指令无法执行: 路径查找服务未初始化 (武将 " + describeOfficer(officer) + ")");
         return;
     }
-    GameState& state = *m_gameState;
-    const int faction = marchingFaction(officerState);
+    GameState& state = *m_shared.gameState;
+    const int faction = m_shared.marchingFaction(officerState);
 
     if (startDisplayPosition) {
         const OfficerState withMission = officerState.copyWith({.mission = mission});
@@ -109,7 +118,8 @@ void BattleMarchController::executeMarch(int targetCityIdx, MarchMission mission
     const int origin = *officerState.cityIdx;
     if (targetCityIdx == origin) {
         if (done) done();
-        if (faction == state.selectedFactionId) notify("目的城市与出发城市相同，已取消部署", MessageType::info);
+        if (faction == state.selectedFactionId)
+            m_shared.notify("目的城市与出发城市相同，已取消部署", MessageType::info);
         return;
     }
     const MarchOrderCheck check =
@@ -122,20 +132,22 @@ void BattleMarchController::executeMarch(int targetCityIdx, MarchMission mission
     async::detach(executeMarchFromCity(*check.plan, OrderSource::player));
 }
 
-MarchOrderCheck BattleMarchController::checkMarchFromCity(const Officer& officer, const OfficerState& officerState,
-                                                          int originCityIdx, int targetCityIdx, MarchMission mission,
-                                                          OrderSource source) const {
-    const auto finder = routeFinder();
+MarchOrderCheck MarchOrders::checkMarchFromCity(const Officer& officer, const OfficerState& officerState,
+                                                int originCityIdx, int targetCityIdx, MarchMission mission,
+                                                OrderSource source) const {
+    const auto finder = m_shared.routeFinder();
     if (!finder) return {.refusal = "路径查找服务未初始化"};
     std::vector<int> route;
     if (source == OrderSource::computer) {
-        const auto findRoute = [finder](int from, int to, int factionId) { return finder->findPath(factionId, from, to); };
-        MarchRequestResult request =
-            m_marchService->validateAIMarchRequest(findRoute, originCityIdx, officer, officerState, targetCityIdx);
+        const auto findRoute = [finder](int from, int to, int factionId) {
+            return finder->findPath(factionId, from, to);
+        };
+        MarchRequestResult request = m_shared.marchService->validateAIMarchRequest(findRoute, originCityIdx, officer,
+                                                                                   officerState, targetCityIdx);
         if (!request.canStart) return {.refusal = request.reason};
         route = std::move(request.route);
     } else {
-        auto found = finder->findPath(marchingFaction(officerState), originCityIdx, targetCityIdx);
+        auto found = finder->findPath(m_shared.marchingFaction(officerState), originCityIdx, targetCityIdx);
         if (!found || found->size() < 2)
             return {.refusal = "找不到路线 " + std::to_string(originCityIdx) + " -> " + std::to_string(targetCityIdx)};
         route = std::move(*found);
@@ -148,29 +160,31 @@ MarchOrderCheck BattleMarchController::checkMarchFromCity(const Officer& officer
                               .remaining = std::vector<int>(route.begin() + 1, route.end())}};
 }
 
-async::Task<MarchStartResult> BattleMarchController::executeMarchFromCity(MarchPlan plan, OrderSource source) {
+async::Task<MarchStartResult> MarchOrders::executeMarchFromCity(MarchPlan plan, OrderSource source) {
     const Officer officer = plan.officer;
     const int origin = plan.originCityIdx;
     const int target = plan.targetCityIdx;
     const std::vector<int> remaining = plan.remaining;
     const int next = remaining.front();
-    m_marchOrigins.insert_or_assign(officer.id, origin);
+    m_shared.marchOrigins.insert_or_assign(officer.id, origin);
 
-    std::function<void()> onArrived = guarded(
-        "行军到达处理失败", [this, officer, next, origin, remaining] { handleMarchArrival(officer, next, origin, remaining); });
+    std::function<void()> onArrived = m_shared.guarded("行军到达处理失败", [this, officer, next, origin, remaining] {
+        m_controller.handleMarchArrival(officer, next, origin, remaining);
+    });
     // A leg the map queues and that fails at its turn puts him back as an immediate failure does.
     MarchOptions options{.isFinalDestination = remaining.size() == 1};
-    options.onQueuedStartFailed = guarded("行军排队启动失败处理失败", [this, officerId = officer.id, origin, target] {
-        recoverFailedMarchStart(officerId, origin, target);
-    });
+    options.onQueuedStartFailed =
+        m_shared.guarded("行军排队启动失败处理失败", [this, officerId = officer.id, origin, target] {
+            m_shared.recoverFailedMarchStart(officerId, origin, target);
+        });
     // The map takes the start city from the state as it was before the order.
     async::Task<MarchStartResult> start =
-        mapWorld().startMarch(officer, plan.before, next, std::move(onArrived), std::move(options));
+        m_shared.mapWorld().startMarch(officer, plan.before, next, std::move(onArrived), std::move(options));
     if (source == OrderSource::player)
         recordMarchFromCity(plan.before.marchingTo(target, remaining, plan.mission, OfficerState::PastRecords::clear),
                             origin);
 
-    const async::AliveToken alive(m_alive);
+    const async::AliveToken alive(m_shared.alive);
     MarchStartResult result = MarchStartResult::failed;
     try {
         result = co_await start;
@@ -180,20 +194,20 @@ async::Task<MarchStartResult> BattleMarchController::executeMarchFromCity(MarchP
     if (!alive.alive()) co_return result;
     try {
         if (source == OrderSource::player) {
-            if (result == MarchStartResult::failed) recoverFailedMarchStart(officer.id, origin, target);
+            if (result == MarchStartResult::failed) m_shared.recoverFailedMarchStart(officer.id, origin, target);
             co_return result;
         }
         // The day clock ran while the map answered: whatever happened to him meanwhile stands.
-        const OfficerState* now = findOfficerState(officer.id);
-        if (!now || !sameStanding(*now, plan.before)) {
+        const OfficerState* now = m_shared.findOfficerState(officer.id);
+        if (!now || !MarchControllerState::sameStanding(*now, plan.before)) {
             logger().w("AI行军请求: 武将 " + officer.name + " 的状态在出发前已变化，不再更新");
-            if (now && isOutOfService(*now) && result != MarchStartResult::failed)
-                mapWorld().removeArmyComponent(officer.id);
+            if (now && MarchControllerState::isOutOfService(*now) && result != MarchStartResult::failed)
+                m_shared.mapWorld().removeArmyComponent(officer.id);
             co_return result;
         }
         if (result == MarchStartResult::failed) {
             logger().w("AI行军启动失败，武将留在原地: " + officer.name);
-            placeAfterFailedStart(*now, origin);
+            m_shared.placeAfterFailedStart(*now, origin);
             co_return result;
         }
         recordMarchFromCity(now->marchingTo(target, remaining, plan.mission, OfficerState::PastRecords::keep), origin);
@@ -203,20 +217,20 @@ async::Task<MarchStartResult> BattleMarchController::executeMarchFromCity(MarchP
     co_return result;
 }
 
-void BattleMarchController::recordMarchFromCity(const OfficerState& marching, int originCityIdx) {
-    m_gameState->removeOfficerFromCity(originCityIdx, marching.officerId);
-    refreshCityMarker(originCityIdx);
-    m_gameState->updateOfficerState(marching);
+void MarchOrders::recordMarchFromCity(const OfficerState& marching, int originCityIdx) {
+    m_shared.gameState->removeOfficerFromCity(originCityIdx, marching.officerId);
+    m_shared.refreshCityMarker(originCityIdx);
+    m_shared.gameState->updateOfficerState(marching);
 }
 
-void BattleMarchController::executeMarchFromPosition(int factionId, int targetCityIdx, const Officer& officer,
-                                                     const OfficerState& officerState,
-                                                     const MarchSelectionDoneCallback& done, PathFindingService& finder,
-                                                     Vec2 position) {
-    const auto marker = mapWorld().getArmyComponent(officer.id);
+void MarchOrders::executeMarchFromPosition(int factionId, int targetCityIdx, const Officer& officer,
+                                           const OfficerState& officerState, const MarchSelectionDoneCallback& done,
+                                           PathFindingService& finder, Vec2 position) {
+    const auto marker = m_shared.mapWorld().getArmyComponent(officer.id);
     const std::optional<int> fromEnd = marker ? marker->fromCityIdx() : std::nullopt;
     const std::optional<int> toEnd = marker ? marker->targetCityIdx() : std::nullopt;
-    if (!marker || !fromEnd || !toEnd || !findCity(*fromEnd) || !findCity(*toEnd) || !findCity(targetCityIdx)) {
+    if (!marker || !fromEnd || !toEnd || !m_shared.findCity(*fromEnd) || !m_shared.findCity(*toEnd) ||
+        !m_shared.findCity(targetCityIdx)) {
         logger().e("改变行军路径失败: 军队或城池信息缺失 (武将 " + describeOfficer(officer) + ")");
         return;
     }
@@ -228,7 +242,7 @@ void BattleMarchController::executeMarchFromPosition(int factionId, int targetCi
     std::size_t toCount = toRoute ? toRoute->size() : unreachable;
 
     auto isFriendly = [&](int cityIdx) {
-        const CityState* cityState = findCityState(cityIdx);
+        const CityState* cityState = m_shared.findCityState(cityIdx);
         return !cityState || !cityState->factionId || *cityState->factionId == factionId;
     };
     const bool fromFriendly = isFriendly(*fromEnd);
@@ -244,7 +258,7 @@ void BattleMarchController::executeMarchFromPosition(int factionId, int targetCi
 
     if (targetCityIdx != *fromEnd && targetCityIdx != *toEnd) {
         if (!chosenRoute || chosenRoute->empty()) {
-            notifyIfPlayer(officerState.factionId, "无法找到到达目标的路径", MessageType::warning);
+            m_shared.notifyIfPlayer(officerState.factionId, "无法找到到达目标的路径", MessageType::warning);
             return;
         }
         if (done) done();
@@ -256,11 +270,10 @@ void BattleMarchController::executeMarchFromPosition(int factionId, int targetCi
     startMarchToCity(officer, officerState, start, position, targetCityIdx);
 }
 
-void BattleMarchController::startMarchToCity(const Officer& officer, const OfficerState& officerState,
-                                             int startCityIdx, Vec2 position, int nextCityIdx,
-                                             std::optional<int> finalTargetCityIdx,
-                                             std::optional<std::vector<int>> remainingPath) {
-    if (!findCity(nextCityIdx)) {
+void MarchOrders::startMarchToCity(const Officer& officer, const OfficerState& officerState, int startCityIdx,
+                                   Vec2 position, int nextCityIdx, std::optional<int> finalTargetCityIdx,
+                                   std::optional<std::vector<int>> remainingPath) {
+    if (!m_shared.findCity(nextCityIdx)) {
         logger().e("改变行军路径失败: 城池不存在 " + std::to_string(nextCityIdx));
         return;
     }
@@ -279,22 +292,22 @@ void BattleMarchController::startMarchToCity(const Officer& officer, const Offic
         .targetCityIdx = finalTarget,
         .marchPath = remaining,
     });
-    m_gameState->updateOfficerState(marching);
+    m_shared.gameState->updateOfficerState(marching);
 
-    startLeg(officer, marching, nextCityIdx,
-             guarded("行军到达处理失败",
-                     [this, officer, nextCityIdx, startCityIdx, remaining] {
-                         handleMarchArrival(officer, nextCityIdx, startCityIdx, remaining);
-                     }),
-             MarchOptions{.isFinalDestination = remaining.size() == 1,
-                          .isFirstSegment = false,
-                          .startCityIdx = startCityIdx,
-                          .startDisplayPosition = position},
-             "行军启动结果处理失败",
-             [this, officerId = officer.id, startCityIdx, finalTarget] {
-                 recoverFailedMarchStart(officerId, startCityIdx, finalTarget);
-             });
-    notifyIfPlayer(officerState.factionId, officer.name + " 改变行军路径", MessageType::info);
+    m_shared.startLeg(officer, marching, nextCityIdx,
+                      m_shared.guarded("行军到达处理失败",
+                                       [this, officer, nextCityIdx, startCityIdx, remaining] {
+                                           m_controller.handleMarchArrival(officer, nextCityIdx, startCityIdx,
+                                                                           remaining);
+                                       }),
+                      MarchOptions{.isFinalDestination = remaining.size() == 1,
+                                   .isFirstSegment = false,
+                                   .startCityIdx = startCityIdx,
+                                   .startDisplayPosition = position},
+                      "行军启动结果处理失败", [this, officerId = officer.id, startCityIdx, finalTarget] {
+                          m_shared.recoverFailedMarchStart(officerId, startCityIdx, finalTarget);
+                      });
+    m_shared.notifyIfPlayer(officerState.factionId, officer.name + " 改变行军路径", MessageType::info);
 }
 
 }  // namespace th

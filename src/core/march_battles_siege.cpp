@@ -6,6 +6,8 @@
 #include "async/event_loop.hpp"
 #include "core/battle_march_controller.hpp"
 #include "core/game_event_bus.hpp"
+#include "core/march_battles.hpp"
+#include "core/march_controller_state.hpp"
 #include "models/game_state.hpp"
 #include "services/ai/faction_ai_manager.hpp"
 #include "services/battle_system.hpp"
@@ -52,7 +54,7 @@ double retreatLossRatio(int losses, int troopsBefore) {
 
 // ---- Helpers shared by the battles ----
 
-BattleMarchController::PauseHold::PauseHold(std::shared_ptr<GameTimeService> clock, std::string reason)
+MarchBattles::PauseHold::PauseHold(std::shared_ptr<GameTimeService> clock, std::string reason)
     : m_clock(std::move(clock)), m_reason(std::move(reason)) {
     if (m_clock) {
         m_clock->addPauseReason(m_reason);
@@ -60,7 +62,7 @@ BattleMarchController::PauseHold::PauseHold(std::shared_ptr<GameTimeService> clo
     }
 }
 
-BattleMarchController::PauseHold::~PauseHold() {
+MarchBattles::PauseHold::~PauseHold() {
     try {
         release();
     } catch (...) {
@@ -68,22 +70,21 @@ BattleMarchController::PauseHold::~PauseHold() {
     }
 }
 
-void BattleMarchController::PauseHold::release() {
+void MarchBattles::PauseHold::release() {
     if (!m_held) return;
     m_held = false;
     m_clock->removePauseReason(m_reason);
 }
 
-Army BattleMarchController::armyAfterBattle(const Army& army, const BattleResult& result, bool attackerSide,
-                                            const std::string& officerName) {
+Army MarchBattles::armyAfterBattle(const Army& army, const BattleResult& result, bool attackerSide,
+                                   const std::string& officerName) {
     const ArmyCasualty& losses = attackerSide ? result.attackerCasualty : result.defenderCasualty;
     const int moraleChange = attackerSide ? result.attackerMoraleChange : result.defenderMoraleChange;
     const Army hit = distributeArmyCasualties(army, losses.cavalry, losses.archer, losses.spearman, officerName);
-    return hit.copyWith(
-        {.morale = clampInt(static_cast<std::int64_t>(army.morale) + moraleChange, 0, maxMorale)});
+    return hit.copyWith({.morale = clampInt(static_cast<std::int64_t>(army.morale) + moraleChange, 0, maxMorale)});
 }
 
-CityState BattleMarchController::cityAfterSiege(const CityState& cityState, const BattleResult& result) {
+CityState MarchBattles::cityAfterSiege(const CityState& cityState, const BattleResult& result) {
     CityState c = cityState;
     c.troops = clampInt(static_cast<std::int64_t>(c.troops) - result.defenderCasualty.total, 0, maxCityValue);
     c.productivity = clampInt(static_cast<std::int64_t>(c.productivity) - result.productivityDamage, 0, maxCityValue);
@@ -92,29 +93,14 @@ CityState BattleMarchController::cityAfterSiege(const CityState& cityState, cons
     return c;
 }
 
-bool BattleMarchController::isOutOfService(const OfficerState& officerState) {
-    // A free officer serves nobody: his faction may be gone, and no march of his may bring him back.
-    return officerState.employmentStatus == OfficerEmploymentStatus::free ||
-           officerState.employmentStatus == OfficerEmploymentStatus::captured ||
-           officerState.employmentStatus == OfficerEmploymentStatus::pending ||
-           officerState.employmentStatus == OfficerEmploymentStatus::dead;
-}
-
-bool BattleMarchController::sameStanding(const OfficerState& a, const OfficerState& b) {
-    return a.factionId == b.factionId && a.employmentStatus == b.employmentStatus && a.taskStatus == b.taskStatus &&
-           a.cityIdx == b.cityIdx && a.targetCityIdx == b.targetCityIdx && a.marchPath == b.marchPath &&
-           a.mission == b.mission;
-}
-
-BattleMarchController::SiegeDefender BattleMarchController::chooseSiegeDefender(const City& city,
-                                                                                const CityState& cityState,
-                                                                                bool allowEmptyArmy) const {
+MarchBattles::SiegeDefender MarchBattles::chooseSiegeDefender(const City& city, const CityState& cityState,
+                                                              bool allowEmptyArmy) const {
     std::optional<SiegeDefender> best;
     double bestPower = -1;
     const SiegeDefence defence{.city = &city, .cityTroops = cityState.troops, .disasterRate = cityState.disasterRate};
     for (int id : cityState.officers) {
-        const OfficerState* state = findOfficerState(id);
-        const Officer* officer = findOfficer(id);
+        const OfficerState* state = m_shared.findOfficerState(id);
+        const Officer* officer = m_shared.findOfficer(id);
         if (!state || !officer || !state->army) continue;
         if (!allowEmptyArmy && state->army->totalTroops() <= 0) continue;
         const double power = OfficerEvaluationService::calculateActualSiegePower(*officer, state->army, false, defence);
@@ -130,48 +116,47 @@ BattleMarchController::SiegeDefender BattleMarchController::chooseSiegeDefender(
 
 // ---- The siege ----
 
-void BattleMarchController::executeSiegeBattle(const Officer& officer, const OfficerState& officerState, int cityIdx,
-                                               const City& city, const CityState& cityState,
-                                               std::optional<int> previousCityIdx,
-                                               std::optional<std::vector<int>> remaining) {
-    if (isOutOfService(officerState) || !officerState.army) {
+void MarchBattles::executeSiegeBattle(const Officer& officer, const OfficerState& officerState, int cityIdx,
+                                      const City& city, const CityState& cityState, std::optional<int> previousCityIdx,
+                                      std::optional<std::vector<int>> remaining) {
+    if (MarchControllerState::isOutOfService(officerState) || !officerState.army) {
         logger().w("攻城取消: 武将 " + officer.name + " 已不在役或没有军队 (城池 " + std::to_string(cityIdx) + ")");
         return;
     }
     const SiegeDefender defender = chooseSiegeDefender(city, cityState, false);
 
-    const int attackerFaction = marchingFaction(officerState);
-    if (m_gameState->factions.contains(attackerFaction) && m_eventBus) m_eventBus->fire(SiegeBattleTriggeredEvent());
+    const int attackerFaction = m_shared.marchingFaction(officerState);
+    if (m_shared.gameState->factions.contains(attackerFaction) && m_shared.eventBus)
+        m_shared.eventBus->fire(SiegeBattleTriggeredEvent());
 
     // Held for the whole siege and released however it ends, so that game time never freezes.
-    PauseHold pause(m_timeService, "battle");
+    PauseHold pause(m_shared.timeService, "battle");
     playBattleEffect(city);
     const std::optional<Army> defenderArmy = defender.state ? defender.state->army : std::nullopt;
-    const BattleResult result = m_battleSystem->executeSiegeBattle(*officerState.army, officer, city, defenderArmy,
-                                                                   cityState, defender.officer);
+    const BattleResult result = m_shared.battleSystem->executeSiegeBattle(*officerState.army, officer, city,
+                                                                          defenderArmy, cityState, defender.officer);
     logger().d(result.battleLog);
     applyBattleResult(officer, officerState, result, defender.officer, defender.state, previousCityIdx,
                       std::move(remaining), city, cityIdx, cityState);
 }
 
-void BattleMarchController::applyBattleResult(const Officer& attacker, const OfficerState& attackerStateIn,
-                                              const BattleResult& result, const Officer& defender,
-                                              const std::optional<OfficerState>& defenderStateIn,
-                                              std::optional<int> previousCityIdx,
-                                              std::optional<std::vector<int>> remaining, const City& city,
-                                              int cityIdx, const CityState& cityStateIn) {
+void MarchBattles::applyBattleResult(const Officer& attacker, const OfficerState& attackerStateIn,
+                                     const BattleResult& result, const Officer& defender,
+                                     const std::optional<OfficerState>& defenderStateIn,
+                                     std::optional<int> previousCityIdx, std::optional<std::vector<int>> remaining,
+                                     const City& city, int cityIdx, const CityState& cityStateIn) {
     // Copies of the states before the battle: the caller's may be the records this replaces.
     const OfficerState attackerState = attackerStateIn;
     const std::optional<OfficerState> defenderState = defenderStateIn;
     const CityState cityState = cityStateIn;
-    GameState& state = *m_gameState;
+    GameState& state = *m_shared.gameState;
     if (!attackerState.army) {
         logger().e("攻城结果无法应用: 攻方武将 " + attacker.name + " 没有军队");
         return;
     }
-    const int attackerFaction = marchingFaction(attackerState);
-    const int defenderFaction = defenderState && defenderState->factionId ? *defenderState->factionId
-                                                                          : cityState.factionId.value_or(-1);
+    const int attackerFaction = m_shared.marchingFaction(attackerState);
+    const int defenderFaction =
+        defenderState && defenderState->factionId ? *defenderState->factionId : cityState.factionId.value_or(-1);
 
     const Army attackerArmyBefore = *attackerState.army;
     const OfficerState attackerAfter =
@@ -187,26 +172,27 @@ void BattleMarchController::applyBattleResult(const Officer& attacker, const Off
 
     if (!result.attackerWon) {
         if (attackerAfter.army->totalTroops() > 0) {
-            handleBattleDefeat(attacker, attackerAfter, cityIdx, previousCityIdx,
-                               retreatLossRatio(result.attackerCasualty.total, attackerArmyBefore.totalTroops()));
-            notifyIfPlayer(attackerState.factionId, attacker.name + " 攻占 " + city.nameSimp + " 失败",
-                           MessageType::error);
+            m_controller.handleBattleDefeat(
+                attacker, attackerAfter, cityIdx, previousCityIdx,
+                retreatLossRatio(result.attackerCasualty.total, attackerArmyBefore.totalTroops()));
+            m_shared.notifyIfPlayer(attackerState.factionId, attacker.name + " 攻占 " + city.nameSimp + " 失败",
+                                    MessageType::error);
         } else {
             // His marker may still stand at the city when the leg was not his last.
-            takeMarkerOff(attacker.id);
-            handleCapturedOrEscapedAfterFieldBattle(attacker, attackerState, cityState.factionId);
-            notifyIfPlayer(attackerState.factionId, attacker.name + " 全军覆没!", MessageType::error);
+            m_shared.takeMarkerOff(attacker.id);
+            m_controller.handleCapturedOrEscapedAfterFieldBattle(attacker, attackerState, cityState.factionId);
+            m_shared.notifyIfPlayer(attackerState.factionId, attacker.name + " 全军覆没!", MessageType::error);
         }
         if (defenderState && defenderArmyAfter) {
-            const OfficerState* current = findOfficerState(defenderState->officerId);
+            const OfficerState* current = m_shared.findOfficerState(defenderState->officerId);
             const OfficerState base = current ? *current : *defenderState;
             state.updateOfficerState(base.copyWith({.army = *defenderArmyAfter}));
-            notifyIfPlayer(defenderState->factionId, defender.name + " 成功守住 " + city.nameSimp,
-                           MessageType::success);
+            m_shared.notifyIfPlayer(defenderState->factionId, defender.name + " 成功守住 " + city.nameSimp,
+                                    MessageType::success);
         }
-        const CityState* current = findCityState(cityIdx);
+        const CityState* current = m_shared.findCityState(cityIdx);
         state.updateCityState(cityAfterSiege(current ? *current : cityState, result));
-        refreshCityMarker(cityIdx);
+        m_shared.refreshCityMarker(cityIdx);
         return;
     }
 
@@ -217,9 +203,10 @@ void BattleMarchController::applyBattleResult(const Officer& attacker, const Off
     taken.officers.clear();
     state.updateCityState(taken);
 
-    if (attackerFaction != defenderFaction && m_eventBus) {
+    if (attackerFaction != defenderFaction && m_shared.eventBus) {
         if (auto f = state.factions.find(attackerFaction); f != state.factions.end())
-            m_eventBus->fire(CityCapturedEvent(cityIdx, city.nameSimp, defenderFaction, attackerFaction, f->second.name));
+            m_shared.eventBus->fire(
+                CityCapturedEvent(cityIdx, city.nameSimp, defenderFaction, attackerFaction, f->second.name));
     }
 
     bool defenderDestroyed = false;
@@ -237,35 +224,41 @@ void BattleMarchController::applyBattleResult(const Officer& attacker, const Off
 
     if (!defenderDestroyed) {
         for (int id : garrison) {
-            const Officer* officer = findOfficer(id);
-            const OfficerState* current = findOfficerState(id);
+            const Officer* officer = m_shared.findOfficer(id);
+            const OfficerState* current = m_shared.findOfficerState(id);
             if (!officer || !current) continue;
             const Officer o = *officer;
             const OfficerState s = *current;
             switch (s.taskStatus) {
-                case OfficerTaskStatus::diplomacy: break;
-                case OfficerTaskStatus::standby: handleStandbyOfficerRelocateToCapital(o, s, cityIdx); break;
-                case OfficerTaskStatus::civilAffairs: handleCivilOfficerRetreatToCapital(o, s, cityIdx); break;
+                case OfficerTaskStatus::diplomacy:
+                    break;
+                case OfficerTaskStatus::standby:
+                    m_controller.handleStandbyOfficerRelocateToCapital(o, s, cityIdx);
+                    break;
+                case OfficerTaskStatus::civilAffairs:
+                    m_controller.handleCivilOfficerRetreatToCapital(o, s, cityIdx);
+                    break;
                 default:
                     if (defenderState && id == defenderState->officerId) {
                         const OfficerState beaten = defenderArmyAfter ? s.copyWith({.army = *defenderArmyAfter}) : s;
-                        retreatDefeatedOfficerWithAnimation(o, beaten, cityIdx, attackerFaction, defenderLossRatio);
+                        m_controller.retreatDefeatedOfficerWithAnimation(o, beaten, cityIdx, attackerFaction,
+                                                                         defenderLossRatio);
                     } else {
-                        retreatDefeatedOfficerWithAnimation(o, s, cityIdx, attackerFaction, 0.0);
+                        m_controller.retreatDefeatedOfficerWithAnimation(o, s, cityIdx, attackerFaction, 0.0);
                     }
             }
         }
         if (defenderFaction != -1) {
             for (int id : state.getNonGarrisonOfficersInCity(cityIdx, defenderFaction)) {
-                const Officer* officer = findOfficer(id);
-                const OfficerState* current = findOfficerState(id);
+                const Officer* officer = m_shared.findOfficer(id);
+                const OfficerState* current = m_shared.findOfficerState(id);
                 if (!officer || !current) continue;
                 const Officer o = *officer;
                 const OfficerState s = *current;
                 if (s.taskStatus == OfficerTaskStatus::civilAffairs)
-                    handleCivilOfficerRetreatToCapital(o, s, cityIdx);
+                    m_controller.handleCivilOfficerRetreatToCapital(o, s, cityIdx);
                 else if (s.taskStatus == OfficerTaskStatus::standby)
-                    handleStandbyOfficerRelocateToCapital(o, s, cityIdx);
+                    m_controller.handleStandbyOfficerRelocateToCapital(o, s, cityIdx);
             }
         }
     }
@@ -273,33 +266,33 @@ void BattleMarchController::applyBattleResult(const Officer& attacker, const Off
     const Army placed = attackerAfter.army->copyWith({.x = city.x, .y = city.y});
     if (!remaining || remaining->size() < 2) {
         state.updateOfficerState(attackerAfter.garrisonedIn(cityIdx, placed, OfficerState::PastRecords::keep));
-        cleanupOfficerFromCity(attacker.id);
+        m_shared.cleanupOfficerFromCity(attacker.id);
         state.addOfficerToCity(cityIdx, attacker.id);
     } else {
         marchOnAfterCapture(attacker, attackerAfter, city, cityIdx, std::move(*remaining));
     }
-    refreshCityMarker(cityIdx);
+    m_shared.refreshCityMarker(cityIdx);
 }
 
-void BattleMarchController::marchOnAfterCapture(const Officer& officer, const OfficerState& storedState,
-                                                const City& city, int cityIdx, std::vector<int> remaining) {
-    async::setTimeout(
-        marchOnDelayMs, guarded("攻城后继续行军失败", [this, officer, storedState, x = city.x, y = city.y, cityIdx,
-                                                       remaining] {
-            const OfficerState* current = findOfficerState(officer.id);
-            // A battle, capture or new order in between decides where he is now.
-            if (!current || isOutOfService(*current) || !current->army || !sameStanding(*current, storedState)) {
-                logger().w("攻城后继续行军取消: 武将 " + officer.name + " 的状态已变化");
-                return;
-            }
-            const OfficerState ready = current->copyWith({
-                .taskStatus = OfficerTaskStatus::onExpedition,
-                .army = current->army->copyWith({.x = x, .y = y}),
-                .cityIdx = cityIdx,
-                .marchPath = remaining,
-            });
-            continueMarching(officer, ready, cityIdx, remaining);
-        }));
+void MarchBattles::marchOnAfterCapture(const Officer& officer, const OfficerState& storedState, const City& city,
+                                       int cityIdx, std::vector<int> remaining) {
+    async::setTimeout(marchOnDelayMs, m_shared.guarded("攻城后继续行军失败", [this, officer, storedState, x = city.x,
+                                                                              y = city.y, cityIdx, remaining] {
+        const OfficerState* current = m_shared.findOfficerState(officer.id);
+        // A battle, capture or new order in between decides where he is now.
+        if (!current || MarchControllerState::isOutOfService(*current) || !current->army ||
+            !MarchControllerState::sameStanding(*current, storedState)) {
+            logger().w("攻城后继续行军取消: 武将 " + officer.name + " 的状态已变化");
+            return;
+        }
+        const OfficerState ready = current->copyWith({
+            .taskStatus = OfficerTaskStatus::onExpedition,
+            .army = current->army->copyWith({.x = x, .y = y}),
+            .cityIdx = cityIdx,
+            .marchPath = remaining,
+        });
+        m_controller.continueMarching(officer, ready, cityIdx, remaining);
+    }));
 }
 
 }  // namespace th

@@ -3,6 +3,8 @@
 
 #include "core/battle_march_controller.hpp"
 #include "core/game_event_bus.hpp"
+#include "core/march_controller_state.hpp"
+#include "core/march_retreats.hpp"
 #include "i18n/locale_text.hpp"
 #include "models/game_state.hpp"
 #include "services/game_time_service.hpp"
@@ -12,17 +14,16 @@
 
 namespace th {
 
-void BattleMarchController::handleCapturedOrEscapedAfterFieldBattle(const Officer& officer,
-                                                                    const OfficerState& officerState,
-                                                                    std::optional<int> captorFactionId) {
+void MarchRetreats::handleCapturedOrEscapedAfterFieldBattle(const Officer& officer, const OfficerState& officerState,
+                                                            std::optional<int> captorFactionId) {
     if (!officerState.factionId) return;
-    GameState& state = *m_gameState;
+    GameState& state = *m_shared.gameState;
     const int formerFactionId = *officerState.factionId;
     const auto former = state.factions.find(formerFactionId);
     const bool hasFormer = former != state.factions.end();
     const bool isLord = hasFormer && former->second.name.find(officer.name) != std::string::npos;
     const double escapeChance = OfficerEvaluationService::calculateEscapeRate(officer, isLord);
-    const int today = m_timeService->getCurrentDay();
+    const int today = m_shared.timeService->getCurrentDay();
 
     auto leaveFormerFaction = [&] {
         auto it = state.factions.find(formerFactionId);
@@ -31,7 +32,7 @@ void BattleMarchController::handleCapturedOrEscapedAfterFieldBattle(const Office
     };
 
     // Without a captor nobody can take him, and no draw is made.
-    if (captorFactionId && m_random.nextDouble() >= escapeChance) {
+    if (captorFactionId && m_shared.random.nextDouble() >= escapeChance) {
         const int captor = *captorFactionId;
         state.updateOfficerState(officerState.capturedBy({
             .captorFactionId = captor,
@@ -44,17 +45,18 @@ void BattleMarchController::handleCapturedOrEscapedAfterFieldBattle(const Office
         if (auto it = state.factions.find(captor); it != state.factions.end())
             state.updateFaction(it->second.copyWith({.officerCount = it->second.officerCount + 1}));
         logger().i("武将被俘: " + officer.name + " 被势力 " + std::to_string(captor) + " 俘虏");
-        notifyIfPlayer(formerFactionId, officer.name + " 被俘虏", MessageType::error);
-        if (m_eventBus) m_eventBus->fire(OfficerCapturedEvent(officer.id, officer.name, formerFactionId, captor));
+        m_shared.notifyIfPlayer(formerFactionId, officer.name + " 被俘虏", MessageType::error);
+        if (m_shared.eventBus)
+            m_shared.eventBus->fire(OfficerCapturedEvent(officer.id, officer.name, formerFactionId, captor));
         return;
     }
 
     // The name is stored with his return, in the fixed simplified-Chinese form the rules write.
     const std::string formerName = hasFormer ? former->second.name : std::string(unknownFactionName(AppLocale::zhCn));
-    m_officerArrivals->scheduleEscapedOfficerReturn(officer, formerFactionId, formerName, today);
+    m_shared.officerArrivals->scheduleEscapedOfficerReturn(officer, formerFactionId, formerName, today);
     leaveFormerFaction();
     logger().i("武将战败逃脱: " + officer.name);
-    notifyIfPlayer(formerFactionId, officer.name + " 战败后成功逃脱，将在1个月内回归", MessageType::warning);
+    m_shared.notifyIfPlayer(formerFactionId, officer.name + " 战败后成功逃脱，将在1个月内回归", MessageType::warning);
 }
 
 }  // namespace th

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/battle_march_controller.hpp"
+#include "core/march_controller_state.hpp"
+#include "core/march_orders.hpp"
 #include "models/game_state.hpp"
 #include "services/ai/faction_ai_manager.hpp"
 #include "services/march_service.hpp"
@@ -14,30 +16,30 @@
 
 namespace th {
 
-async::Task<void> BattleMarchController::processAIMarchRequests() {
-    if (!m_aiManager || m_aiManager->pendingMarches.empty()) co_return;
+async::Task<void> MarchOrders::processAIMarchRequests() {
+    if (!m_shared.aiManager || m_shared.aiManager->pendingMarches.empty()) co_return;
     // Requests queued while these are handled wait for the next call.
-    const std::vector<PendingMarch> requests = m_aiManager->pendingMarches.drain();
+    const std::vector<PendingMarch> requests = m_shared.aiManager->pendingMarches.drain();
 
     std::vector<int> origins;
     for (const PendingMarch& request : requests)
         if (std::find(origins.begin(), origins.end(), request.fromCityIdx) == origins.end())
             origins.push_back(request.fromCityIdx);
-    for (int cityIdx : origins) refreshCityMarker(cityIdx);
+    for (int cityIdx : origins) m_shared.refreshCityMarker(cityIdx);
 
-    const async::AliveToken alive(m_alive);
-    GameState& state = *m_gameState;
+    const async::AliveToken alive(m_shared.alive);
+    GameState& state = *m_shared.gameState;
     for (const PendingMarch& request : requests) {
         try {
-            const Officer* officerPtr = findOfficer(request.officerId);
-            const OfficerState* statePtr = findOfficerState(request.officerId);
+            const Officer* officerPtr = m_shared.findOfficer(request.officerId);
+            const OfficerState* statePtr = m_shared.findOfficerState(request.officerId);
             if (!officerPtr || !statePtr) {
                 logger().w("AI行军请求: 武将不存在 " + std::to_string(request.officerId));
                 continue;
             }
             const Officer officer = *officerPtr;
             const OfficerState before = *statePtr;
-            const auto finder = routeFinder();
+            const auto finder = m_shared.routeFinder();
             if (!finder) {
                 logger().w("AI行军请求: 路径查找服务未初始化 (武将 " + officer.name + ")");
                 continue;
@@ -48,7 +50,7 @@ async::Task<void> BattleMarchController::processAIMarchRequests() {
             }
             // A request made for an officer who has since left the origin (or the faction) would start a
             // march from nowhere and put him back into a city his army has left.
-            if (isOutOfService(before) || before.cityIdx != request.fromCityIdx) {
+            if (MarchControllerState::isOutOfService(before) || before.cityIdx != request.fromCityIdx) {
                 logger().w("AI行军请求已过时: 武将 " + officer.name + " 不在出发城池 " +
                            std::to_string(request.fromCityIdx));
                 continue;
@@ -66,7 +68,7 @@ async::Task<void> BattleMarchController::processAIMarchRequests() {
                     .marchPath = std::vector<int>{},
                     .mission = MarchMission::none,
                 }));
-                refreshCityMarker(origin);
+                m_shared.refreshCityMarker(origin);
                 continue;
             }
             // Each request waits for the map's answer to the one before it.
@@ -79,22 +81,22 @@ async::Task<void> BattleMarchController::processAIMarchRequests() {
     }
 }
 
-void BattleMarchController::processRedirectRequest(int targetCityIdx, MarchMission mission, const Officer& officer,
-                                                   const OfficerState& officerState, PathFindingService& finder) {
+void MarchOrders::processRedirectRequest(int targetCityIdx, MarchMission mission, const Officer& officer,
+                                         const OfficerState& officerState, PathFindingService& finder) {
     if (officerState.taskStatus != OfficerTaskStatus::onExpedition || !officerState.targetCityIdx) {
         logger().w("AI撤退请求被忽略: 武将 " + officer.name + " 不在行军途中");
         return;
     }
-    const auto marker = mapWorld().getArmyComponent(officer.id);
+    const auto marker = m_shared.mapWorld().getArmyComponent(officer.id);
     if (!marker) {
         logger().w("AI撤退请求被忽略: 武将 " + officer.name + " 没有军队标记");
         return;
     }
     const Vec2 position = marker->position();
     const OfficerState redirected = officerState.copyWith({.mission = mission});
-    m_gameState->updateOfficerState(redirected);
-    executeMarchFromPosition(marchingFaction(officerState), targetCityIdx, officer, redirected, [] {}, finder,
-                             position);
+    m_shared.gameState->updateOfficerState(redirected);
+    executeMarchFromPosition(
+        m_shared.marchingFaction(officerState), targetCityIdx, officer, redirected, [] {}, finder, position);
 }
 
 }  // namespace th

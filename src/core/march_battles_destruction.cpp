@@ -4,6 +4,8 @@
 
 #include "core/battle_march_controller.hpp"
 #include "core/game_event_bus.hpp"
+#include "core/march_battles.hpp"
+#include "core/march_controller_state.hpp"
 #include "models/game_state.hpp"
 #include "services/game_time_service.hpp"
 #include "services/officer_evaluation_service.hpp"
@@ -35,8 +37,8 @@ std::optional<int> homeCityOf(const GameState& state, std::optional<int> faction
 
 }  // namespace
 
-void BattleMarchController::liberate(const OfficerState& captive, int factionId) {
-    GameState& state = *m_gameState;
+void MarchBattles::liberate(const OfficerState& captive, int factionId) {
+    GameState& state = *m_shared.gameState;
     state.updateOfficerState(captive.copyWith({
         .factionId = factionId,
         .employmentStatus = OfficerEmploymentStatus::employed,
@@ -55,15 +57,15 @@ void BattleMarchController::liberate(const OfficerState& captive, int factionId)
     logger().i("武将获救: " + std::to_string(captive.officerId) + " 回归势力 " + std::to_string(factionId));
 }
 
-void BattleMarchController::handleFactionDestruction(const Faction& destroyedFaction, const Officer& conqueror,
-                                                     std::optional<int> conquerorFactionId) {
+void MarchBattles::handleFactionDestruction(const Faction& destroyedFaction, const Officer& conqueror,
+                                            std::optional<int> conquerorFactionId) {
     // A copy: the caller's record may be the one this removes from the game state.
     const Faction faction = destroyedFaction;
-    GameState& state = *m_gameState;
+    GameState& state = *m_shared.gameState;
     const int factionId = faction.id;
-    const int today = m_timeService->getCurrentDay();
+    const int today = m_shared.timeService->getCurrentDay();
     // One generator for the whole destruction, seeded from the controller's own (unseeded in the game).
-    RandomSource random(static_cast<std::uint32_t>(m_random.engine()()));
+    RandomSource random(static_cast<std::uint32_t>(m_shared.random.engine()()));
     logger().i("势力灭亡: " + faction.name + " (" + std::to_string(factionId) + ")");
 
     std::vector<int> relationKeys;
@@ -73,7 +75,7 @@ void BattleMarchController::handleFactionDestruction(const Faction& destroyedFac
 
     // The markers of marching officers go with them, so that no arrival brings a dispersed army back.
     std::shared_ptr<MarchMapWorld> world;
-    if (auto game = m_game.lock()) world = game->mapWorld();
+    if (auto game = m_shared.game.lock()) world = game->mapWorld();
 
     std::vector<int> officerIds;
     for (const auto& [id, officerState] : state.officerStates)
@@ -81,7 +83,7 @@ void BattleMarchController::handleFactionDestruction(const Faction& destroyedFac
     int escaped = 0;
     int captured = 0;
     for (int id : officerIds) {
-        const Officer* record = findOfficer(id);
+        const Officer* record = m_shared.findOfficer(id);
         if (!record) continue;
         const Officer officer = *record;
         const OfficerState before = state.officerStates.at(id);
@@ -89,8 +91,8 @@ void BattleMarchController::handleFactionDestruction(const Faction& destroyedFac
         const double escapeChance = OfficerEvaluationService::calculateEscapeRate(officer, isLord);
 
         if (world) world->removeArmyComponent(id);
-        m_siegeRetreatOfficerIds.erase(id);
-        cleanupOfficerFromCity(id);
+        m_shared.siegeRetreatOfficerIds.erase(id);
+        m_shared.cleanupOfficerFromCity(id);
 
         // A prisoner of the destroyed faction whom his own faction has just freed goes home, employed:
         // neither escaped nor captured.
@@ -111,11 +113,12 @@ void BattleMarchController::handleFactionDestruction(const Faction& destroyedFac
             }));
             if (auto f = state.factions.find(captor); f != state.factions.end())
                 state.updateFaction(f->second.copyWith({.officerCount = f->second.officerCount + 1}));
-            if (m_eventBus) m_eventBus->fire(OfficerCapturedEvent(id, officer.name, factionId, captor));
+            if (m_shared.eventBus) m_shared.eventBus->fire(OfficerCapturedEvent(id, officer.name, factionId, captor));
             ++captured;
             continue;
         }
-        if (!m_officerArrivals || !m_officerArrivals->scheduleHistoricalAffiliation(officer, faction.name, today)) {
+        if (!m_shared.officerArrivals ||
+            !m_shared.officerArrivals->scheduleHistoricalAffiliation(officer, faction.name, today)) {
             state.updateOfficerState(before.setFree(freedLoyalty));
         }
         ++escaped;
@@ -129,7 +132,8 @@ void BattleMarchController::handleFactionDestruction(const Faction& destroyedFac
     for (const auto& [key, posting] : state.diplomatAssignments) {
         if (posting.fromFactionId != factionId && posting.toFactionId != factionId) continue;
         postings.push_back(key);
-        if (posting.toFactionId == factionId && posting.fromFactionId != factionId) recalled.push_back(posting.officerId);
+        if (posting.toFactionId == factionId && posting.fromFactionId != factionId)
+            recalled.push_back(posting.officerId);
     }
     for (const std::string& key : postings) state.diplomatAssignments.erase(key);
     for (int id : recalled) {
@@ -146,17 +150,19 @@ void BattleMarchController::handleFactionDestruction(const Faction& destroyedFac
 
     std::string conquerorName = conqueror.name;
     if (conquerorFactionId) {
-        if (auto f = state.factions.find(*conquerorFactionId); f != state.factions.end()) conquerorName = f->second.name;
+        if (auto f = state.factions.find(*conquerorFactionId); f != state.factions.end())
+            conquerorName = f->second.name;
     }
-    if (m_eventBus)
-        m_eventBus->fire(FactionDestroyedEvent(factionId, faction.name, conquerorFactionId.value_or(-1), conquerorName,
-                                               escaped, captured));
+    if (m_shared.eventBus)
+        m_shared.eventBus->fire(FactionDestroyedEvent(factionId, faction.name, conquerorFactionId.value_or(-1),
+                                                      conquerorName, escaped, captured));
 
     if (factionId == state.selectedFactionId) {
-        if (onPlayerFactionDestroyed) onPlayerFactionDestroyed(faction, conqueror);
+        if (m_controller.onPlayerFactionDestroyed) m_controller.onPlayerFactionDestroyed(faction, conqueror);
         return;
     }
-    if (state.factions.size() == 1 && state.factions.contains(state.selectedFactionId) && onVictory) onVictory();
+    if (state.factions.size() == 1 && state.factions.contains(state.selectedFactionId) && m_controller.onVictory)
+        m_controller.onVictory();
 }
 
 }  // namespace th

@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "core/battle_march_controller.hpp"
+#include "core/march_battles.hpp"
+#include "core/march_controller_state.hpp"
 #include "models/game_state.hpp"
 #include "models/map_geometry.hpp"
 #include "services/battle_sound.hpp"
@@ -33,18 +35,18 @@ Vec2 cityPoint(const City& city) { return gridToWorld(city.x, city.y); }
 
 }  // namespace
 
-void BattleMarchController::handleFieldBattle(const std::shared_ptr<ArmyMarkerView>& attackerMarker,
-                                              const std::shared_ptr<ArmyMarkerView>& defenderMarker) {
+void MarchBattles::handleFieldBattle(const std::shared_ptr<ArmyMarkerView>& attackerMarker,
+                                     const std::shared_ptr<ArmyMarkerView>& defenderMarker) {
     // Released on every way out, so that game time never stays frozen after an encounter.
-    PauseHold pause(m_timeService, "field_battle");
+    PauseHold pause(m_shared.timeService, "field_battle");
     if (!attackerMarker || !defenderMarker) {
         logger().e("野战取消: 军队标记缺失");
         return;
     }
     const Officer officerA = attackerMarker->officer();
     const Officer officerB = defenderMarker->officer();
-    const OfficerState* a = findOfficerState(officerA.id);
-    const OfficerState* b = findOfficerState(officerB.id);
+    const OfficerState* a = m_shared.findOfficerState(officerA.id);
+    const OfficerState* b = m_shared.findOfficerState(officerB.id);
     if (!a || !b || !a->army || !b->army) {
         logger().e("野战取消: 武将状态或军队缺失 (" + officerA.name + " vs " + officerB.name + ")");
         return;
@@ -53,7 +55,7 @@ void BattleMarchController::handleFieldBattle(const std::shared_ptr<ArmyMarkerVi
     const OfficerState stateB = *b;
     const Vec2 encounter = (attackerMarker->position() + defenderMarker->position()) / 2;
 
-    mapWorld().addBattleEffect(BattleEffectType::field, encounter, fieldEffectSeconds);
+    m_shared.mapWorld().addBattleEffect(BattleEffectType::field, encounter, fieldEffectSeconds);
     if (isPositionInViewport(encounter)) playBattleSound();
     try {
         executeFieldBattle(officerA, stateA, officerB, stateB, *attackerMarker, *defenderMarker, encounter);
@@ -62,22 +64,24 @@ void BattleMarchController::handleFieldBattle(const std::shared_ptr<ArmyMarkerVi
     }
 }
 
-void BattleMarchController::executeFieldBattle(const Officer& officerA, const OfficerState& stateBeforeA,
-                                               const Officer& officerB, const OfficerState& stateBeforeB,
-                                               const ArmyMarkerView& markerA, const ArmyMarkerView& markerB,
-                                               Vec2 encounter) {
+void MarchBattles::executeFieldBattle(const Officer& officerA, const OfficerState& stateBeforeA,
+                                      const Officer& officerB, const OfficerState& stateBeforeB,
+                                      const ArmyMarkerView& markerA, const ArmyMarkerView& markerB, Vec2 encounter) {
     // Copies: both sides' records in the game state are replaced below.
     const OfficerState stateA = stateBeforeA;
     const OfficerState stateB = stateBeforeB;
     if (!stateA.army || !stateB.army) throw std::invalid_argument("野战双方必须都有军队");
-    const BattleResult result = m_battleSystem->executeFieldBattle(*stateA.army, officerA, *stateB.army, officerB);
+    const BattleResult result =
+        m_shared.battleSystem->executeFieldBattle(*stateA.army, officerA, *stateB.army, officerB);
     logger().d(result.battleLog);
 
     // Each army keeps the grid point of its own marker as the battle found it.
     const GridPoint gridA = worldToGridRounded(markerA.position());
     const GridPoint gridB = worldToGridRounded(markerB.position());
-    const Army armyA = armyAfterBattle(*stateA.army, result, true, officerA.name).copyWith({.x = gridA.x, .y = gridA.y});
-    const Army armyB = armyAfterBattle(*stateB.army, result, false, officerB.name).copyWith({.x = gridB.x, .y = gridB.y});
+    const Army armyA =
+        armyAfterBattle(*stateA.army, result, true, officerA.name).copyWith({.x = gridA.x, .y = gridA.y});
+    const Army armyB =
+        armyAfterBattle(*stateB.army, result, false, officerB.name).copyWith({.x = gridB.x, .y = gridB.y});
 
     struct Side {
         const Officer& officer;
@@ -91,24 +95,24 @@ void BattleMarchController::executeFieldBattle(const Officer& officerA, const Of
     const Side& winner = attackerWon ? a : b;
     const Side& loser = attackerWon ? b : a;
 
-    if (const auto from = winner.marker.fromCityIdx()) m_marchOrigins.insert_or_assign(winner.officer.id, *from);
-    if (const auto from = loser.marker.fromCityIdx()) m_marchOrigins.insert_or_assign(loser.officer.id, *from);
+    if (const auto from = winner.marker.fromCityIdx()) m_shared.marchOrigins.insert_or_assign(winner.officer.id, *from);
+    if (const auto from = loser.marker.fromCityIdx()) m_shared.marchOrigins.insert_or_assign(loser.officer.id, *from);
 
     const std::optional<int> retreatCity = resolveFieldBattleRetreatCityIdx(loser.state, loser.marker, encounter);
 
-    MarchMapWorld& world = mapWorld();
+    MarchMapWorld& world = m_shared.mapWorld();
     world.removeArmyComponent(officerA.id);
     world.removeArmyComponent(officerB.id);
 
     Vec2 winnerStart;
     Vec2 loserStart;
-    const City* retreatTarget = retreatCity ? findCity(*retreatCity) : nullptr;
+    const City* retreatTarget = retreatCity ? m_shared.findCity(*retreatCity) : nullptr;
     if (retreatTarget) {
         const Vec2 v = unitOr(cityPoint(*retreatTarget) - encounter, {1, 0});
         loserStart = encounter + v * separationPx;
         std::optional<int> next = winner.state.targetCityIdx;
         if (winner.state.marchPath && !winner.state.marchPath->empty()) next = winner.state.marchPath->front();
-        if (const City* nextCity = next ? findCity(*next) : nullptr) {
+        if (const City* nextCity = next ? m_shared.findCity(*next) : nullptr) {
             const Vec2 u = unitOr(cityPoint(*nextCity) - encounter, {-1, 0});
             winnerStart = encounter - u * separationPx;
         } else {
@@ -124,35 +128,34 @@ void BattleMarchController::executeFieldBattle(const Officer& officerA, const Of
     continueAfterFieldBattle(winner.officer, winner.state, winner.army, winner.marker, loser.officer.id, winnerStart);
 
     if (!retreatCity) {
-        handleCapturedOrEscapedAfterFieldBattle(loser.officer, loser.state, winner.state.factionId);
+        m_controller.handleCapturedOrEscapedAfterFieldBattle(loser.officer, loser.state, winner.state.factionId);
     } else {
         const std::optional<int> from = loser.marker.fromCityIdx();
         const int startCity = from && isCityFriendlyToFaction(*from, loser.state.factionId) ? *from : *retreatCity;
         marchAfterFieldBattleToCity(loser.officer, loser.state, loser.army, *retreatCity, startCity, loserStart);
     }
 
-    if (isPlayerFaction(stateA.factionId) || isPlayerFaction(stateB.factionId))
-        notify(winner.officer.name + " 在野战中击败 " + loser.officer.name + "!", MessageType::success);
+    if (m_shared.isPlayerFaction(stateA.factionId) || m_shared.isPlayerFaction(stateB.factionId))
+        m_shared.notify(winner.officer.name + " 在野战中击败 " + loser.officer.name + "!", MessageType::success);
 }
 
-void BattleMarchController::continueAfterFieldBattle(const Officer& officer, const OfficerState& stateBefore,
-                                                     const Army& army, const ArmyMarkerView& marker,
-                                                     int defeatedOfficerId, Vec2 startPosition) {
+void MarchBattles::continueAfterFieldBattle(const Officer& officer, const OfficerState& stateBefore, const Army& army,
+                                            const ArmyMarkerView& marker, int defeatedOfficerId, Vec2 startPosition) {
     const std::optional<std::vector<int>>& route = stateBefore.marchPath;
     const std::optional<int> target = stateBefore.targetCityIdx;
     if (!route || route->empty() || !target) {
-        sendOfficerToNearestCity(officer, stateBefore, army);
+        m_controller.sendOfficerToNearestCity(officer, stateBefore, army);
         return;
     }
     std::optional<int> origin;
-    if (auto it = m_marchOrigins.find(officer.id); it != m_marchOrigins.end()) origin = it->second;
+    if (auto it = m_shared.marchOrigins.find(officer.id); it != m_shared.marchOrigins.end()) origin = it->second;
 
     if (stateBefore.mission == MarchMission::intercept &&
         !detectEnemiesOnPath(*route, stateBefore.factionId, defeatedOfficerId, origin)) {
         // Nobody else is coming down the road: the interception is over and the army goes home.
-        const City* home = origin ? findCity(*origin) : nullptr;
+        const City* home = origin ? m_shared.findCity(*origin) : nullptr;
         if (!home) {
-            sendOfficerToNearestCity(officer, stateBefore, army);
+            m_controller.sendOfficerToNearestCity(officer, stateBefore, army);
             return;
         }
         const City homeCity = *home;
@@ -160,10 +163,10 @@ void BattleMarchController::continueAfterFieldBattle(const Officer& officer, con
         std::optional<int> startCity = marker.fromCityIdx();
         if (!startCity) {
             const Vec2 grid = worldToGrid(marker.position());
-            startCity = findNearestCity(grid.x, grid.y);
+            startCity = m_shared.findNearestCity(grid.x, grid.y);
         }
         const int startIdx = startCity.value_or(homeIdx);
-        cleanupOfficerFromCity(officer.id);
+        m_shared.cleanupOfficerFromCity(officer.id);
         const OfficerState homeward = stateBefore.copyWith({
             .taskStatus = OfficerTaskStatus::onExpedition,
             .army = army,
@@ -172,20 +175,19 @@ void BattleMarchController::continueAfterFieldBattle(const Officer& officer, con
             .marchPath = std::vector<int>{},
             .mission = MarchMission::none,
         });
-        startLeg(officer, homeward, homeIdx,
-                 guarded("拦截返回到达处理失败",
-                         [this, officer, homeward, homeIdx, homeCity] {
-                             handleRetreatArrival(officer, homeward, homeIdx, homeCity);
-                         }),
-                 MarchOptions{.isFirstSegment = false,
-                              .isRetreat = true,
-                              .startCityIdx = startIdx,
-                              .startDisplayPosition = startPosition},
-                 "拦截返回启动结果处理失败",
-                 [this, officerId = officer.id, startIdx, homeIdx] {
-                     recoverFailedMarchStart(officerId, startIdx, homeIdx);
-                 });
-        m_gameState->updateOfficerState(homeward.copyWith({.cityIdx = clear}));
+        m_shared.startLeg(officer, homeward, homeIdx,
+                          m_shared.guarded("拦截返回到达处理失败",
+                                           [this, officer, homeward, homeIdx, homeCity] {
+                                               m_controller.handleRetreatArrival(officer, homeward, homeIdx, homeCity);
+                                           }),
+                          MarchOptions{.isFirstSegment = false,
+                                       .isRetreat = true,
+                                       .startCityIdx = startIdx,
+                                       .startDisplayPosition = startPosition},
+                          "拦截返回启动结果处理失败", [this, officerId = officer.id, startIdx, homeIdx] {
+                              m_shared.recoverFailedMarchStart(officerId, startIdx, homeIdx);
+                          });
+        m_shared.gameState->updateOfficerState(homeward.copyWith({.cityIdx = clear}));
         return;
     }
 
@@ -193,10 +195,10 @@ void BattleMarchController::continueAfterFieldBattle(const Officer& officer, con
     if (!startCity) startCity = origin;
     if (!startCity) {
         const Vec2 grid = worldToGrid(marker.position());
-        startCity = findNearestCity(grid.x, grid.y);
+        startCity = m_shared.findNearestCity(grid.x, grid.y);
     }
     if (!startCity) {
-        sendOfficerToNearestCity(officer, stateBefore, army);
+        m_controller.sendOfficerToNearestCity(officer, stateBefore, army);
         return;
     }
     const int startIdx = *startCity;
@@ -207,25 +209,28 @@ void BattleMarchController::continueAfterFieldBattle(const Officer& officer, con
         .army = army,
         .cityIdx = clear,
     });
-    m_gameState->updateOfficerState(marching);
-    startLeg(officer, marching, next,
-             guarded("行军到达处理失败",
-                     [this, officer, next, startIdx, path] { handleMarchArrival(officer, next, startIdx, path); }),
-             MarchOptions{.isFinalDestination = path.size() == 1,
-                          .isFirstSegment = false,
-                          .startCityIdx = startIdx,
-                          .startDisplayPosition = startPosition},
-             "野战后行军启动结果处理失败",
-             [this, officerId = officer.id, startIdx, target] { recoverFailedMarchStart(officerId, startIdx, target); });
+    m_shared.gameState->updateOfficerState(marching);
+    m_shared.startLeg(officer, marching, next,
+                      m_shared.guarded("行军到达处理失败",
+                                       [this, officer, next, startIdx, path] {
+                                           m_controller.handleMarchArrival(officer, next, startIdx, path);
+                                       }),
+                      MarchOptions{.isFinalDestination = path.size() == 1,
+                                   .isFirstSegment = false,
+                                   .startCityIdx = startIdx,
+                                   .startDisplayPosition = startPosition},
+                      "野战后行军启动结果处理失败", [this, officerId = officer.id, startIdx, target] {
+                          m_shared.recoverFailedMarchStart(officerId, startIdx, target);
+                      });
 }
 
-void BattleMarchController::marchAfterFieldBattleToCity(const Officer& officer, const OfficerState& stateBefore,
-                                                        const Army& army, int retreatCityIdx, int startCityIdx,
-                                                        Vec2 startPosition) {
-    const City* targetPtr = findCity(retreatCityIdx);
+void MarchBattles::marchAfterFieldBattleToCity(const Officer& officer, const OfficerState& stateBefore,
+                                               const Army& army, int retreatCityIdx, int startCityIdx,
+                                               Vec2 startPosition) {
+    const City* targetPtr = m_shared.findCity(retreatCityIdx);
     if (!targetPtr) {
         logger().e("战后行军失败: 目标城池不存在 targetCityIdx=" + std::to_string(retreatCityIdx));
-        sendOfficerToNearestCity(officer, stateBefore, army);
+        m_controller.sendOfficerToNearestCity(officer, stateBefore, army);
         return;
     }
     const City target = *targetPtr;
@@ -236,39 +241,39 @@ void BattleMarchController::marchAfterFieldBattleToCity(const Officer& officer, 
         .targetCityIdx = retreatCityIdx,
         .marchPath = std::vector<int>{retreatCityIdx},
     });
-    m_gameState->updateOfficerState(retreating);
+    m_shared.gameState->updateOfficerState(retreating);
 
     auto arrive = [this, officer, retreating, retreatCityIdx, target] {
-        handleRetreatArrival(officer, retreating, retreatCityIdx, target);
+        m_controller.handleRetreatArrival(officer, retreating, retreatCityIdx, target);
     };
-    startLeg(officer, retreating, retreatCityIdx, guarded("战后撤退到达处理失败", arrive),
-             MarchOptions{.isFinalDestination = true,
-                          .isFirstSegment = false,
-                          .isRetreat = true,
-                          .startCityIdx = startCityIdx,
-                          .startDisplayPosition = startPosition},
-             "战后撤退启动结果处理失败", [this, officer, retreating, arrive] {
-                 const OfficerState* current = findOfficerState(officer.id);
-                 // Only the retreat that failed is finished here; a state that moved on is left alone.
-                 if (!current || !sameStanding(*current, retreating)) {
-                     logger().w("战后撤退启动失败，武将状态已变化: " + officer.name);
-                     return;
-                 }
-                 logger().w("战后撤退启动失败，直接进入目标城池: " + officer.name);
-                 arrive();
-             });
+    m_shared.startLeg(officer, retreating, retreatCityIdx, m_shared.guarded("战后撤退到达处理失败", arrive),
+                      MarchOptions{.isFinalDestination = true,
+                                   .isFirstSegment = false,
+                                   .isRetreat = true,
+                                   .startCityIdx = startCityIdx,
+                                   .startDisplayPosition = startPosition},
+                      "战后撤退启动结果处理失败", [this, officer, retreating, arrive] {
+                          const OfficerState* current = m_shared.findOfficerState(officer.id);
+                          // Only the retreat that failed is finished here; a state that moved on is left alone.
+                          if (!current || !MarchControllerState::sameStanding(*current, retreating)) {
+                              logger().w("战后撤退启动失败，武将状态已变化: " + officer.name);
+                              return;
+                          }
+                          logger().w("战后撤退启动失败，直接进入目标城池: " + officer.name);
+                          arrive();
+                      });
 }
 
-bool BattleMarchController::detectEnemiesOnPath(const std::vector<int>& route, std::optional<int> factionId,
-                                                int excludedOfficerId, std::optional<int> originCityIdx) const {
+bool MarchBattles::detectEnemiesOnPath(const std::vector<int>& route, std::optional<int> factionId,
+                                       int excludedOfficerId, std::optional<int> originCityIdx) const {
     if (!factionId || !originCityIdx || route.empty()) return false;
     const auto roadKey = [](int a, int b) { return std::make_pair(std::min(a, b), std::max(a, b)); };
     const auto road = roadKey(*originCityIdx, route.back());
-    const MarchMapWorld& world = mapWorld();
-    for (const auto& [id, other] : m_gameState->officerStates) {
+    const MarchMapWorld& world = m_shared.mapWorld();
+    for (const auto& [id, other] : m_shared.gameState->officerStates) {
         if (id == excludedOfficerId || !other.factionId || other.factionId == factionId) continue;
         if (other.taskStatus != OfficerTaskStatus::onExpedition || !other.army || !other.targetCityIdx) continue;
-        const auto relation = m_gameState->getFactionRelation(*factionId, *other.factionId);
+        const auto relation = m_shared.gameState->getFactionRelation(*factionId, *other.factionId);
         if (!relation || !relation->isAtWar) continue;
         const auto marker = world.getArmyComponent(id);
         if (!marker) continue;
@@ -281,32 +286,32 @@ bool BattleMarchController::detectEnemiesOnPath(const std::vector<int>& route, s
     return false;
 }
 
-std::optional<int> BattleMarchController::resolveFieldBattleRetreatCityIdx(const OfficerState& loserState,
-                                                                           const ArmyMarkerView& loserMarker,
-                                                                           Vec2 encounter) const {
+std::optional<int> MarchBattles::resolveFieldBattleRetreatCityIdx(const OfficerState& loserState,
+                                                                  const ArmyMarkerView& loserMarker,
+                                                                  Vec2 encounter) const {
     if (const auto from = loserMarker.fromCityIdx(); from && isCityFriendlyToFaction(*from, loserState.factionId))
         return from;
     const Vec2 atMarker = worldToGrid(loserMarker.position());
-    if (const auto city = findNearestFriendlyCityIdxByPosition(loserState.factionId, atMarker.x, atMarker.y))
+    if (const auto city = m_shared.findNearestFriendlyCityIdxByPosition(loserState.factionId, atMarker.x, atMarker.y))
         return city;
     const Vec2 atEncounter = worldToGrid(encounter);
-    return findNearestFriendlyCityIdxByPosition(loserState.factionId, atEncounter.x, atEncounter.y);
+    return m_shared.findNearestFriendlyCityIdxByPosition(loserState.factionId, atEncounter.x, atEncounter.y);
 }
 
-bool BattleMarchController::isCityFriendlyToFaction(int cityIdx, std::optional<int> factionId) const {
+bool MarchBattles::isCityFriendlyToFaction(int cityIdx, std::optional<int> factionId) const {
     if (!factionId) return false;
-    const CityState* state = findCityState(cityIdx);
+    const CityState* state = m_shared.findCityState(cityIdx);
     return state && state->factionId == factionId;
 }
 
-void BattleMarchController::playBattleEffect(const City& city) {
+void MarchBattles::playBattleEffect(const City& city) {
     const Vec2 position = cityPoint(city);
-    mapWorld().addBattleEffect(BattleEffectType::siege, position, siegeEffectSeconds);
+    m_shared.mapWorld().addBattleEffect(BattleEffectType::siege, position, siegeEffectSeconds);
     if (isPositionInViewport(position)) playBattleSound();
 }
 
-bool BattleMarchController::isPositionInViewport(Vec2 position) const {
-    const auto game = m_game.lock();
+bool MarchBattles::isPositionInViewport(Vec2 position) const {
+    const auto game = m_shared.game.lock();
     if (!game) throw std::logic_error("BattleMarchController: game is not bound");
     const MapRect view = game->cameraWorldViewRect();
     // Left and top edges belong to the view, right and bottom ones to the next.
