@@ -79,7 +79,7 @@ std::vector<std::shared_ptr<PrewarmJob>>& runningJobs() {
     static std::vector<std::shared_ptr<PrewarmJob>> jobs;
     return jobs;
 }
-bool isRunning(const QString& file) {
+bool beingDecoded(const QString& file) {
     for (const auto& job : runningJobs())
         if (job->files.contains(file)) return true;
     return false;
@@ -117,7 +117,7 @@ void awaitPrewarmOf(const QString& file) {
 }
 
 /// Decodes the job's pictures on a worker thread; they are taken in when it ends or when one is needed.
-void startJob(const std::shared_ptr<PrewarmJob>& job) {
+void startDecodeJob(const std::shared_ptr<PrewarmJob>& job) {
     runningJobs().push_back(job);
     auto decoding = async::inBackground<bool>([job] {
         QList<std::pair<QString, QImage>> pictures;
@@ -228,16 +228,16 @@ void keepPageBackgroundWhileShown(QWidget* page) {
 
 bool pageBackgroundKept() {
     return pictureCache().contains(assetFile(kPageMap)) || !scaledPageMap().picture.isNull() ||
-           isRunning(assetFile(kPageMap));
+           beingDecoded(assetFile(kPageMap));
 }
 
 void prewarmPictures(std::vector<std::string> relativePaths, QSize pageSize) {
-    if (AppPlatform::dataDir().empty() || isRunning(assetFile(kPageMap))) return;
+    if (AppPlatform::dataDir().empty() || beingDecoded(assetFile(kPageMap))) return;
     relativePaths.push_back(kPageMap);
     auto job = std::make_shared<PrewarmJob>();
     for (const std::string& path : relativePaths) {
         const QString file = assetFile(path);
-        if (!pictureCache().contains(file) && !isRunning(file) && !job->files.contains(file))
+        if (!pictureCache().contains(file) && !beingDecoded(file) && !job->files.contains(file))
             job->files.push_back(file);
     }
     job->pageFile = assetFile(kPageMap);
@@ -249,7 +249,7 @@ void prewarmPictures(std::vector<std::string> relativePaths, QSize pageSize) {
         job->files.push_back(job->pageFile);
         job->cachedPage = pictureCache().value(job->pageFile).toImage();
     }
-    startJob(job);
+    startDecodeJob(job);
 }
 
 void decodeAhead(const std::vector<std::string>& relativePaths) {
@@ -257,10 +257,10 @@ void decodeAhead(const std::vector<std::string>& relativePaths) {
     auto job = std::make_shared<PrewarmJob>();
     for (const std::string& path : relativePaths) {
         const QString file = assetFile(path);
-        if (!pictureCache().contains(file) && !isRunning(file) && !job->files.contains(file))
+        if (!pictureCache().contains(file) && !beingDecoded(file) && !job->files.contains(file))
             job->files.push_back(file);
     }
-    if (!job->files.isEmpty()) startJob(job);
+    if (!job->files.isEmpty()) startDecodeJob(job);
 }
 
 void paintCircularPicture(QPainter& painter, const QRectF& rect, const QPixmap& picture) {
