@@ -5,7 +5,7 @@
 
 #include "async/event_loop.hpp"
 #include "core/battle_march_controller.hpp"
-#include "core/game_event_bus.hpp"
+#include "events/game_event_bus.hpp"
 #include "models/game_state.hpp"
 #include "services/ai/faction_ai_manager.hpp"
 #include "services/battle_system.hpp"

@@ -6,7 +6,7 @@
 #include <tsl/ordered_map.h>
 
 #include "core/battle_march_controller.hpp"
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "models/faction_treasury.hpp"
 #include "models/game_state.hpp"
 #include "services/ai/faction_ai_manager.hpp"

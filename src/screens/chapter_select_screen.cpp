@@ -22,7 +22,7 @@
 #include "i18n/locale_settings.hpp"
 #include "i18n/localized_name.hpp"
 #include "pack/data_service.hpp"
-#include "screens/entry_widgets.hpp"
+#include "widgets/entry_widgets.hpp"
 #include "screens/faction_select_screen.hpp"
 #include "utils/app_logger.hpp"
 

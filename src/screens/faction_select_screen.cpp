@@ -19,7 +19,7 @@
 #include "i18n/localized_name.hpp"
 #include "models/game_state.hpp"
 #include "pack/data_service.hpp"
-#include "screens/entry_widgets.hpp"
+#include "widgets/entry_widgets.hpp"
 #include "screens/game_start.hpp"
 #include "screens/scenario_intro_screen.hpp"
 #include "utils/app_logger.hpp"

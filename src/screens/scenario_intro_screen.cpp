@@ -18,7 +18,7 @@
 #include "audio/audio_manager.hpp"
 #include "i18n/locale_settings.hpp"
 #include "i18n/localized_name.hpp"
-#include "screens/entry_widgets.hpp"
+#include "widgets/entry_widgets.hpp"
 #include "screens/game_start.hpp"
 #include "theme/style.hpp"
 

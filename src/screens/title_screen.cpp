@@ -24,7 +24,7 @@
 #include "models/game_state.hpp"
 #include "pack/data_service.hpp"
 #include "screens/chapter_select_screen.hpp"
-#include "screens/entry_widgets.hpp"
+#include "widgets/entry_widgets.hpp"
 #include "screens/game_start.hpp"
 #include "services/game_save_service.hpp"
 #include "services/preferences_store.hpp"

@@ -1,6 +1,6 @@
 #include "services/battle_sound.hpp"
 
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "utils/app_logger.hpp"
 
 namespace th {

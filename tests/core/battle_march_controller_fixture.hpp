@@ -17,7 +17,7 @@
 #include "async/manual_loop.hpp"
 #include "core/battle_march_controller.hpp"
 #include "core/siege_recording_controller.hpp"
-#include "core/game_event_bus.hpp"
+#include "events/game_event_bus.hpp"
 #include "game/support/small_map.hpp"
 #include "models/game_state.hpp"
 #include "models/map_geometry.hpp"

@@ -1,5 +1,6 @@
 // The main map screen's life in a real window: start and load veil, load timeout, engine watchdog,
 // application life cycle, victory, leaving for the title, window close and loading a save.
+#include "core/game_setup.hpp"
 #include "screens/main_map_fixture.hpp"
 
 #include <QTimer>

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "async/manual_loop.hpp"
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "models/game_state.hpp"
 #include "pack/data_service.hpp"
 #include "services/ai/faction_ai_manager.hpp"

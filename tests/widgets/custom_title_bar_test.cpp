@@ -5,7 +5,7 @@
 #include <QLayout>
 
 #include "app/navigator.hpp"
-#include "app/root_view.hpp"
+#include "startup/root_view.hpp"
 #include "app/support/widget_app.hpp"
 #include "widgets/custom_title_bar.hpp"
 

@@ -10,7 +10,7 @@
 
 #include "app/navigator.hpp"
 #include "app/support/widget_app.hpp"
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "services/ai/ai_test_world.hpp"
 #include "services/game_time_service.hpp"
 #include "widgets/dialogs/diplomat_dialogs.hpp"

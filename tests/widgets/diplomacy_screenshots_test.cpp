@@ -10,7 +10,7 @@
 #include "app/navigator.hpp"
 #include "app/translation_provider.hpp"
 #include "app/support/widget_app.hpp"
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "i18n/translations.hpp"
 #include "services/ai/ai_test_world.hpp"
 #include "widgets/dialogs/faction_menu_dialog.hpp"

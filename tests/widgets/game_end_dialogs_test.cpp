@@ -8,7 +8,7 @@
 
 #include "app/navigator.hpp"
 #include "app/support/widget_app.hpp"
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "services/ai/ai_test_world.hpp"
 #include "widgets/dialogs/game_end_dialogs.hpp"
 

@@ -3,7 +3,7 @@
 
 #include "app/navigator.hpp"
 #include "app/support/widget_app.hpp"
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "services/game_time_service.hpp"
 #include "widgets/quick_message_overlay.hpp"
 

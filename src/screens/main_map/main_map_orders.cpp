@@ -5,7 +5,7 @@
 #include "app/game_dialogs.hpp"
 #include "core/battle_march_controller.hpp"
 #include "core/game_controller.hpp"
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "game/city_map_game.hpp"
 #include "game/components/army_component.hpp"
 #include "i18n/translations.hpp"

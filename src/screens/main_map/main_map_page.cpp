@@ -13,7 +13,7 @@
 #include "audio/audio_manager.hpp"
 #include "core/battle_march_controller.hpp"
 #include "core/game_controller.hpp"
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "game/city_map_game.hpp"
 #include "i18n/locale_settings.hpp"
 #include "i18n/localized_name.hpp"

@@ -1,7 +1,7 @@
 // Settings, save and load from the main map screen.
 #include "app/game_dialogs.hpp"
 #include "app/navigator.hpp"
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "i18n/translations.hpp"
 #include "i18n/locale_settings.hpp"
 #include "models/game_state.hpp"

@@ -1,6 +1,6 @@
 // The main map screen's side panel: which list it shows and what each list gets from the screen.
 #include "app/game_dialogs.hpp"
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "i18n/locale_text.hpp"
 #include "models/game_state.hpp"
 #include "screens/main_map/city_panel.hpp"

@@ -1,7 +1,7 @@
 // Peace proposals: between computer factions, to the player, and by the player's faction under the computer.
 #include "services/ai/diplomacy_ai.hpp"
 
-#include "core/game_events.hpp"
+#include "events/game_events.hpp"
 #include "models/game_state.hpp"
 #include "models/relation_war.hpp"
 

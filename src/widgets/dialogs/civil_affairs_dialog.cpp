@@ -13,7 +13,7 @@
 
 #include "app/icons.hpp"
 #include "app/navigator.hpp"
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "i18n/locale_settings.hpp"
 #include "i18n/locale_text.hpp"
 #include "i18n/translations.hpp"

@@ -12,7 +12,7 @@
 #include "app/navigator.hpp"
 #include "i18n/locale_settings.hpp"
 #include "i18n/translations.hpp"
-#include "screens/entry_widgets.hpp"
+#include "widgets/entry_widgets.hpp"
 #include "theme/style.hpp"
 #include "widgets/dialogs/fit_scroll_area.hpp"
 #include "utils/app_logger.hpp"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "core/game_events.hpp"
+#include "events/game_events.hpp"
 #include "services/ai/ai_test_world.hpp"
 #include "services/ai/diplomacy_ai.hpp"
 

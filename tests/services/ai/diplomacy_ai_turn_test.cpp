@@ -1,11 +1,11 @@
 // The diplomacy turn as a whole, the reaction to a declared war and the answers given for the player.
 #include <gtest/gtest.h>
 
-#include "core/game_events.hpp"
+#include "events/game_events.hpp"
 #include "services/ai/ai_test_world.hpp"
 #include "services/ai/diplomacy_ai.hpp"
 #include "services/ai/hosted_dialog_utils.hpp"
-#include "core/officer_events.hpp"
+#include "events/officer_events.hpp"
 #include "services/ai/faction_ai_manager.hpp"
 
 using namespace th;

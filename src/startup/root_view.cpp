@@ -1,4 +1,4 @@
-#include "app/root_view.hpp"
+#include "startup/root_view.hpp"
 
 #include <QPainter>
 #include <QVBoxLayout>

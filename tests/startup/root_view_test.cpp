@@ -6,7 +6,7 @@
 #include <QPainter>
 
 #include "app/navigator.hpp"
-#include "app/root_view.hpp"
+#include "startup/root_view.hpp"
 #include "app/support/widget_app.hpp"
 #include "app/translation_provider.hpp"
 #include "i18n/locale_settings.hpp"
