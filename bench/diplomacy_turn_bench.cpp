@@ -97,8 +97,8 @@ void BM_InternalAffairsAndPersonnelOfEveryFaction(benchmark::State& st) {
         const std::vector<Faction> turns = computerFactions(*state);
         st.ResumeTiming();
         for (const Faction& f : turns) {
-            internal.makeDecisions(f, AIDifficulty::hard, f.aiPersonality, 42);
-            personnel.makeDecisions(state->factions.at(f.id), AIDifficulty::hard, 42);
+            async::detach(internal.makeDecisions(f, AIDifficulty::hard, f.aiPersonality, 42));
+            async::detach(personnel.makeDecisions(state->factions.at(f.id), AIDifficulty::hard, 42));
         }
     }
 }

@@ -129,7 +129,7 @@ FactionSelectionPage::FactionSelectionPage(Scenario scenario, std::function<void
     });
     m_backButton = back;
     rebuildContent();
-    loadFactions();
+    async::detach(loadFactions());
 }
 
 FactionSelectionPage::~FactionSelectionPage() = default;
@@ -211,7 +211,7 @@ async::Task<void> FactionSelectionPage::onFactionSelected(Faction faction) {
             auto confirmed = m_onConfirmed;
             confirmed();
         }
-        if (Navigator* nav = Navigator::of(this)) nav->replaceFrom(this, new SituationIntroPage(scenario, state));
+        if (Navigator* nav = Navigator::of(this)) async::detach(nav->replaceFrom(this, new SituationIntroPage(scenario, state)));
         co_return;
     } catch (const std::exception& e) {
         failure = e.what();
@@ -253,7 +253,7 @@ void FactionSelectionPage::rebuildContent() {
             m_isLoading = true;
             m_errorMessage.reset();
             rebuildContent();
-            loadFactions();
+            async::detach(loadFactions());
         });
     } else if (!m_factions || m_factions->empty()) {
         content = entry::makeEmptyView(qs(tx.emptyView));
@@ -362,7 +362,7 @@ QWidget* FactionSelectionPage::buildCardLayout(const TierLayout& layout) {
             }
             QPointer<FactionSelectionPage> self(this);
             card->onTap = [self, faction] {
-                if (self) self->onFactionSelected(faction);
+                if (self) async::detach(self->onFactionSelected(faction));
             };
             row->addWidget(card, 0, Qt::AlignTop);
         }

@@ -121,7 +121,7 @@ void HeadlessGame::subscribe() {
         auto s = weakScope.lock();
         if (!c || !s || s->isCancelled()) return;
         ++m_stats.marchHandOvers;
-        s->spawn(c->processAIMarchRequests());
+        async::detach(c->processAIMarchRequests());
     }));
     m_subscriptions.push_back(m_bus->on<WarRequestEvent>().listen([this, manager](const WarRequestEvent& e) {
         ++m_stats.requestsAnswered;

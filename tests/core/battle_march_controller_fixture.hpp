@@ -99,8 +99,8 @@ public:
         continues.push_back({officer.id, officerState, fromCityIdx, toCityIdx, isFinalDestination});
         auto marker = markers.find(officer.id);
         if (marker == markers.end()) {
-            startMarch(officer, officerState, toCityIdx, std::move(onArrived),
-                       MarchOptions{.isFinalDestination = isFinalDestination, .isFirstSegment = false});
+            async::detach(startMarch(officer, officerState, toCityIdx, std::move(onArrived),
+                                     MarchOptions{.isFinalDestination = isFinalDestination, .isFirstSegment = false}));
             return async::ready();
         }
         if (failContinue) {

@@ -262,7 +262,7 @@ TEST_F(EntryScreensTest, ASecondStartReplacesTheFirstGame) {
     scenario.startDate = "212-1-1";
     std::shared_ptr<GameState> first;
     for (int round = 0; round < 2; ++round) {
-        nav()->push(new FactionSelectionPage(scenario, {}));
+        async::detach(nav()->push(new FactionSelectionPage(scenario, {})));
         wait();
         auto* factions = top<FactionSelectionPage>();
         ASSERT_NE(factions, nullptr);
@@ -288,7 +288,7 @@ TEST_F(EntryScreensTest, AFailedStartShowsTheMessageAndKeepsTheCardsUsable) {
     scenario.title = "test";
     scenario.startDate = "196-1-1";
     int confirmed = 0;
-    nav()->push(new FactionSelectionPage(scenario, [&confirmed] { ++confirmed; }));
+    async::detach(nav()->push(new FactionSelectionPage(scenario, [&confirmed] { ++confirmed; })));
     wait();
     auto* factions = top<FactionSelectionPage>();
     ASSERT_NE(factions, nullptr);
@@ -332,7 +332,7 @@ TEST_F(EntryScreensTest, LoadFailuresShowTheErrorViewsAndRetryRecovers) {
     Scenario missing;
     missing.chapter = 99;
     missing.startDate = "200";
-    nav()->push(new FactionSelectionPage(missing, {}));
+    async::detach(nav()->push(new FactionSelectionPage(missing, {})));
     wait();
     auto* factions = top<FactionSelectionPage>();
     ASSERT_NE(find<QLabel>(factions, "errorText"), nullptr);
@@ -369,7 +369,7 @@ TEST_F(EntryScreensTest, LoadFailuresShowTheErrorViewsAndRetryRecovers) {
             out << (name == std::string(d.file) ? d.change(readData(name)) : readData(name));
         }
         useBundle(root);
-        nav()->push(new FactionSelectionPage(first, {}));
+        async::detach(nav()->push(new FactionSelectionPage(first, {})));
         wait();
         auto* damaged = top<FactionSelectionPage>();
         ASSERT_NE(damaged, nullptr);
@@ -598,7 +598,7 @@ TEST_F(EntryScreensTest, ScreenshotsAtEverySizeAndLocale) {
     scenario.title = "蜀汉北伐";
     scenario.startDate = "225-1-1";
     auto state = std::make_shared<GameState>(GameState::Fields{});
-    nav()->push(new SituationIntroPage(scenario, state));
+    async::detach(nav()->push(new SituationIntroPage(scenario, state)));
     wait(6000);
     auto* intro = top<SituationIntroPage>();
     ASSERT_NE(intro, nullptr);

@@ -92,7 +92,7 @@ protected:
     /// Pushes the screen and lets the map load; `ready` waits until the veil has lifted.
     MainMapPage* open(bool ready = true) {
         page = new MainMapPage(state);
-        nav()->push(page, RouteOptions{.fade = false});
+        async::detach(nav()->push(page, RouteOptions{.fade = false}));
         settle();
         for (int i = 0; ready && i < 50 && page && page->isLoading(); ++i) wait(16);
         return page;

@@ -38,7 +38,7 @@ protected:
         nav->resize(h.window->size());
         h.window->show();
         page = new QWidget;
-        nav->push(page, RouteOptions{.fade = false});
+        async::detach(nav->push(page, RouteOptions{.fade = false}));
         h.settle();
         clock = std::make_shared<GameTimeService>(GameDate{std::chrono::days{0}});
         serviceRegistry().registerSingleton<GameTimeService>(clock);

@@ -77,7 +77,7 @@ protected:
         nav->resize(h.window->size());
         h.window->show();
         page = new QWidget;
-        nav->push(page, RouteOptions{.fade = false});
+        async::detach(nav->push(page, RouteOptions{.fade = false}));
         h.settle();
         startGame(std::make_shared<GameState>(test::twoFactionSaveState("190-1-1")), std::nullopt);
     }

@@ -118,10 +118,10 @@ void MainMapPage::centerOnOfficerRealTimePosition(int officerId) {
 void MainMapPage::showCityDetail(const City& city) {
     if (m_isDisposed) return;
     if (m_isMarchSelectionMode) {
-        auto flow = selectMarchTarget(city);
+        async::detach(selectMarchTarget(city));
         return;
     }
-    auto flow = showCityDetailFlow(city);
+    async::detach(showCityDetailFlow(city));
 }
 
 async::Task<void> MainMapPage::showCityDetailFlow(City city) {

@@ -53,7 +53,7 @@ main_map::SidePanelList* MainMapPage::buildSidePanelList(SidePanel panel) {
     switch (panel) {
         case SidePanel::factions:
             return new main_map::FactionPanel(m_gameState, [self](const Faction& faction) {
-                if (self) auto menu = self->onFactionTapped(faction);
+                if (self) async::detach(self->onFactionTapped(faction));
             });
         case SidePanel::cities: {
             auto faction = m_gameState->selectedFaction();

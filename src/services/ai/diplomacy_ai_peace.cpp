@@ -76,7 +76,7 @@ async::Task<void> DiplomacyAI::considerMakePeace(Faction faction, int day) {
 
         if (enemy->id == playerId) {
             // The player answers whenever he likes; the turn goes on with the next enemy.
-            m_scope->spawn(awaitPlayerPeaceAnswer(*self, *enemy, day, desire));
+            async::detach(awaitPlayerPeaceAnswer(*self, *enemy, day, desire));
             continue;
         }
 
