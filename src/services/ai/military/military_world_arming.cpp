@@ -1,6 +1,6 @@
 // Arming standby officers: an army is composed from the faction's reserves at its capital and committed
 // to an officer who is waiting there.
-#include "services/ai/military/military_ai.hpp"
+#include "services/ai/military/military_world.hpp"
 
 #include "models/game_state.hpp"
 
@@ -30,9 +30,11 @@ bool isKnownTroopType(std::string_view type) {
 
 }  // namespace
 
-TroopTally MilitaryAI::calculateTroopUsage(const Army& army) { return OfficerEvaluationService::getTroopsByType(army); }
+TroopTally MilitaryWorld::calculateTroopUsage(const Army& army) {
+    return OfficerEvaluationService::getTroopsByType(army);
+}
 
-std::optional<Faction> MilitaryAI::deployOfficer(const Faction& faction, int officerId) {
+std::optional<Faction> MilitaryWorld::deployOfficer(const Faction& faction, int officerId) {
     const Officer* officer = officerRecord(officerId);
     const OfficerState* st = officerState(officerId);
     if (!officer || !st) return std::nullopt;
@@ -48,10 +50,10 @@ std::optional<Faction> MilitaryAI::deployOfficer(const Faction& faction, int off
     const Faction current = currentFaction(faction);
     // Running reserves in the tie order cavalry, archer, spearman.
     std::array<std::pair<std::string_view, int>, 3> reserves{{{troop_type::cavalry, current.reserveCavalry},
-                                                               {troop_type::archer, current.reserveArcher},
-                                                               {troop_type::spearman, current.reserveSpearman}}};
-    static constexpr std::array<std::string_view, 6> preferred{troop_type::cavalry, troop_type::cavalry,
-                                                               troop_type::archer,  troop_type::archer,
+                                                              {troop_type::archer, current.reserveArcher},
+                                                              {troop_type::spearman, current.reserveSpearman}}};
+    static constexpr std::array<std::string_view, 6> preferred{troop_type::cavalry,  troop_type::cavalry,
+                                                               troop_type::archer,   troop_type::archer,
                                                                troop_type::spearman, troop_type::spearman};
     const auto allocateUnit = [&reserves](std::string_view type) {
         for (auto& [name, left] : reserves)
@@ -68,7 +70,8 @@ std::optional<Faction> MilitaryAI::deployOfficer(const Faction& faction, int off
     auto slots = formations(army);
     for (std::size_t i = 0; i < slots.size(); ++i) {
         std::string_view type = preferred[i];
-        const auto pref = std::find_if(reserves.begin(), reserves.end(), [&](const auto& r) { return r.first == type; });
+        const auto pref =
+            std::find_if(reserves.begin(), reserves.end(), [&](const auto& r) { return r.first == type; });
         if (pref->second < kUnitSize) {
             auto largest = reserves.begin();
             for (auto it = reserves.begin(); it != reserves.end(); ++it)
@@ -92,8 +95,8 @@ std::optional<Faction> MilitaryAI::deployOfficer(const Faction& faction, int off
     return currentFaction(faction);
 }
 
-bool MilitaryAI::onExpeditionFromStandby(const Army& army, int capitalCityIdx, const Faction& faction,
-                                         const Officer& officer, const OfficerState& officerState) {
+bool MilitaryWorld::onExpeditionFromStandby(const Army& army, int capitalCityIdx, const Faction& faction,
+                                            const Officer& officer, const OfficerState& officerState) {
     // The caller's records may be stale (a dialog kept open over several days): the live ones decide.
     const OfficerState* live = this->officerState(officerState.officerId);
     if (officer.id != officerState.officerId || !live || !officerRecord(officer.id)) return false;
@@ -127,13 +130,44 @@ bool MilitaryAI::onExpeditionFromStandby(const Army& army, int capitalCityIdx, c
                                                  .reserveArcher = static_cast<int>(archer),
                                                  .reserveSpearman = static_cast<int>(spearman)}));
     const CityState* capitalNow = cityState(capitalCityIdx);
-    if (capitalNow && std::find(capitalNow->officers.begin(), capitalNow->officers.end(), officer.id) ==
-                          capitalNow->officers.end()) {
+    if (capitalNow &&
+        std::find(capitalNow->officers.begin(), capitalNow->officers.end(), officer.id) == capitalNow->officers.end()) {
         std::vector<int> officers = capitalNow->officers;
         officers.push_back(officer.id);
         m_gameState->updateCityState(capitalNow->copyWith({.officers = std::move(officers)}));
     }
     return true;
+}
+
+void MilitaryWorld::disbandArmy(const Faction& faction, int officerId, int cityIdx) {
+    const OfficerState* st = officerState(officerId);
+    if (!st || !st->army) return;
+    const TroopTally usage = calculateTroopUsage(*st->army);
+    const Faction current = currentFaction(faction);
+    const OfficerState waiting =
+        st->copyWith({.taskStatus = OfficerTaskStatus::standby, .army = clear, .cityIdx = cityIdx});
+    m_gameState->updateOfficerState(waiting);
+    m_gameState->updateFaction(
+        current.copyWith({.reserveCavalry = static_cast<int>(current.reserveCavalry + usage.cavalry),
+                          .reserveArcher = static_cast<int>(current.reserveArcher + usage.archer),
+                          .reserveSpearman = static_cast<int>(current.reserveSpearman + usage.spearman)}));
+    m_gameState->removeOfficerFromCity(cityIdx, officerId);
+    m_touchedCityIdxs.insert(cityIdx);
+}
+
+double MilitaryWorld::defensePowerOfList(const std::vector<int>& officerIds, int cityIdx) const {
+    double sum = 0;
+    for (int id : officerIds) {
+        const Officer* officer = officerRecord(id);
+        const OfficerState* st = officerState(id);
+        if (officer && st) sum += defensePowerIn(*officer, st->army, cityIdx);
+    }
+    return sum;
+}
+
+long long MilitaryWorld::liveReserves(const Faction& faction) const {
+    const Faction current = currentFaction(faction);
+    return static_cast<long long>(current.reserveCavalry) + current.reserveArcher + current.reserveSpearman;
 }
 
 }  // namespace th
