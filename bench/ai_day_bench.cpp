@@ -15,8 +15,8 @@
 #include <optional>
 
 #include "async/manual_loop.hpp"
-#include "core/game_event_bus.hpp"
-#include "core/service_registry.hpp"
+#include "events/game_event_bus.hpp"
+#include "events/service_registry.hpp"
 #include "models/game_state.hpp"
 #include "pack/asset_bundle.hpp"
 #include "pack/data_service.hpp"

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "async/manual_loop.hpp"
-#include "core/game_event_bus.hpp"
-#include "core/service_registry.hpp"
+#include "events/game_event_bus.hpp"
+#include "events/service_registry.hpp"
 #include "models/game_state.hpp"
 #include "pack/data_service.hpp"
 #include "services/ai/diplomacy_ai.hpp"
@@ -97,8 +97,8 @@ void BM_InternalAffairsAndPersonnelOfEveryFaction(benchmark::State& st) {
         const std::vector<Faction> turns = computerFactions(*state);
         st.ResumeTiming();
         for (const Faction& f : turns) {
-            internal.makeDecisions(f, AIDifficulty::hard, f.aiPersonality, 42);
-            personnel.makeDecisions(state->factions.at(f.id), AIDifficulty::hard, 42);
+            async::detach(internal.makeDecisions(f, AIDifficulty::hard, f.aiPersonality, 42));
+            async::detach(personnel.makeDecisions(state->factions.at(f.id), AIDifficulty::hard, 42));
         }
     }
 }

@@ -107,7 +107,7 @@ void BM_BackgroundColdView(benchmark::State& st) {
     QImage target(1280, 800, QImage::Format_RGB32);
     for (auto _ : st) {
         auto bg = std::make_shared<MapBackgroundComponent>();
-        game.root().add(bg);
+        async::detach(game.root().add(bg));
         loop.runUntilIdle();
         {
             QPainter p(&target);

@@ -68,7 +68,7 @@ struct Window {
         window->resize(1280, 800);
         nav = new Navigator(window.get());
         nav->resize(window->size());
-        nav->push(page(), RouteOptions{.fade = false});
+        async::detach(nav->push(page(), RouteOptions{.fade = false}));
         window->show();
         QCoreApplication::processEvents();
     }
@@ -81,7 +81,7 @@ struct Window {
 void BM_DialogRouteFadeFrame(benchmark::State& st) {
     Window w;
     // A fade that outlasts the run: every round is a step of it.
-    w.nav->showDialog(card(), DialogOptions{.fadeMs = 1'000'000'000});
+    async::detach(w.nav->showDialog(card(), DialogOptions{.fadeMs = 1'000'000'000}));
     for (auto _ : st) {
         w.loop.advance(FrameClock::frameIntervalMs);
         w.window->repaint();
@@ -91,7 +91,7 @@ BENCHMARK(BM_DialogRouteFadeFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_DialogRouteSettledFrame(benchmark::State& st) {
     Window w;
-    w.nav->showDialog(card(), DialogOptions{.fade = false});
+    async::detach(w.nav->showDialog(card(), DialogOptions{.fade = false}));
     for (auto _ : st) w.window->repaint();
 }
 BENCHMARK(BM_DialogRouteSettledFrame)->Unit(benchmark::kMicrosecond);

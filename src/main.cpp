@@ -3,7 +3,7 @@
 #include <exception>
 #include <string>
 
-#include "app/app_entry.hpp"
+#include "startup/app_entry.hpp"
 
 namespace {
 

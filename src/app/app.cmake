@@ -1,30 +1,40 @@
-# The application layer: the UI kit, screens, widgets, audio and theme (appkit, static so tests link it
+# The application layers: the UI kit, audio, widgets, screens and start-up (static, so tests link them
 # directly), the game library `app` (libapp.so) and the host program `Tarnhollow`, laid out as shipped:
 #   <build>/game/Tarnhollow, <build>/game/data/libapp.so, <build>/game/data/assets/...
 find_package(Qt6 REQUIRED COMPONENTS Widgets Multimedia Test DBus)
 
-set(TH_APPKIT_DIRS app screens widgets audio theme)
-set(TH_APPKIT_SOURCES)
-foreach(dir ${TH_APPKIT_DIRS})
-  file(GLOB_RECURSE dir_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
-  list(APPEND TH_APPKIT_SOURCES ${dir_sources})
+# The layers above the map, bottom to top: the UI kit (navigator, dialogs service, fonts, icons, theme),
+# the audio manager, the widgets and dialogs, the screens, and the start-up wiring (root view, entry).
+set(TH_MAP_FOLDERS game ${TH_RULES_FOLDERS})
+th_layer(kit STATIC FOLDERS app theme BELOW ${TH_MAP_FOLDERS} LINKS map Qt6::Widgets)
+target_precompile_headers(kit PRIVATE ${TH_PCH_RULES} ${TH_PCH_QT})
+th_layer(audio STATIC FOLDERS audio BELOW app theme ${TH_MAP_FOLDERS} LINKS kit)
+th_layer(widgets STATIC FOLDERS widgets BELOW audio app theme ${TH_MAP_FOLDERS} LINKS audio)
+th_layer(screens STATIC FOLDERS screens BELOW widgets audio app theme ${TH_MAP_FOLDERS} LINKS widgets)
+th_layer(startup STATIC FOLDERS startup BELOW screens widgets audio app theme ${TH_MAP_FOLDERS} LINKS screens)
+foreach(layer audio widgets screens startup)
+  target_precompile_headers(${layer} REUSE_FROM kit)
 endforeach()
-add_library(appkit STATIC ${TH_APPKIT_SOURCES})
-set_target_properties(appkit PROPERTIES AUTOMOC ON)
-target_include_directories(appkit PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(appkit PUBLIC map Qt6::Widgets)
-target_precompile_headers(appkit PRIVATE ${TH_PCH_RULES} ${TH_PCH_QT})
+foreach(layer kit audio widgets screens startup)
+  set_target_properties(${layer} PROPERTIES AUTOMOC ON)
+endforeach()
+set(TH_APP_FOLDERS startup screens widgets audio app theme ${TH_MAP_FOLDERS})
+
+# What the game library, the tests and the benchmarks link for the whole application layer.
+add_library(appkit INTERFACE)
+target_link_libraries(appkit INTERFACE startup)
 
 # The host's Qt implementations of the platform services (window control, screens, audio).
 file(GLOB TH_HOSTPLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/host/platform/*.cpp)
 add_library(hostplatform STATIC ${TH_HOSTPLATFORM_SOURCES})
 set_target_properties(hostplatform PROPERTIES AUTOMOC ON)
-target_include_directories(hostplatform PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+th_layer_include_root(hostplatform host host app/platform)
 target_link_libraries(hostplatform PUBLIC hostcore Qt6::Widgets Qt6::Multimedia Qt6::DBus)
 
 set(TH_GAME_DIR ${CMAKE_BINARY_DIR}/game)
 
 add_library(app SHARED ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+th_layer_include_root(app app ${TH_APP_FOLDERS})
 target_link_libraries(app PRIVATE appkit)
 set_target_properties(app PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${TH_GAME_DIR}/data)
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
@@ -34,6 +44,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
 endif()
 
 add_executable(Tarnhollow ${CMAKE_CURRENT_SOURCE_DIR}/host/main.cpp)
+th_layer_include_root(Tarnhollow host host app/platform)
 target_link_libraries(Tarnhollow PRIVATE hostplatform)
 set_target_properties(Tarnhollow PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TH_GAME_DIR})
 add_dependencies(Tarnhollow app game_assets)

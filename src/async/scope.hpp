@@ -23,9 +23,11 @@ private:
     std::weak_ptr<const bool> m_flag;
 };
 
-/// Owns the un-awaited work of one running game: its timers, its detached tasks and its pending
-/// requests. cancel() (or destruction) stops the timers, fails the delays with CancelledError and
-/// answers pending requests with their fallback, so nothing of the game runs against freed state.
+/// The lifetime of one running game as its un-awaited work sees it. The scope owns the game's timers and
+/// pending requests, not its tasks: cancel() (or destruction) stops the timers, fails the scope's delays
+/// with CancelledError and answers pending requests with their fallback. A task the game started with
+/// detach() runs on until its next await; it learns of the end from such a failed delay or fallback
+/// answer, or from token(), and must then touch nothing of the game.
 class Scope {
 public:
     Scope();
@@ -61,12 +63,6 @@ public:
             if (auto a = weak.lock(); a && *a) self->removeOnCancel(id);
         });
         return t;
-    }
-
-    /// Work nobody awaits: kept until it ends; an error it ends with is reported.
-    template <class T>
-    void spawn(Task<T> task) {
-        detach(std::move(task));
     }
 
     /// Cancels everything the scope owns; idempotent.

@@ -105,9 +105,10 @@ struct Promise<void> : PromiseBase<void> {
 }  // namespace detail
 
 /// An eagerly started coroutine: runs synchronously to its first co_await; awaiting it always suspends
-/// and resumes through the microtask queue; an exception reaches the awaiter.
+/// and resumes through the microtask queue; an exception reaches the awaiter. A task is awaited, kept,
+/// or handed to detach(); dropping one on the floor is a warning.
 template <class T>
-class Task {
+class [[nodiscard]] Task {
 public:
     using promise_type = detail::Promise<T>;
     using Stored = detail::StoredT<T>;
@@ -264,7 +265,9 @@ Task<std::vector<T>> whenAll(std::vector<Task<T>> tasks) {
 }
 Task<void> whenAll(std::vector<Task<void>> tasks);
 
-/// Starts a task nobody awaits; an error it ends with is reported as unobserved.
+/// The one way to let work run on that nobody awaits: the task keeps itself alive until it ends, and an
+/// error it ends with goes to the unobserved-error handler. Work of a running game checks its Scope's
+/// token (or awaits the scope's delays) so that it stops once the game is torn down.
 template <class T>
 void detach(Task<T> task) {
     task.onDone([task] {

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "core/game_events.hpp"
+#include "events/game_events.hpp"
 
 namespace th {
 

@@ -2,12 +2,19 @@
 // operation to the part that carries it out.
 #include "core/battle_march_controller.hpp"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "core/march_arrival.hpp"
 #include "core/march_battles.hpp"
 #include "core/march_controller_state.hpp"
 #include "core/march_orders.hpp"
 #include "core/march_retreats.hpp"
+#include "events/game_event_bus.hpp"
+#include "models/game_state.hpp"
 #include "services/battle_result.hpp"
+#include "services/march_service.hpp"
+#include "utils/app_logger.hpp"
 
 namespace th {
 

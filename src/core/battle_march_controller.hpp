@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "async/scope.hpp"
-#include "core/game_events.hpp"
+#include "events/game_events.hpp"
 #include "core/main_map_callbacks.hpp"
 #include "core/march_map_world.hpp"
 #include "core/march_orders.hpp"

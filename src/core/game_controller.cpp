@@ -6,7 +6,7 @@
 #include <tsl/ordered_map.h>
 
 #include "core/battle_march_controller.hpp"
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "models/faction_treasury.hpp"
 #include "models/game_state.hpp"
 #include "services/ai/faction_ai_manager.hpp"
@@ -141,7 +141,7 @@ void GameController::setupTimeServiceCallbacks() {
         if (!alive.lock() || self->m_scope->isCancelled()) return;
         try {
             auto manager = serviceRegistry().getShared<FactionAIManager>();
-            self->m_scope->spawn(runAiDay(std::move(manager), bus, self->m_scope->token(), day));
+            async::detach(runAiDay(std::move(manager), bus, self->m_scope->token(), day));
         } catch (...) {
             logger().e("AI每日更新回调失败 (第" + std::to_string(day) + "天)", std::current_exception());
         }
@@ -190,7 +190,6 @@ void GameController::subscribeToEvents() {
     m_subscriptions.push_back(bus->on<PeaceDeclaredEvent>().listen([](const PeaceDeclaredEvent& e) {
         logger().i("收到停战事件: " + e.factionAName + " <-> " + e.factionBName);
     }));
-    m_subscriptions.push_back(bus->on<BattleEndedEvent>().listen([](const BattleEndedEvent&) {}));
 }
 
 async::Task<void> GameController::dispose() {

@@ -5,7 +5,7 @@
 
 #include "async/scope.hpp"
 #include "async/task.hpp"
-#include "core/game_event_bus.hpp"
+#include "events/game_event_bus.hpp"
 #include "services/game_time_service.hpp"
 
 namespace th {

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "core/battle_march_controller.hpp"
-#include "core/game_event_bus.hpp"
 #include "core/march_battles.hpp"
 #include "core/march_controller_state.hpp"
+#include "events/game_event_bus.hpp"
 #include "models/game_state.hpp"
 #include "services/game_time_service.hpp"
 #include "services/officer_evaluation_service.hpp"

@@ -5,9 +5,9 @@
 
 #include "async/event_loop.hpp"
 #include "core/battle_march_controller.hpp"
-#include "core/game_event_bus.hpp"
 #include "core/march_battles.hpp"
 #include "core/march_controller_state.hpp"
+#include "events/game_event_bus.hpp"
 #include "models/game_state.hpp"
 #include "services/ai/faction_ai_manager.hpp"
 #include "services/battle_system.hpp"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "core/game_event_bus.hpp"
+#include "events/game_event_bus.hpp"
 #include "models/game_state.hpp"
 #include "services/march_service.hpp"
 #include "utils/app_logger.hpp"

@@ -10,7 +10,7 @@
 
 #include "async/scope.hpp"
 #include "async/task.hpp"
-#include "core/game_events.hpp"
+#include "events/game_events.hpp"
 #include "core/march_map_world.hpp"
 #include "models/city.hpp"
 #include "models/city_state.hpp"

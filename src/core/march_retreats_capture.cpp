@@ -2,9 +2,9 @@
 #include <algorithm>
 
 #include "core/battle_march_controller.hpp"
-#include "core/game_event_bus.hpp"
 #include "core/march_controller_state.hpp"
 #include "core/march_retreats.hpp"
+#include "events/game_event_bus.hpp"
 #include "i18n/locale_text.hpp"
 #include "models/game_state.hpp"
 #include "services/game_time_service.hpp"

@@ -17,10 +17,6 @@ std::string asciiLower(std::string s) {
     return s;
 }
 
-void putIfPresent(Json& j, const char* key, const std::optional<std::string>& v) {
-    if (v) j[key] = *v;
-}
-
 }  // namespace
 
 std::uint32_t parseFactionColor(const std::optional<std::string>& text) {
@@ -102,14 +98,14 @@ Json Faction::toJson() const {
     Json j = Json::object();
     j["id"] = id;
     j["name"] = name;
-    putIfPresent(j, "name_trad", nameTrad);
-    putIfPresent(j, "name_ja", nameJa);
+    json::putIfPresent(j, "name_trad", nameTrad);
+    json::putIfPresent(j, "name_ja", nameJa);
     j["color"] = formatFactionColor(color);
     j["officer_count"] = officerCount;
     j["city_count"] = cityCount;
     j["capital"] = capital;
-    putIfPresent(j, "capital_trad", capitalTrad);
-    putIfPresent(j, "capital_ja", capitalJa);
+    json::putIfPresent(j, "capital_trad", capitalTrad);
+    json::putIfPresent(j, "capital_ja", capitalJa);
     j["avatar_path"] = avatarPath;
     j["ai_personality"] = valueName(aiPersonality);
     j["ai_difficulty"] = valueName(aiDifficulty);

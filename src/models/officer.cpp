@@ -9,10 +9,6 @@ namespace {
 
 bool present(const std::optional<std::string>& s) { return s && !s->empty(); }
 
-void putIfPresent(Json& j, const char* key, const std::optional<std::string>& v) {
-    if (v) j[key] = *v;
-}
-
 }  // namespace
 
 std::string Officer::displayName() const { return localizedName(name, nameTrad, nameJa); }
@@ -34,17 +30,17 @@ Json Officer::toJson() const {
     Json j = Json::object();
     j["id"] = id;
     j["name"] = name;
-    putIfPresent(j, "name_trad", nameTrad);
-    putIfPresent(j, "name_ja", nameJa);
+    json::putIfPresent(j, "name_trad", nameTrad);
+    json::putIfPresent(j, "name_ja", nameJa);
     j["force"] = force;
     j["command"] = command;
     j["intelligence"] = intelligence;
     j["politics"] = politics;
     j["avatar_path"] = avatarPath;
-    putIfPresent(j, "note", note);
-    putIfPresent(j, "note_trad", noteTrad);
-    putIfPresent(j, "note_ja", noteJa);
-    putIfPresent(j, "note_en", noteEn);
+    json::putIfPresent(j, "note", note);
+    json::putIfPresent(j, "note_trad", noteTrad);
+    json::putIfPresent(j, "note_ja", noteJa);
+    json::putIfPresent(j, "note_en", noteEn);
     return j;
 }
 

@@ -22,7 +22,7 @@
 #include "i18n/locale_settings.hpp"
 #include "i18n/localized_name.hpp"
 #include "pack/data_service.hpp"
-#include "screens/entry_widgets.hpp"
+#include "widgets/entry_widgets.hpp"
 #include "screens/faction_select_screen.hpp"
 #include "utils/app_logger.hpp"
 
@@ -258,7 +258,7 @@ ScenarioSelectionPage::ScenarioSelectionPage(QWidget* parent)
     m_bgmButton = bgm;
 
     rebuildContent();
-    loadScenarios();
+    async::detach(loadScenarios());
 }
 
 ScenarioSelectionPage::~ScenarioSelectionPage() {
@@ -321,10 +321,10 @@ void ScenarioSelectionPage::toggleBgm() {
                                              : t().scenario.musicToggleTooltipMusicOff));
     if (m_launchAudio) {
         if (m_launchBgmOn) {
-            m_launchAudio->setBgmEnabled(true);
-            m_launchAudio->resumeBgm();
+            async::detach(m_launchAudio->setBgmEnabled(true));
+            async::detach(m_launchAudio->resumeBgm());
         } else {
-            m_launchAudio->setBgmEnabled(false);
+            async::detach(m_launchAudio->setBgmEnabled(false));
         }
     } else {
         AudioManager::bgmEnabled = m_launchBgmOn;
@@ -346,7 +346,7 @@ async::Task<void> ScenarioSelectionPage::onScenarioSelected(ScenarioChapter chap
     scenario.startDate = chapter.startDate;
     m_gameStarted = false;
     m_bgmPauseRequested = true;
-    if (m_launchAudio) m_launchAudio->pauseBgm();
+    if (m_launchAudio) async::detach(m_launchAudio->pauseBgm());
     auto* page = new FactionSelectionPage(scenario, [self] {
         if (self) self->m_gameStarted = true;
     });
@@ -356,7 +356,7 @@ async::Task<void> ScenarioSelectionPage::onScenarioSelected(ScenarioChapter chap
     if (!self) co_return;
     if (!m_gameStarted) {
         m_bgmPauseRequested = false;
-        if (m_launchAudio) m_launchAudio->resumeBgm();
+        if (m_launchAudio) async::detach(m_launchAudio->resumeBgm());
     }
 }
 
@@ -364,7 +364,7 @@ void ScenarioSelectionPage::paintEvent(QPaintEvent*) {
     if (!m_launchBgmQueued) {
         m_launchBgmQueued = true;
         // The players are made once the screen is out: a first start of the media backend takes a while.
-        QTimer::singleShot(0, this, [this] { playLaunchBgm(); });
+        QTimer::singleShot(0, this, [this] { async::detach(playLaunchBgm()); });
     }
     QPainter p(this);
     entry::paintPageBackground(p, rect());
@@ -394,7 +394,7 @@ void ScenarioSelectionPage::rebuildContent() {
             m_isLoading = true;
             m_errorMessage.reset();
             rebuildContent();
-            loadScenarios();
+            async::detach(loadScenarios());
         });
     } else if (!m_chapters || m_chapters->empty()) {
         content = entry::makeEmptyView(qs(t().scenario.emptyView));
@@ -524,7 +524,7 @@ QWidget* ScenarioSelectionPage::buildCard(const ScenarioChapter& chapter, int po
 
     QPointer<ScenarioSelectionPage> self(this);
     card->onTap = [self, chapter] {
-        if (self) self->onScenarioSelected(chapter);
+        if (self) async::detach(self->onScenarioSelected(chapter));
     };
     return card;
 }

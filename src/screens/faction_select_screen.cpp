@@ -19,7 +19,7 @@
 #include "i18n/localized_name.hpp"
 #include "models/game_state.hpp"
 #include "pack/data_service.hpp"
-#include "screens/entry_widgets.hpp"
+#include "widgets/entry_widgets.hpp"
 #include "screens/game_start.hpp"
 #include "screens/scenario_intro_screen.hpp"
 #include "utils/app_logger.hpp"
@@ -130,7 +130,7 @@ FactionSelectionPage::FactionSelectionPage(Scenario scenario, std::function<void
     });
     m_backButton = back;
     rebuildContent();
-    loadFactions();
+    async::detach(loadFactions());
 }
 
 FactionSelectionPage::~FactionSelectionPage() = default;
@@ -212,7 +212,7 @@ async::Task<void> FactionSelectionPage::onFactionSelected(Faction faction) {
             auto confirmed = m_onConfirmed;
             confirmed();
         }
-        if (Navigator* nav = Navigator::of(this)) nav->replaceFrom(this, new SituationIntroPage(scenario, state));
+        if (Navigator* nav = Navigator::of(this)) async::detach(nav->replaceFrom(this, new SituationIntroPage(scenario, state)));
         co_return;
     } catch (const std::exception& e) {
         failure = e.what();
@@ -254,7 +254,7 @@ void FactionSelectionPage::rebuildContent() {
             m_isLoading = true;
             m_errorMessage.reset();
             rebuildContent();
-            loadFactions();
+            async::detach(loadFactions());
         });
     } else if (!m_factions || m_factions->empty()) {
         content = entry::makeEmptyView(qs(tx.emptyView));
@@ -363,7 +363,7 @@ QWidget* FactionSelectionPage::buildCardLayout(const TierLayout& layout) {
             }
             QPointer<FactionSelectionPage> self(this);
             card->onTap = [self, faction] {
-                if (self) self->onFactionSelected(faction);
+                if (self) async::detach(self->onFactionSelected(faction));
             };
             row->addWidget(card, 0, Qt::AlignTop);
         }

@@ -3,7 +3,8 @@
 #include <QWidget>
 
 #include "audio/audio_manager.hpp"
-#include "core/service_registry.hpp"
+#include "core/game_setup.hpp"
+#include "events/service_registry.hpp"
 #include "models/game_state.hpp"
 #include "services/march_service.hpp"
 #include "screens/main_map/main_map_page.hpp"

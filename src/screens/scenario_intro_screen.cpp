@@ -18,7 +18,7 @@
 #include "audio/audio_manager.hpp"
 #include "i18n/locale_settings.hpp"
 #include "i18n/localized_name.hpp"
-#include "screens/entry_widgets.hpp"
+#include "widgets/entry_widgets.hpp"
 #include "screens/game_start.hpp"
 #include "theme/style.hpp"
 
@@ -145,7 +145,7 @@ SituationIntroPage::~SituationIntroPage() = default;
 
 void SituationIntroPage::tryPlayBgm() {
     try {
-        if (auto audio = registeredAudioManager()) audio->playBgm(AudioManager::preludeTrack);
+        if (auto audio = registeredAudioManager()) async::detach(audio->playBgm(AudioManager::preludeTrack));
     } catch (...) {
         // The introduction runs without changing the music.
     }
@@ -277,7 +277,7 @@ void SituationIntroPage::navigateToGame() {
     Navigator* nav = Navigator::of(this);
     if (!nav || !nav->isTopRoute(this)) return;
     m_navigated = true;
-    nav->replace(makeMainMapPage(m_gameState));
+    async::detach(nav->replace(makeMainMapPage(m_gameState)));
 }
 
 void SituationIntroPage::mouseReleaseEvent(QMouseEvent* e) {

@@ -25,7 +25,7 @@
 #include "models/game_state.hpp"
 #include "pack/data_service.hpp"
 #include "screens/chapter_select_screen.hpp"
-#include "screens/entry_widgets.hpp"
+#include "widgets/entry_widgets.hpp"
 #include "screens/game_start.hpp"
 #include "services/game_save_service.hpp"
 #include "services/preferences_store.hpp"
@@ -229,8 +229,8 @@ TitleScreen::TitleScreen(QWidget* parent) : QWidget(parent) {
     });
 
     rebuild();
-    preloadResources();
-    checkSaves();
+    async::detach(preloadResources());
+    async::detach(checkSaves());
     loadVersionInfo();
 }
 
@@ -305,7 +305,7 @@ void TitleScreen::loadVersionInfo() {
 async::Task<void> TitleScreen::startNewGame() {
     Navigator* nav = Navigator::of(this);
     if (!nav || !nav->isTopRoute(this)) co_return;
-    nav->push(new ScenarioSelectionPage, RouteOptions{.fade = true});
+    async::detach(nav->push(new ScenarioSelectionPage, RouteOptions{.fade = true}));
 }
 
 async::Task<void> TitleScreen::loadSavedGame() {
@@ -359,7 +359,7 @@ async::Task<void> TitleScreen::loadSavedGame() {
         }
         if (!self) co_return;
         m_loadingSave = false;
-        nav->push(makeMainMapPage(loaded->state), RouteOptions{.fade = false});
+        async::detach(nav->push(makeMainMapPage(loaded->state), RouteOptions{.fade = false}));
     } catch (const std::exception& e) {
         logger().e("读取存档失败", e);
         if (!self) co_return;
@@ -424,7 +424,7 @@ void TitleScreen::rebuild() {
             m_isLoading = true;
             m_loadError.reset();
             rebuild();
-            preloadResources();
+            async::detach(preloadResources());
         });
         col->addWidget(retry, 0, Qt::AlignHCenter);
     } else {
@@ -436,7 +436,7 @@ void TitleScreen::rebuild() {
         newGame->setProperty("baseOpacity", 1.0);
         newGame->setMinimumWidth(m_narrow ? 220 : 280);
         newGame->opacity = m_pulse;
-        connect(newGame, &QAbstractButton::clicked, this, [this] { startNewGame(); });
+        connect(newGame, &QAbstractButton::clicked, this, [this] { async::detach(startNewGame()); });
         col->addWidget(newGame, 0, Qt::AlignHCenter);
         col->addSpacing(24);
         auto* cont = new entry::BoxButton(qs(m_hasSaves ? tx.continueButton : tx.continueButtonNoSaves), font);
@@ -446,7 +446,7 @@ void TitleScreen::rebuild() {
         if (m_hasSaves) {
             cont->textColor = withOpacity(palette::gold, 0.7);
             cont->borderColor = withOpacity(palette::gold, 0.3);
-            connect(cont, &QAbstractButton::clicked, this, [this] { loadSavedGame(); });
+            connect(cont, &QAbstractButton::clicked, this, [this] { async::detach(loadSavedGame()); });
         } else {
             cont->textColor = withOpacity(palette::gold, 0.2);
             cont->borderColor = withOpacity(palette::gold, 0.1);
@@ -496,7 +496,7 @@ void TitleScreen::changeEvent(QEvent* e) {
             m_watchedNavigator = nav;
             connect(nav, &Navigator::routesChanged, this, [this] {
                 Navigator* n = Navigator::of(this);
-                if (n && n->isTopRoute(this)) checkSaves();
+                if (n && n->isTopRoute(this)) async::detach(checkSaves());
             });
         }
     }
@@ -514,7 +514,7 @@ void TitleScreen::paintEvent(QPaintEvent*) {
     if (!m_prewarmStarted) {
         m_prewarmStarted = true;
         // Once this frame is out: the first "New Campaign" then finds its pictures decoded.
-        QTimer::singleShot(0, this, [this] { prewarmChapterScreen(); });
+        QTimer::singleShot(0, this, [this] { async::detach(prewarmChapterScreen()); });
     }
     QPainter p(this);
     p.fillRect(rect(), palette::pageBackground);

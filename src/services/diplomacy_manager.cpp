@@ -1,9 +1,9 @@
 #include "services/diplomacy_manager.hpp"
 
-#include "core/game_event_bus.hpp"
-#include "core/game_events.hpp"
-#include "core/service_registry.hpp"
-#include "core/post_event.hpp"
+#include "events/game_event_bus.hpp"
+#include "events/game_events.hpp"
+#include "events/service_registry.hpp"
+#include "events/post_event.hpp"
 #include "i18n/locale_text.hpp"
 #include "models/faction_relation_level.hpp"
 #include "models/faction_treasury.hpp"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/post_event.hpp"
+#include "events/post_event.hpp"
 #include "utils/date_time.hpp"
 #include "utils/app_logger.hpp"
 #include "utils/debug_console.hpp"

@@ -8,11 +8,9 @@
 
 #include "async/event_loop.hpp"
 #include "utils/change_notifier.hpp"
+#include "utils/date_time.hpp"
 
 namespace th {
-
-/// A game date: a local calendar date (whole days are the truth).
-using GameDate = std::chrono::sys_days;
 
 /// The day clock: the only source of game time. Ticks one game day every 1500 / speed ms while no
 /// pause reason is held, calls the daily callbacks in order, and restarts itself via a watchdog.

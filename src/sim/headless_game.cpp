@@ -6,7 +6,8 @@
 #include "core/ai_daily_relay.hpp"
 #include "core/battle_march_controller.hpp"
 #include "core/game_controller.hpp"
-#include "core/service_registry.hpp"
+#include "core/game_setup.hpp"
+#include "events/service_registry.hpp"
 #include "models/game_state.hpp"
 #include "models/game_state_invariants.hpp"
 #include "pack/data_service.hpp"
@@ -120,7 +121,7 @@ void HeadlessGame::subscribe() {
             auto s = weakScope.lock();
             if (!c || !s || s->isCancelled()) return;
             ++m_stats.marchHandOvers;
-            s->spawn(c->processAIMarchRequests());
+            async::detach(c->processAIMarchRequests());
         });
     }));
     m_subscriptions.push_back(m_bus->on<WarRequestEvent>().listen([this, manager](const WarRequestEvent& e) {

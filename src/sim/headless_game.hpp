@@ -10,7 +10,7 @@
 
 #include "async/manual_loop.hpp"
 #include "async/task.hpp"
-#include "core/game_event_bus.hpp"
+#include "events/game_event_bus.hpp"
 #include "models/game_state_invariants.hpp"
 
 namespace th {

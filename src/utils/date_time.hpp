@@ -10,6 +10,9 @@
 
 namespace th {
 
+/// A game date: a local calendar date (whole days are the truth).
+using GameDate = std::chrono::sys_days;
+
 /// A local wall-clock date and time without a zone, to the microsecond (what the JSON forms store).
 using LocalDateTime = std::chrono::local_time<std::chrono::microseconds>;
 

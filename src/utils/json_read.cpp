@@ -146,6 +146,10 @@ const Json* optionalObject(const Json& obj, std::string_view key) {
     return v;
 }
 
+void putIfPresent(Json& obj, const char* key, const std::optional<std::string>& value) {
+    if (value) obj[key] = *value;
+}
+
 std::string elementKey(std::string_view listKey, std::size_t index) {
     return std::string(listKey) + "[" + std::to_string(index) + "]";
 }

@@ -86,6 +86,9 @@ decltype(auto) nested(std::string_view key, F&& read) {
 /// Element key of a list for error paths: "waypoints" and 2 give "waypoints[2]".
 std::string elementKey(std::string_view listKey, std::size_t index);
 
+/// Writes `value` under `key` when there is one; an absent text writes no key.
+void putIfPresent(Json& obj, const char* key, const std::optional<std::string>& value);
+
 /// Reads each element of the list under `key` with `read(element)`; errors name "key[i]...".
 template <class T, class F>
 std::vector<T> readList(const Json& list, std::string_view key, F&& read) {

@@ -12,7 +12,7 @@
 #include "app/fonts.hpp"
 #include "app/icons.hpp"
 #include "app/navigator.hpp"
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "services/game_time_service.hpp"
 
 namespace th {

@@ -77,33 +77,33 @@ TEST_F(AudioManagerTest, TrackTable) {
 
 TEST_F(AudioManagerTest, ATrackStartsOnceUntilStopped) {
     AudioManager audio(&playback);
-    audio.preloadAll();
+    async::detach(audio.preloadAll());
     playback.log->clear();
-    audio.playBgm(-99);
-    audio.playBgm(-99);
+    async::detach(audio.playBgm(-99));
+    async::detach(audio.playBgm(-99));
     EXPECT_EQ(*playback.log, (std::vector<std::string>{"bgm:stop", "bgm:loop", "bgm:play audio/prefixbgm.mp3"}));
-    audio.stopBgm();
+    async::detach(audio.stopBgm());
     EXPECT_FALSE(audio.currentBgm());
-    audio.playBgm(-99);
+    async::detach(audio.playBgm(-99));
     EXPECT_EQ(playback.log->back(), "bgm:play audio/prefixbgm.mp3");
-    audio.playBgm(-2);
+    async::detach(audio.playBgm(-2));
     EXPECT_TRUE(logged("bgm:once"));
 }
 
 TEST_F(AudioManagerTest, MusicSwitch) {
     AudioManager audio(&playback);
-    audio.playBgm(-99);
-    audio.setBgmEnabled(false);
+    async::detach(audio.playBgm(-99));
+    async::detach(audio.setBgmEnabled(false));
     EXPECT_EQ(playback.log->back(), "bgm:pause");
     playback.log->clear();
     // With music off a request changes nothing; turning it on resumes the earlier track.
-    audio.playBgm(-1);
-    audio.resumeBgm();
+    async::detach(audio.playBgm(-1));
+    async::detach(audio.resumeBgm());
     EXPECT_TRUE(playback.log->empty());
     EXPECT_EQ(audio.currentBgm(), -99);
-    audio.pauseBgm();
+    async::detach(audio.pauseBgm());
     EXPECT_EQ(playback.log->back(), "bgm:pause") << "pausing works whatever the switch says";
-    audio.setBgmEnabled(true);
+    async::detach(audio.setBgmEnabled(true));
     EXPECT_EQ(playback.log->back(), "bgm:resume");
     EXPECT_FALSE(logged("bgm:play audio/openbgm.mp3"));
 }
@@ -113,15 +113,15 @@ TEST_F(AudioManagerTest, EffectsRotateOverFivePlayersAndNeverFail) {
     EXPECT_NO_THROW(fresh.playBattleSfx().result()) << "no players yet: silence";
 
     AudioManager audio(&playback);
-    audio.preloadAll();
+    async::detach(audio.preloadAll());
     EXPECT_EQ(audio.sfxPlayerCount(), 5u);
     EXPECT_TRUE(logged("sfx2:release"));
     playback.log->clear();
-    for (int i = 0; i < 6; ++i) audio.playBattleSfx();
+    for (int i = 0; i < 6; ++i) async::detach(audio.playBattleSfx());
     ASSERT_EQ(playback.log->size(), 6u);
     EXPECT_EQ((*playback.log)[0], (*playback.log)[5]) << "the sixth effect plays on the first player again";
     AudioManager::sfxEnabled = false;
-    audio.playBattleSfx();
+    async::detach(audio.playBattleSfx());
     EXPECT_EQ(playback.log->size(), 6u);
     AudioManager::sfxEnabled = true;
     playback.failPlay = true;
@@ -132,9 +132,9 @@ TEST_F(AudioManagerTest, EffectsRotateOverFivePlayersAndNeverFail) {
 
 TEST_F(AudioManagerTest, DisposeReleasesEveryPlayer) {
     AudioManager audio(&playback);
-    audio.preloadAll();
-    audio.playBgm(-1);
-    audio.dispose();
+    async::detach(audio.preloadAll());
+    async::detach(audio.playBgm(-1));
+    async::detach(audio.dispose());
     EXPECT_FALSE(audio.currentBgm());
     EXPECT_EQ(audio.sfxPlayerCount(), 0u);
     EXPECT_TRUE(logged("bgm:dispose"));
@@ -143,8 +143,8 @@ TEST_F(AudioManagerTest, DisposeReleasesEveryPlayer) {
 
 TEST_F(AudioManagerTest, WithoutAPlaybackServiceEverythingIsSilent) {
     AudioManager audio(nullptr);
-    audio.preloadAll();
-    audio.playBgm(-1);
+    async::detach(audio.preloadAll());
+    async::detach(audio.playBgm(-1));
     EXPECT_EQ(audio.currentBgm(), -1);
     EXPECT_NO_THROW(audio.playBattleSfx().result());
 }

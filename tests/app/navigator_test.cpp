@@ -38,7 +38,7 @@ protected:
         nav = new Navigator(h.window.get());
         nav->resize(h.window->size());
         h.window->show();
-        nav->push(page("first"), RouteOptions{.fade = false});
+        async::detach(nav->push(page("first"), RouteOptions{.fade = false}));
     }
     static QWidget* page(const QString& name) {
         auto* w = new QWidget;
@@ -75,7 +75,7 @@ TEST_F(NavigatorTest, ReplaceAndPopUntilFirstCompleteTheRemovedRoutesWithNone) {
     ASSERT_TRUE(a.isDone());
     EXPECT_FALSE(a.result().has_value());
     EXPECT_EQ(nav->topContent()->objectName(), "b");
-    nav->push(page("c"), RouteOptions{.fade = false});
+    async::detach(nav->push(page("c"), RouteOptions{.fade = false}));
     nav->popUntilFirst();
     h.settle();
     EXPECT_TRUE(b.isDone());
@@ -171,7 +171,7 @@ TEST_F(NavigatorTest, RoutesGoTopFirstWhileTheNavigatorIsStillWhole) {
     auto* dialog = new NavigatorReachingPage(seen);
     dialog->setObjectName("dialog");
     dialog->setFixedSize(200, 100);
-    nav->push(second, RouteOptions{.fade = false});
+    async::detach(nav->push(second, RouteOptions{.fade = false}));
     auto pending = nav->showDialog(dialog);
     h.settle();
     delete nav;

@@ -48,7 +48,7 @@ protected:
         nav = new Navigator(h.window.get());
         nav->resize(h.window->size());
         h.window->show();
-        nav->push(filled(nullptr, pageColor), RouteOptions{.fade = false});
+        async::detach(nav->push(filled(nullptr, pageColor), RouteOptions{.fade = false}));
         h.settle();
     }
     void TearDown() override { qInstallMessageHandler(previous); }
@@ -84,7 +84,7 @@ protected:
 
 TEST_P(RouteFadeTest, WidgetsWithTheirOwnEffectAreDrawnWhileTheRouteFades) {
     auto* body = card();
-    nav->showDialog(body);
+    async::detach(nav->showDialog(body));
     h.advance(60);  // mid-fade
     const QPoint cardAt = body->mapTo(h.window.get(), QPoint(20, 20));
     const QPoint innerAt = body->mapTo(h.window.get(), QPoint(150, 80));

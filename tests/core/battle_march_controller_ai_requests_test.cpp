@@ -114,7 +114,7 @@ TEST_F(BattleMarchControllerAIRequestsTest, AStartTheMapQueuesCountsAsStartedAnd
             };
         }
         aiManager->pendingMarches = {{.officerId = 1, .fromCityIdx = 0, .targetCityIdx = 2, .mission = MarchMission::attack}};
-        process();
+        async::detach(process());
         expectSound(c.name);
         const OfficerState s = officerState(1);
         EXPECT_EQ(s.cityIdx, c.city);
@@ -133,7 +133,7 @@ TEST_F(BattleMarchControllerAIRequestsTest, AStartTheMapQueuesCountsAsStartedAnd
 TEST_F(BattleMarchControllerAIRequestsTest, AQueuedStartThatFailsAtItsTurnGoesBackToTheOrigin) {
     world->nextResults = {MarchStartResult::queued};
     aiManager->pendingMarches = {{.officerId = 1, .fromCityIdx = 0, .targetCityIdx = 2, .mission = MarchMission::attack}};
-    process();
+    async::detach(process());
     ASSERT_EQ(officerState(1).targetCityIdx, 2);
     ASSERT_EQ(world->starts.size(), 1u);
     ASSERT_TRUE(world->starts[0].options.onQueuedStartFailed);
@@ -157,7 +157,7 @@ TEST_F(BattleMarchControllerAIRequestsTest, WhatHappenedToTheOfficerWhileTheMapA
                                            .originalFactionId = 1}));
     };
     aiManager->pendingMarches = {{.officerId = 1, .fromCityIdx = 0, .targetCityIdx = 2, .mission = MarchMission::attack}};
-    process();
+    async::detach(process());
     expectSound("the captive");
     EXPECT_EQ(officerState(1).employmentStatus, OfficerEmploymentStatus::captured);
     EXPECT_EQ(officerState(1).targetCityIdx, std::nullopt);
@@ -167,7 +167,7 @@ TEST_F(BattleMarchControllerAIRequestsTest, WhatHappenedToTheOfficerWhileTheMapA
     SetUp();
     effectWorld->onStart = [this](int) { arm(1, 1000); };
     aiManager->pendingMarches = {{.officerId = 1, .fromCityIdx = 0, .targetCityIdx = 2, .mission = MarchMission::attack}};
-    process();
+    async::detach(process());
     expectSound("the resupplied army");
     EXPECT_EQ(officerState(1).targetCityIdx, 2);
     EXPECT_EQ(officerState(1).army->totalTroops(), 6000);
@@ -194,7 +194,7 @@ TEST_F(BattleMarchControllerAIRequestsTest, StaleRequestsAreDropped) {
         setState(onRoadWithoutMarker);
         const OfficerState before = officerState(c.request.officerId);
         aiManager->pendingMarches = {c.request};
-        process();
+        async::detach(process());
         EXPECT_TRUE(world->starts.empty());
         EXPECT_EQ(officerState(c.request.officerId), before);
         EXPECT_TRUE(logContains("warning|"));

@@ -17,7 +17,7 @@
 #include "async/manual_loop.hpp"
 #include "core/battle_march_controller.hpp"
 #include "core/siege_recording_controller.hpp"
-#include "core/game_event_bus.hpp"
+#include "events/game_event_bus.hpp"
 #include "game/support/small_map.hpp"
 #include "models/game_state.hpp"
 #include "models/map_geometry.hpp"
@@ -99,8 +99,8 @@ public:
         continues.push_back({officer.id, officerState, fromCityIdx, toCityIdx, isFinalDestination});
         auto marker = markers.find(officer.id);
         if (marker == markers.end()) {
-            startMarch(officer, officerState, toCityIdx, std::move(onArrived),
-                       MarchOptions{.isFinalDestination = isFinalDestination, .isFirstSegment = false});
+            async::detach(startMarch(officer, officerState, toCityIdx, std::move(onArrived),
+                                     MarchOptions{.isFinalDestination = isFinalDestination, .isFirstSegment = false}));
             return async::ready();
         }
         if (failContinue) {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/battle_march_controller_fixture.hpp"
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "models/game_state_invariants.hpp"
 #include "services/ai/faction_ai_manager.hpp"
 #include "services/battle_sound.hpp"

@@ -6,8 +6,9 @@
 
 #include "async/manual_loop.hpp"
 #include "core/game_controller.hpp"
-#include "core/game_event_bus.hpp"
-#include "core/service_registry.hpp"
+#include "core/game_setup.hpp"
+#include "events/game_event_bus.hpp"
+#include "events/service_registry.hpp"
 #include "models/game_state.hpp"
 #include "models/game_state_fixture.hpp"
 #include "services/ai/faction_ai_manager.hpp"

@@ -46,7 +46,7 @@ protected:
         auto m = std::make_shared<ArmyComponent>(
             retreat, state->officers.at(officerId), state->officerStates.at(officerId), state,
             [this](ArmyComponent& a) { arrivals.push_back(a.officer().id); }, [this](ArmyComponent& a) { taps.push_back(a.officer().id); });
-        m_game->root().add(m);
+        async::detach(m_game->root().add(m));
         m_loop.runUntilIdle();
         return m;
     }

@@ -21,7 +21,7 @@ protected:
 
     std::shared_ptr<BattleEffectComponent> addEffect(BattleEffectType type, double duration) {
         auto effect = std::make_shared<BattleEffectComponent>(type, Vec2{500, 400}, duration, 7u);
-        game.root().add(effect);
+        async::detach(game.root().add(effect));
         loop.runUntilIdle();
         return effect;
     }

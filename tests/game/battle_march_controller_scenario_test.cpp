@@ -9,7 +9,7 @@
 #include <set>
 
 #include "core/battle_march_controller.hpp"
-#include "core/game_event_bus.hpp"
+#include "events/game_event_bus.hpp"
 #include "core/siege_recording_controller.hpp"
 #include "game/support/map_world_harness.hpp"
 #include "game/support/pack_game.hpp"

@@ -39,7 +39,7 @@ protected:
         std::optional<Faction> faction;
         if (cs && cs->factionId) faction = state->factions.at(*cs->factionId);
         auto m = std::make_shared<CityComponent>(city, cs, faction, state, [this, cityIdx] { tapped.push_back(cityIdx); });
-        m_game->root().add(m);
+        async::detach(m_game->root().add(m));
         m_loop.runUntilIdle();
         return m;
     }

@@ -119,8 +119,8 @@ TEST_F(CityMapWorldPackTest, ALegContinuedAtACityAndARestoredMarchReachTheirCiti
     ASSERT_EQ(h->settle(h->world->startMarch(o, s, to,
                                              [&] {
                                                  reached.push_back(to);
-                                                 h->world->continueArmyMarch(o, s, to, from,
-                                                                             [&] { reached.push_back(from); }, true, {});
+                                                 async::detach(h->world->continueArmyMarch(
+                                                     o, s, to, from, [&] { reached.push_back(from); }, true, {}));
                                              },
                                              {.isFinalDestination = false})),
               MarchStartResult::started);

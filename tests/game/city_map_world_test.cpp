@@ -186,8 +186,8 @@ TEST_F(CityMapWorldTest, AnIntermediateArrivalLeavesTheMarkerStandingForContinue
     open();
     ASSERT_EQ(march(1, 1, {.isFinalDestination = false}, [this] {
                   arrivals.push_back(1);
-                  h->world->continueArmyMarch(officer(1), officerState(1), 1, 2, [this] { arrivals.push_back(2); },
-                                              true, {});
+                  async::detach(h->world->continueArmyMarch(officer(1), officerState(1), 1, 2,
+                                                            [this] { arrivals.push_back(2); }, true, {}));
               }),
               MarchStartResult::started);
     march(2, 1, {.startDisplayPosition = cityPoint(*state, 0) + Vec2{0, 300}}, [] {});  // a later index entry
@@ -405,7 +405,7 @@ TEST_F(CityMapWorldTest, AnArrivalCallbackThatContinuesTheMarchRunsToItsEnd) {
     auto sentinel = std::make_shared<Sentinel>();
     std::function<void()> onArrived = [this, sentinel] {
         inCall = true;
-        h->world->continueArmyMarch(officer(1), officerState(1), 1, 2, [this] { arrivals.push_back(2); }, true, {});
+        async::detach(h->world->continueArmyMarch(officer(1), officerState(1), 1, 2, [this] { arrivals.push_back(2); }, true, {}));
         inCall = false;
         arrivals.push_back(1);
     };

@@ -91,7 +91,7 @@ TEST_F(ComponentTest, ChildrenAddedBeforeTheParentJoinsLoadWhenItJoins) {
     auto childAdded = parent->add(child);
     loop.runUntilIdle();
     EXPECT_TRUE(log.empty());
-    game.root().add(parent);
+    async::detach(game.root().add(parent));
     loop.runUntilIdle();
     EXPECT_TRUE(childAdded.isDone());
     EXPECT_TRUE(child->isMounted());
@@ -100,10 +100,10 @@ TEST_F(ComponentTest, ChildrenAddedBeforeTheParentJoinsLoadWhenItJoins) {
 }
 
 TEST_F(ComponentTest, FramesFollowPriorityThenInsertionOrder) {
-    game.root().add(std::make_shared<Probe>("high", log, 2000));
-    game.root().add(std::make_shared<Probe>("low", log, -1000));
-    game.root().add(std::make_shared<Probe>("mid1", log, 10));
-    game.root().add(std::make_shared<Probe>("mid2", log, 10));
+    async::detach(game.root().add(std::make_shared<Probe>("high", log, 2000)));
+    async::detach(game.root().add(std::make_shared<Probe>("low", log, -1000)));
+    async::detach(game.root().add(std::make_shared<Probe>("mid1", log, 10)));
+    async::detach(game.root().add(std::make_shared<Probe>("mid2", log, 10)));
     loop.runUntilIdle();
     log.clear();
     game.update(0.016);
@@ -116,9 +116,9 @@ TEST_F(ComponentTest, RemovalDuringAFrameIsSafeAndRunsOnRemoveOnce) {
     auto a = std::make_shared<Probe>("a", log);
     auto b = std::make_shared<Probe>("b", log);
     auto c = std::make_shared<Probe>("c", log);
-    game.root().add(a);
-    game.root().add(b);
-    game.root().add(c);
+    async::detach(game.root().add(a));
+    async::detach(game.root().add(b));
+    async::detach(game.root().add(c));
     loop.runUntilIdle();
     // a takes itself and c off the scene during its own update.
     a->onUpdate = [&] {
@@ -169,7 +169,7 @@ TEST_F(ComponentTest, ATapGoesToTheTopmostComponentUnderThePointThatTakesIt) {
     passive->takesTaps = false;
     for (auto& p : {under, over, passive}) {
         p->setPosition({110, 110});
-        game.root().add(p);
+        async::detach(game.root().add(p));
     }
     loop.runUntilIdle();
     log.clear();
@@ -183,7 +183,7 @@ TEST_F(ComponentTest, ATapGoesToTheTopmostComponentUnderThePointThatTakesIt) {
 
 TEST_F(ComponentTest, AddRefusesAChildThatAlreadyBelongsToAScene) {
     auto a = std::make_shared<Probe>("a", log);
-    game.root().add(a);
+    async::detach(game.root().add(a));
     auto other = std::make_shared<Probe>("other", log);
     EXPECT_THROW(other->add(a), std::logic_error);
     loop.runUntilIdle();

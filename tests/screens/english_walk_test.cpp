@@ -1,13 +1,14 @@
 // A walk through every screen, side panel and dialog in English with the program's own dialogs: no text
 // on screen may come from another locale's table. Names from the pack are the only Chinese allowed, and
 // only as English shows them (the traditional form).
+#include "core/game_setup.hpp"
 #include "screens/main_map_fixture.hpp"
 
 #include <QAbstractScrollArea>
 #include <QPushButton>
 
 #include "app/support/visible_text.hpp"
-#include "core/game_events.hpp"
+#include "events/game_events.hpp"
 #include "game/components/city_component.hpp"
 #include "game/worlds/city_map_world.hpp"
 #include "i18n/translations.hpp"

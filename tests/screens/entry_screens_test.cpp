@@ -17,17 +17,18 @@
 #include "app/app_platform.hpp"
 #include "app/game_dialogs.hpp"
 #include "app/navigator.hpp"
-#include "app/root_view.hpp"
+#include "core/game_setup.hpp"
+#include "startup/root_view.hpp"
 #include "app/support/fake_game_dialogs.hpp"
 #include "app/support/widget_app.hpp"
 #include "audio/audio_manager.hpp"
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "i18n/locale_settings.hpp"
 #include "models/game_state.hpp"
 #include "pack/asset_bundle.hpp"
 #include "pack/data_service.hpp"
 #include "screens/chapter_select_screen.hpp"
-#include "screens/entry_widgets.hpp"
+#include "widgets/entry_widgets.hpp"
 #include "screens/faction_select_screen.hpp"
 #include "screens/first_screen.hpp"
 #include "screens/game_start.hpp"
@@ -265,7 +266,7 @@ TEST_F(EntryScreensTest, ASecondStartReplacesTheFirstGame) {
     scenario.startDate = "212-1-1";
     std::shared_ptr<GameState> first;
     for (int round = 0; round < 2; ++round) {
-        nav()->push(new FactionSelectionPage(scenario, {}));
+        async::detach(nav()->push(new FactionSelectionPage(scenario, {})));
         wait();
         auto* factions = top<FactionSelectionPage>();
         ASSERT_NE(factions, nullptr);
@@ -291,7 +292,7 @@ TEST_F(EntryScreensTest, AFailedStartShowsTheMessageAndKeepsTheCardsUsable) {
     scenario.title = "test";
     scenario.startDate = "196-1-1";
     int confirmed = 0;
-    nav()->push(new FactionSelectionPage(scenario, [&confirmed] { ++confirmed; }));
+    async::detach(nav()->push(new FactionSelectionPage(scenario, [&confirmed] { ++confirmed; })));
     wait();
     auto* factions = top<FactionSelectionPage>();
     ASSERT_NE(factions, nullptr);
@@ -335,7 +336,7 @@ TEST_F(EntryScreensTest, LoadFailuresShowTheErrorViewsAndRetryRecovers) {
     Scenario missing;
     missing.chapter = 99;
     missing.startDate = "200";
-    nav()->push(new FactionSelectionPage(missing, {}));
+    async::detach(nav()->push(new FactionSelectionPage(missing, {})));
     wait();
     auto* factions = top<FactionSelectionPage>();
     ASSERT_NE(find<QLabel>(factions, "errorText"), nullptr);
@@ -372,7 +373,7 @@ TEST_F(EntryScreensTest, LoadFailuresShowTheErrorViewsAndRetryRecovers) {
             out << (name == std::string(d.file) ? d.change(readData(name)) : readData(name));
         }
         useBundle(root);
-        nav()->push(new FactionSelectionPage(first, {}));
+        async::detach(nav()->push(new FactionSelectionPage(first, {})));
         wait();
         auto* damaged = top<FactionSelectionPage>();
         ASSERT_NE(damaged, nullptr);
@@ -627,7 +628,7 @@ TEST_F(EntryScreensTest, ScreenshotsAtEverySizeAndLocale) {
     scenario.title = "蜀汉北伐";
     scenario.startDate = "225-1-1";
     auto state = std::make_shared<GameState>(GameState::Fields{});
-    nav()->push(new SituationIntroPage(scenario, state));
+    async::detach(nav()->push(new SituationIntroPage(scenario, state)));
     wait(6000);
     auto* intro = top<SituationIntroPage>();
     ASSERT_NE(intro, nullptr);

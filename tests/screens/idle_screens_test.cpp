@@ -12,7 +12,7 @@ using IdleScreensTest = test::MainMapFixture;
 
 TEST_F(IdleScreensTest, APausedMapAboveTheTitleLeavesTheFrameClockOff) {
     auto* title = new TitleScreen;
-    nav()->push(title, RouteOptions{.fade = false});
+    async::detach(nav()->push(title, RouteOptions{.fade = false}));
     wait(100);
     ASSERT_TRUE(title->isVisible());
     EXPECT_TRUE(FrameClock::instance().running()) << "the title's buttons pulse while it is shown";

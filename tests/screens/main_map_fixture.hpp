@@ -11,13 +11,14 @@
 #include "app/app_platform.hpp"
 #include "app/game_dialogs.hpp"
 #include "app/navigator.hpp"
-#include "app/root_view.hpp"
+#include "core/game_setup.hpp"
+#include "startup/root_view.hpp"
 #include "app/support/fake_game_dialogs.hpp"
 #include "app/support/widget_app.hpp"
 #include "audio/audio_manager.hpp"
-#include "core/game_event_bus.hpp"
-#include "core/officer_events.hpp"
-#include "core/service_registry.hpp"
+#include "events/game_event_bus.hpp"
+#include "events/officer_events.hpp"
+#include "events/service_registry.hpp"
 #include "game/city_map_game.hpp"
 #include "game/support/pack_game.hpp"
 #include "models/game_state.hpp"
@@ -91,7 +92,7 @@ protected:
     /// Pushes the screen and lets the map load; `ready` waits until the veil has lifted.
     MainMapPage* open(bool ready = true) {
         page = new MainMapPage(state);
-        nav()->push(page, RouteOptions{.fade = false});
+        async::detach(nav()->push(page, RouteOptions{.fade = false}));
         settle();
         for (int i = 0; ready && i < 50 && page && page->isLoading(); ++i) wait(16);
         return page;

@@ -1,5 +1,6 @@
 // The main map screen's life in a real window: start and load veil, load timeout, engine watchdog,
 // application life cycle, victory, leaving for the title, window close and loading a save.
+#include "core/game_setup.hpp"
 #include "screens/main_map_fixture.hpp"
 
 #include <QTimer>
@@ -21,7 +22,7 @@ using MainMapLifecycleTest = MainMapFixture;
 
 TEST_F(MainMapLifecycleTest, ANewGameOpensEveryCityCentredOnTheCapitalAndLiftsTheVeil) {
     page = new MainMapPage(state);
-    nav()->push(page, RouteOptions{.fade = false});
+    async::detach(nav()->push(page, RouteOptions{.fade = false}));
     ASSERT_TRUE(page->servicesReady());
     EXPECT_TRUE(page->isLoading());
     EXPECT_TRUE(page->findChild<QWidget*>("loadingVeil")->isVisibleTo(page));
@@ -63,7 +64,7 @@ TEST_F(MainMapLifecycleTest, MissingServicesShowTheErrorScreenThenReturnToTheFir
     auto dispose = stopGameServices();
     settle();
     page = new MainMapPage(state);
-    nav()->push(page, RouteOptions{.fade = false});
+    async::detach(nav()->push(page, RouteOptions{.fade = false}));
     EXPECT_FALSE(page->servicesReady());
     EXPECT_NE(page->findChild<QWidget*>("errorView"), nullptr);
     EXPECT_FALSE(h.windowControl->isPreventClose()) << "closing the window needs no question";
@@ -77,7 +78,7 @@ TEST_F(MainMapLifecycleTest, AMapReadyOnlyAfterTheTimeoutLiftsTheVeilAtFiveSecon
     // A hidden window shows no map view, so the map does not load until the window is shown.
     h.window->hide();
     page = new MainMapPage(state);
-    nav()->push(page, RouteOptions{.fade = false});
+    async::detach(nav()->push(page, RouteOptions{.fade = false}));
     wait(4900);
     EXPECT_TRUE(page->isLoading());
     wait(200);

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "core/game_events.hpp"
+#include "events/game_events.hpp"
 #include "game/components/map_background_component.hpp"
 #include "i18n/locale_settings.hpp"
 #include "screens/main_map/faction_summary_overlay.hpp"

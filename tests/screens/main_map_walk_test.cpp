@@ -123,7 +123,7 @@ TEST_F(MainMapWalkTest, PicturesAtTheThreeTiersInFourLocales) {
     std::filesystem::create_directories(dir);
     // The veil as the screen opens, before the map has had a frame.
     page = new MainMapPage(state);
-    nav()->push(page, RouteOptions{.fade = false});
+    async::detach(nav()->push(page, RouteOptions{.fade = false}));
     page->resize(nav()->size());
     ASSERT_TRUE(page->isLoading());
     page->grab().save(QString::fromStdString((dir / "loading_zh-CN.png").string()));

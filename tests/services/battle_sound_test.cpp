@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "async/manual_loop.hpp"
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "services/battle_sound.hpp"
 
 using namespace th;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "async/manual_loop.hpp"
-#include "core/game_event_bus.hpp"
-#include "core/service_registry.hpp"
+#include "events/game_event_bus.hpp"
+#include "events/service_registry.hpp"
 #include "services/game_time_service.hpp"
 #include "utils/debug_console.hpp"
 #include "support/game_date.hpp"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "sim/campaign_run.hpp"
 #include "sim/real_pack.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "sim/campaign_run.hpp"
 #include "sim/real_pack.hpp"
 

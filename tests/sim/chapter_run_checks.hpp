@@ -10,6 +10,7 @@
 
 #include "models/game_state.hpp"
 #include "services/ai/faction_ai_manager.hpp"
+#include "services/game_time_service.hpp"
 #include "sim/headless_game.hpp"
 
 namespace th::test {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "sim/chapter_run_checks.hpp"
 #include "sim/real_pack.hpp"
 

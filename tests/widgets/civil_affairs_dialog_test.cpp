@@ -1,7 +1,7 @@
 // The civil-affairs posting dialog on the fixture pack's game: which cities it lists, the five sort keys
 // (stable, never a NaN), the colour bands, the estimate of the chosen city, confirm with the tutorial and
 // against a game that moved on while it was open, its texts in each locale, and pictures.
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "order_dialog_fixture.hpp"
 #include "services/civil_affairs_service.hpp"
 #include "services/game_time_service.hpp"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/support/widget_app.hpp"
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "models/faction.hpp"
 #include "models/game_state.hpp"
 #include "widgets/countdown_badge.hpp"

@@ -5,7 +5,7 @@
 #include <QLayout>
 
 #include "app/navigator.hpp"
-#include "app/root_view.hpp"
+#include "startup/root_view.hpp"
 #include "app/support/widget_app.hpp"
 #include "widgets/custom_title_bar.hpp"
 
@@ -193,7 +193,7 @@ TEST_F(CustomTitleBarTest, TheFramelessWindowResizesFromItsBorder) {
 TEST_F(CustomTitleBarTest, StaysUsableWhileADialogIsOpen) {
     auto* body = new QWidget;
     body->setFixedSize(300, 200);
-    root->navigator()->showDialog(body, DialogOptions{.barrierDismissible = false});
+    async::detach(root->navigator()->showDialog(body, DialogOptions{.barrierDismissible = false}));
     h.advance(200);
     QTest::mouseClick(button("titleBarMaximize"), Qt::LeftButton);
     h.settle();

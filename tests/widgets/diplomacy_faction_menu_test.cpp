@@ -10,7 +10,7 @@
 
 #include "app/navigator.hpp"
 #include "app/support/widget_app.hpp"
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "services/ai/ai_test_world.hpp"
 #include "services/game_time_service.hpp"
 #include "widgets/dialogs/diplomat_dialogs.hpp"
@@ -38,7 +38,7 @@ protected:
         nav->resize(h.window->size());
         h.window->show();
         page = new QWidget;
-        nav->push(page, RouteOptions{.fade = false});
+        async::detach(nav->push(page, RouteOptions{.fade = false}));
         h.settle();
         clock = std::make_shared<GameTimeService>(GameDate{std::chrono::days{0}});
         serviceRegistry().registerSingleton<GameTimeService>(clock);

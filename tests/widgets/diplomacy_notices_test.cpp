@@ -7,7 +7,7 @@
 
 #include "app/navigator.hpp"
 #include "app/support/widget_app.hpp"
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "services/ai/ai_test_world.hpp"
 #include "widgets/countdown_badge.hpp"
 #include "widgets/dialogs/recruitment_notice.hpp"
@@ -24,7 +24,7 @@ protected:
         nav->resize(h.window->size());
         h.window->show();
         page = new QWidget;
-        nav->push(page, RouteOptions{.fade = false});
+        async::detach(nav->push(page, RouteOptions{.fade = false}));
         h.settle();
         setHosted(false);
     }

@@ -10,7 +10,7 @@
 #include "app/navigator.hpp"
 #include "app/translation_provider.hpp"
 #include "app/support/widget_app.hpp"
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "i18n/translations.hpp"
 #include "services/ai/ai_test_world.hpp"
 #include "widgets/dialogs/faction_menu_dialog.hpp"
@@ -32,7 +32,7 @@ protected:
         h.window->show();
         page = new QWidget;
         page->setStyleSheet("background: #4a5a3a;");
-        nav->push(page, RouteOptions{.fade = false});
+        async::detach(nav->push(page, RouteOptions{.fade = false}));
         h.settle();
         test::AiWorld w;
         w.faction(1).faction(2).faction(3).city(0, 1).city(1, 2).city(2, 3).city(3, 1);

@@ -8,7 +8,7 @@
 
 #include "app/navigator.hpp"
 #include "app/support/widget_app.hpp"
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "services/ai/ai_test_world.hpp"
 #include "widgets/dialogs/game_end_dialogs.hpp"
 
@@ -23,9 +23,9 @@ protected:
         nav->resize(h.window->size());
         h.window->show();
         title = new QWidget;
-        nav->push(title, RouteOptions{.fade = false});
+        async::detach(nav->push(title, RouteOptions{.fade = false}));
         game = new QWidget;
-        nav->push(game, RouteOptions{.fade = false});
+        async::detach(nav->push(game, RouteOptions{.fade = false}));
         h.settle();
         test::AiWorld w;
         w.faction(1).faction(2).city(0, 1).player(1, true);  // the computer plays the player's faction
@@ -81,7 +81,7 @@ TEST_F(GameEndTest, EachEndsAtItsDialogUntilItsButtonLeavesTheGame) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (nav->depth() == 1) nav->push(game = new QWidget, RouteOptions{.fade = false});
+        if (nav->depth() == 1) async::detach(nav->push(game = new QWidget, RouteOptions{.fade = false}));
         exits = 0;
         c.open();
         h.advance(300);

@@ -15,8 +15,8 @@
 #include "app/app_platform.hpp"
 #include "app/navigator.hpp"
 #include "app/support/widget_app.hpp"
-#include "core/game_event_bus.hpp"
-#include "core/service_registry.hpp"
+#include "events/game_event_bus.hpp"
+#include "events/service_registry.hpp"
 #include "models/game_state.hpp"
 #include "pack/asset_bundle.hpp"
 #include "pack/data_service.hpp"
@@ -58,7 +58,7 @@ protected:
         nav->resize(h.window->size());
         h.window->show();
         page = new QWidget;
-        nav->push(page, RouteOptions{.fade = false});
+        async::detach(nav->push(page, RouteOptions{.fade = false}));
         h.settle();
     }
 

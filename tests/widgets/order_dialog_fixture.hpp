@@ -61,7 +61,7 @@ protected:
         fonts = std::make_unique<TranslationProvider>(h.window.get());  // the locale's fonts, as the program has them
         fonts->rebuild();
         page = new QWidget;
-        nav->push(page, RouteOptions{.fade = false});
+        async::detach(nav->push(page, RouteOptions{.fade = false}));
         h.settle();
         // Portraits and troop-type icons come from the real assets.
         previousDataDir = AppPlatform::dataDir();

@@ -3,7 +3,7 @@
 
 #include "app/navigator.hpp"
 #include "app/support/widget_app.hpp"
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "services/game_time_service.hpp"
 #include "widgets/quick_message_overlay.hpp"
 
@@ -23,7 +23,7 @@ protected:
         nav = new Navigator(h.window.get());
         nav->resize(h.window->size());
         first = new QWidget;
-        nav->push(first, RouteOptions{.fade = false});
+        async::detach(nav->push(first, RouteOptions{.fade = false}));
         h.window->show();
     }
     test::WindowHarness h;
@@ -47,7 +47,7 @@ TEST_F(QuickMessageOverlayTest, ScaledDurations) {
 TEST_F(QuickMessageOverlayTest, QueuedToastsFollowEachOtherAboveADialog) {
     auto* body = new QWidget;
     body->setFixedSize(320, 200);
-    nav->showDialog(body);
+    async::detach(nav->showDialog(body));
     h.advance(200);
     QuickMessageOverlay::show(first, "第一条", {.icon = "warning", .backgroundColor = QColor::fromRgba(0xDDFF9800)});
     QuickMessageOverlay::show(first, "second", {.durationMs = 2000});
@@ -84,7 +84,7 @@ TEST_F(QuickMessageOverlayTest, ATapOnTheToastDoesNotReachTheViewBeneath) {
 
 TEST_F(QuickMessageOverlayTest, UnmountedContextsAndClear) {
     auto* second = new QWidget;
-    nav->push(second, RouteOptions{.fade = false});
+    async::detach(nav->push(second, RouteOptions{.fade = false}));
     QuickMessageOverlay::show(second, "shown");
     QuickMessageOverlay::show(second, "waits 1");
     QuickMessageOverlay::show(second, "waits 2");

@@ -8,7 +8,7 @@
 
 #include "app/navigator.hpp"
 #include "app/support/widget_app.hpp"
-#include "core/game_events.hpp"
+#include "events/game_events.hpp"
 #include "i18n/translations.hpp"
 #include "services/ai/ai_test_world.hpp"
 #include "services/ai/diplomacy_ai.hpp"
@@ -48,7 +48,7 @@ protected:
         nav->resize(h.window->size());
         h.window->show();
         page = new QWidget;
-        nav->push(page, RouteOptions{.fade = false});
+        async::detach(nav->push(page, RouteOptions{.fade = false}));
         h.settle();
     }
     void TearDown() override {

@@ -44,7 +44,7 @@ protected:
         nav->resize(h.window->size());
         h.window->show();
         page = new QWidget;
-        nav->push(page, RouteOptions{.fade = false});
+        async::detach(nav->push(page, RouteOptions{.fade = false}));
         h.settle();
     }
     void TearDown() override { fs::remove_all(dir); }

@@ -14,12 +14,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app_entry.hpp"
+#include "startup/app_entry.hpp"
 #include "app/app_platform.hpp"
 #include "app/navigator.hpp"
 #include "app/support/widget_app.hpp"
 #include "audio/audio_manager.hpp"
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "models/game_state.hpp"
 #include "pack/asset_bundle.hpp"
 #include "pack/data_service.hpp"
@@ -77,7 +77,7 @@ protected:
         nav->resize(h.window->size());
         h.window->show();
         page = new QWidget;
-        nav->push(page, RouteOptions{.fade = false});
+        async::detach(nav->push(page, RouteOptions{.fade = false}));
         h.settle();
         startGame(std::make_shared<GameState>(test::twoFactionSaveState("190-1-1")), std::nullopt);
     }

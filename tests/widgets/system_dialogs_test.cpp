@@ -21,7 +21,7 @@ protected:
         nav->resize(h.window->size());
         h.window->show();
         auto* first = new QWidget;
-        nav->push(first, RouteOptions{.fade = false});
+        async::detach(nav->push(first, RouteOptions{.fade = false}));
         page = first;
         h.settle();
     }

@@ -41,7 +41,7 @@ void Component::attach(MapGame* game) {
     m_game = game;
     if (!m_loadStarted) {
         m_loadStarted = true;
-        load();  // its outcome is reported through m_loadDone
+        async::detach(load());  // its outcome is reported through m_loadDone
     }
     for (auto& child : m_children) child->attach(game);
 }

@@ -21,7 +21,7 @@
 #include "i18n/localized_name.hpp"
 #include "i18n/locale_settings.hpp"
 #include "i18n/translations.hpp"
-#include "screens/entry_widgets.hpp"
+#include "widgets/entry_widgets.hpp"
 #include "theme/style.hpp"
 #include "widgets/dialogs/dialog_style.hpp"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/game_dialogs.hpp"
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "game/city_map_game.hpp"
 #include "i18n/locale_settings.hpp"
 #include "i18n/localized_name.hpp"

@@ -7,8 +7,8 @@
 #include "core/ai_daily_relay.hpp"
 #include "core/battle_march_controller.hpp"
 #include "core/game_controller.hpp"
-#include "core/officer_events.hpp"
-#include "core/service_registry.hpp"
+#include "events/officer_events.hpp"
+#include "events/service_registry.hpp"
 #include "game/city_map_game.hpp"
 #include "i18n/locale_settings.hpp"
 #include "i18n/translations.hpp"
@@ -106,7 +106,7 @@ void MainMapPage::setupEventSubscriptions() {
         OfficerRecruitmentEvent record{.officerId = e.officerId, .officerName = e.officerName,
                                        .factionId = e.factionId, .factionName = e.factionName, .date = e.date,
                                        .officer = e.officer, .isReturn = e.isReturn};
-        auto shown = self->showRecruitment(std::move(record));
+        async::detach(self->showRecruitment(std::move(record)));
     }));
     subs.push_back(bus->on<PlayerAutoRecruitedEvent>().listen([self, live](const PlayerAutoRecruitedEvent& e) {
         if (!live()) return;
@@ -116,7 +116,7 @@ void MainMapPage::setupEventSubscriptions() {
                                        .factionId = e.factionId, .factionName = e.factionName, .date = date,
                                        .officer = e.officer, .isReturn = false, .isAutoRecruit = true,
                                        .cost = e.cost, .loyalty = e.loyalty};
-        auto shown = self->showRecruitment(std::move(record));
+        async::detach(self->showRecruitment(std::move(record)));
     }));
     subs.push_back(bus->on<OtherFactionOfficerRecruitedEvent>().listen(
         [self, live](const OtherFactionOfficerRecruitedEvent& e) {
@@ -220,12 +220,6 @@ void MainMapPage::setupEventSubscriptions() {
     subs.push_back(bus->on<AiDailyUpdateEvent>().listen([self, live](const AiDailyUpdateEvent& e) {
         if (live()) self->handleDailyUpdate(e);
     }));
-    // Read by nobody here; kept so every event class of the game has its listener on this screen.
-    subs.push_back(bus->on<RelationChangedEvent>().listen([](const RelationChangedEvent&) {}));
-    subs.push_back(bus->on<OfficerAppearedEvent>().listen([](const OfficerAppearedEvent&) {}));
-    subs.push_back(bus->on<SiegeBattleTriggeredEvent>().listen([](const SiegeBattleTriggeredEvent&) {}));
-    subs.push_back(bus->on<FieldBattleTriggeredEvent>().listen([](const FieldBattleTriggeredEvent&) {}));
-    subs.push_back(bus->on<BattleEndedEvent>().listen([](const BattleEndedEvent&) {}));
 }
 
 void MainMapPage::cancelEventSubscriptions() {
@@ -258,7 +252,7 @@ void MainMapPage::processAIMarchRequests() {
 
 void MainMapPage::enqueueWarDialog(std::function<async::Task<void>()> job) {
     m_warDialogQueue.push_back(std::move(job));
-    auto drain = processWarDialogQueue();
+    async::detach(processWarDialogQueue());
 }
 
 async::Task<void> MainMapPage::processWarDialogQueue() {

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "app/navigator.hpp"
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "game/city_map_game.hpp"
 #include "game/worlds/city_map_world.hpp"
 #include "i18n/locale_settings.hpp"

@@ -5,7 +5,7 @@
 #include "app/game_dialogs.hpp"
 #include "core/battle_march_controller.hpp"
 #include "core/game_controller.hpp"
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "game/city_map_game.hpp"
 #include "game/components/army_component.hpp"
 #include "i18n/translations.hpp"
@@ -118,10 +118,10 @@ void MainMapPage::centerOnOfficerRealTimePosition(int officerId) {
 void MainMapPage::showCityDetail(const City& city) {
     if (m_isDisposed) return;
     if (m_isMarchSelectionMode) {
-        auto flow = selectMarchTarget(city);
+        async::detach(selectMarchTarget(city));
         return;
     }
-    auto flow = showCityDetailFlow(city);
+    async::detach(showCityDetailFlow(city));
 }
 
 async::Task<void> MainMapPage::showCityDetailFlow(City city) {

@@ -1,6 +1,6 @@
 // The main map screen's corner overlays: the faction summary at the top left and the notification card
 // at the top right.
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "models/game_state.hpp"
 #include "screens/main_map/faction_summary_overlay.hpp"
 #include "screens/main_map/main_map_page.hpp"

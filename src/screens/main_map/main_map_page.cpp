@@ -13,7 +13,7 @@
 #include "audio/audio_manager.hpp"
 #include "core/battle_march_controller.hpp"
 #include "core/game_controller.hpp"
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "game/city_map_game.hpp"
 #include "i18n/locale_settings.hpp"
 #include "i18n/localized_name.hpp"
@@ -177,7 +177,7 @@ void MainMapPage::onGameReady() {
     if (m_isDisposed) return;
     m_loadTimeoutTimer.cancel();
     m_loadTimeoutTimer = {};
-    [](QPointer<MainMapPage> self) -> async::Task<void> {
+    async::detach([](QPointer<MainMapPage> self) -> async::Task<void> {
         try {
             auto restore = self->restoreArmies();
             co_await restore;
@@ -187,9 +187,9 @@ void MainMapPage::onGameReady() {
         if (!self || self->m_isDisposed) co_return;
         self->m_isLoading = false;
         self->rebuild();
-        if (auto audio = registeredAudioManager()) auto play = audio->playBgm(AudioManager::mapTrack);
+        if (auto audio = registeredAudioManager()) async::detach(audio->playBgm(AudioManager::mapTrack));
         self->initTutorial();
-    }(QPointer<MainMapPage>(this));
+    }(QPointer<MainMapPage>(this)));
 }
 
 void MainMapPage::onLoadTimeout() {
@@ -199,14 +199,14 @@ void MainMapPage::onLoadTimeout() {
     QPointer<MainMapPage> self(this);
     m_lateRestoreTimer = async::setTimeout(kLateRestoreDelayMs, [self] {
         if (!self || self->m_isDisposed || !self->m_mapGame) return;
-        [](QPointer<MainMapPage> self) -> async::Task<void> {
+        async::detach([](QPointer<MainMapPage> self) -> async::Task<void> {
             try {
                 auto restore = self->restoreArmies();
                 co_await restore;
             } catch (const std::exception& e) {
                 logger().e("恢复行军部队失败", e);
             }
-        }(self);
+        }(self));
     });
 }
 
@@ -229,38 +229,38 @@ void MainMapPage::initTutorial() {
         self->rebuild();
         self->addPause("side_panel");
     });
-    [](QPointer<MainMapPage> self, std::shared_ptr<TutorialService> tutorial) -> async::Task<void> {
+    async::detach([](QPointer<MainMapPage> self, std::shared_ptr<TutorialService> tutorial) -> async::Task<void> {
         auto ask = tutorial->shouldShowTutorial();
         const bool show = co_await ask;
         if (!show || !self || self->m_isDisposed) co_return;
         async::setTimeout(0, [self] {
             if (!self || self->m_isDisposed) return;
-            if (auto service = serviceRegistry().find<TutorialService>()) auto started = service->start();
+            if (auto service = serviceRegistry().find<TutorialService>()) async::detach(service->start());
         });
-    }(self, tutorial);
+    }(self, tutorial));
 }
 
 void MainMapPage::onVictory() {
     if (m_isDisposed) return;
     addPause("victory");
-    if (auto audio = registeredAudioManager()) auto play = audio->playBgm(AudioManager::victoryTrack);
+    if (auto audio = registeredAudioManager()) async::detach(audio->playBgm(AudioManager::victoryTrack));
     std::string name(t().mainMap.player);
     if (auto faction = m_gameState->selectedFaction()) name = faction->displayName();
     QPointer<MainMapPage> self(this);
     if (auto* dialogs = GameDialogs::instance())
         dialogs->showVictory(dialogContext(), [self] {
-            if (self) auto exit = self->exitToTitle();
+            if (self) async::detach(self->exitToTitle());
         }, name);
 }
 
 void MainMapPage::onPlayerFactionDestroyed(const Faction& faction, const std::optional<Officer>& conqueror) {
     if (m_isDisposed) return;
     addPause("game_over");
-    if (auto audio = registeredAudioManager()) auto play = audio->playBgm(AudioManager::gameOverTrack);
+    if (auto audio = registeredAudioManager()) async::detach(audio->playBgm(AudioManager::gameOverTrack));
     QPointer<MainMapPage> self(this);
     if (auto* dialogs = GameDialogs::instance())
         dialogs->showGameOver(dialogContext(), conqueror.value_or(Officer{}), [self] {
-            if (self) auto exit = self->exitToTitle();
+            if (self) async::detach(self->exitToTitle());
         }, localizedName(faction.name, faction.nameTrad, faction.nameJa));
 }
 
@@ -305,14 +305,14 @@ void MainMapPage::onAppLifecycleChanged(Qt::ApplicationState state) {
         case Qt::ApplicationSuspended:
             logger().i("应用转入后台：暂停游戏与音乐");
             addPause("app_background");
-            if (audio) auto pause = audio->pauseBgm();
+            if (audio) async::detach(audio->pauseBgm());
             break;
         case Qt::ApplicationActive:
             if (auto clock = serviceRegistry().find<GameTimeService>(); clock && clock->pauseCount("app_background") > 0)
                 logger().i("应用回到前台：继续游戏与音乐");
             clearPause("app_background");
             if (m_mapView) m_mapView->resumeEngine();
-            if (audio) auto resume = audio->resumeBgm();
+            if (audio) async::detach(audio->resumeBgm());
             break;
         default:
             break;
@@ -354,7 +354,7 @@ void MainMapPage::onWindowClose() {
         return;
     }
     if (m_windowCloseRunning) return;  // the question is already open
-    auto flow = handleWindowClose();
+    async::detach(handleWindowClose());
 }
 
 async::Task<void> MainMapPage::handleWindowClose() {
@@ -413,7 +413,7 @@ async::Task<void> MainMapPage::cleanupBeforeWindowClose() {
     removePause("exit_game");
     QuickMessageOverlay::clear();
     if (self) self->cancelEventSubscriptions();
-    auto dispose = stopGameServices();
+    async::detach(stopGameServices());
 }
 
 async::Task<void> MainMapPage::exitToTitle() {
@@ -455,7 +455,7 @@ async::Task<void> MainMapPage::confirmExit() {
     auto ask = dialogs->showExitConfirm(dialogContext());
     const auto answer = co_await ask;
     if (!self || self->m_isDisposed || answer != true) co_return;
-    auto exit = self->exitToTitle();
+    async::detach(self->exitToTitle());
 }
 
 void MainMapPage::disposeScreen() {
@@ -482,7 +482,7 @@ void MainMapPage::disposeScreen() {
             m_tutorialStepSubscription.reset();
             m_mapDragTimer.cancel();
             QuickMessageOverlay::clear();
-            auto dispose = stopGameServices();
+            async::detach(stopGameServices());
         }
     }
     m_mapDragTimer.cancel();

@@ -11,7 +11,7 @@
 #include "app/game_dialogs.hpp"
 #include "core/battle_march_controller.hpp"
 #include "core/game_controller.hpp"
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "game/city_map_game.hpp"
 #include "game/worlds/city_map_world.hpp"
 #include "i18n/locale_text.hpp"

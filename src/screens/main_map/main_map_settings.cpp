@@ -1,7 +1,7 @@
 // Settings, save and load from the main map screen.
 #include "app/game_dialogs.hpp"
 #include "app/navigator.hpp"
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "i18n/translations.hpp"
 #include "i18n/locale_settings.hpp"
 #include "models/game_state.hpp"
@@ -38,16 +38,16 @@ void MainMapPage::showSettingsDialog() {
             },
         .onExit =
             [self] {
-                if (self) auto ask = self->confirmExit();
+                if (self) async::detach(self->confirmExit());
             },
         .onLoad =
             [self] {
-                if (self) auto load = self->loadGame();
+                if (self) async::detach(self->loadGame());
             },
         .currentSpeed = clock ? clock->speed() : 1.0,
         .onSave =
             [self] {
-                if (self) auto save = self->saveGame();
+                if (self) async::detach(self->saveGame());
             },
         .onSpeedChanged =
             [](double speed) {
@@ -55,7 +55,7 @@ void MainMapPage::showSettingsDialog() {
             },
         .hasMapWorld = true};
     addPause("settings_dialog");
-    [](QPointer<MainMapPage> self, GameDialogs* dialogs, SettingsDialogRequest request) -> async::Task<void> {
+    async::detach([](QPointer<MainMapPage> self, GameDialogs* dialogs, SettingsDialogRequest request) -> async::Task<void> {
         try {
             auto shown = dialogs->showSettings(self, std::move(request));
             co_await shown;
@@ -63,7 +63,7 @@ void MainMapPage::showSettingsDialog() {
             logger().e("设置对话框失败", e);
         }
         removePause("settings_dialog");
-    }(self, dialogs, std::move(request));
+    }(self, dialogs, std::move(request)));
 }
 
 async::Task<bool> MainMapPage::saveGame() {
@@ -145,7 +145,7 @@ async::Task<void> MainMapPage::loadGame() {
         co_await discard;
         co_return;
     }
-    nav->replaceFrom(self, new MainMapPage(loaded->state));
+    async::detach(nav->replaceFrom(self, new MainMapPage(loaded->state)));
 }
 
 }  // namespace th

@@ -13,7 +13,7 @@
 #include "app/icons.hpp"
 #include "i18n/locale_settings.hpp"
 #include "i18n/translations.hpp"
-#include "screens/entry_widgets.hpp"
+#include "widgets/entry_widgets.hpp"
 #include "services/game_time_service.hpp"
 #include "theme/style.hpp"
 

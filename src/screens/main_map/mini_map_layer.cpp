@@ -1,6 +1,6 @@
 // The main map screen's mini-map layer: the overlay in the bottom-left corner, fed with fresh copies of
 // the game's cities, city states and factions, and following the tutorial's steps.
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "models/game_state.hpp"
 #include "screens/main_map/main_map_page.hpp"
 #include "screens/main_map/main_map_widgets.hpp"

@@ -19,7 +19,7 @@
 #include "i18n/locale_settings.hpp"
 #include "i18n/translations.hpp"
 #include "models/map_geometry.hpp"
-#include "screens/entry_widgets.hpp"
+#include "widgets/entry_widgets.hpp"
 #include "theme/style.hpp"
 #include "utils/debug_console.hpp"
 

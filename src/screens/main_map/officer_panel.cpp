@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "i18n/locale_text.hpp"
 #include "i18n/localized_name.hpp"
 #include "models/enums.hpp"

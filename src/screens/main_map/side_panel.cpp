@@ -17,7 +17,7 @@
 
 #include "app/icons.hpp"
 #include "i18n/locale_text.hpp"
-#include "screens/entry_widgets.hpp"
+#include "widgets/entry_widgets.hpp"
 #include "theme/style.hpp"
 #include "widgets/dialogs/dialog_kit.hpp"
 #include "widgets/dialogs/dialog_style.hpp"

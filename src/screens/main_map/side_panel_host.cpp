@@ -1,6 +1,6 @@
 // The main map screen's side panel: which list it shows and what each list gets from the screen.
 #include "app/game_dialogs.hpp"
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "i18n/locale_text.hpp"
 #include "models/game_state.hpp"
 #include "screens/main_map/city_panel.hpp"
@@ -53,7 +53,7 @@ main_map::SidePanelList* MainMapPage::buildSidePanelList(SidePanel panel) {
     switch (panel) {
         case SidePanel::factions:
             return new main_map::FactionPanel(m_gameState, [self](const Faction& faction) {
-                if (self) auto menu = self->onFactionTapped(faction);
+                if (self) async::detach(self->onFactionTapped(faction));
             });
         case SidePanel::cities: {
             auto faction = m_gameState->selectedFaction();

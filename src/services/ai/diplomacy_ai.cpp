@@ -1,8 +1,8 @@
 // The diplomacy turn, the war step, the exchange with the player and the planner's memories.
 #include "services/ai/diplomacy_ai.hpp"
 
-#include "core/game_event_bus.hpp"
-#include "core/game_events.hpp"
+#include "events/game_event_bus.hpp"
+#include "events/game_events.hpp"
 #include "models/game_state.hpp"
 #include "services/ai/hosted_dialog_utils.hpp"
 

@@ -1,7 +1,7 @@
 // Joint war: a faction at war asks a third faction, on bad terms with its enemy, to join in.
 #include "services/ai/diplomacy_ai.hpp"
 
-#include "core/game_events.hpp"
+#include "events/game_events.hpp"
 #include "models/game_state.hpp"
 #include "models/relation_war.hpp"
 

@@ -1,7 +1,7 @@
 // Peace proposals: between computer factions, to the player, and by the player's faction under the computer.
 #include "services/ai/diplomacy_ai.hpp"
 
-#include "core/game_events.hpp"
+#include "events/game_events.hpp"
 #include "models/game_state.hpp"
 #include "models/relation_war.hpp"
 
@@ -76,7 +76,7 @@ async::Task<void> DiplomacyAI::considerMakePeace(Faction faction, int day) {
 
         if (enemy->id == playerId) {
             // The player answers whenever he likes; the turn goes on with the next enemy.
-            m_scope->spawn(awaitPlayerPeaceAnswer(*self, *enemy, day, desire));
+            async::detach(awaitPlayerPeaceAnswer(*self, *enemy, day, desire));
             continue;
         }
 

@@ -1,6 +1,6 @@
 #include "services/ai/hosted_dialog_utils.hpp"
 
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "models/game_state.hpp"
 
 namespace th {

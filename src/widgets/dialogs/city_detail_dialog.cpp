@@ -15,7 +15,7 @@
 #include "i18n/localized_name.hpp"
 #include "i18n/translations.hpp"
 #include "models/game_state.hpp"
-#include "screens/entry_widgets.hpp"
+#include "widgets/entry_widgets.hpp"
 #include "theme/style.hpp"
 #include "widgets/dialogs/dialog_kit.hpp"
 #include "widgets/dialogs/officer_details_dialog.hpp"

@@ -13,7 +13,7 @@
 
 #include "app/icons.hpp"
 #include "app/navigator.hpp"
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "i18n/locale_settings.hpp"
 #include "i18n/locale_text.hpp"
 #include "i18n/translations.hpp"
@@ -21,6 +21,7 @@
 #include "services/civil_affairs_service.hpp"
 #include "services/tutorial_service.hpp"
 #include "theme/style.hpp"
+#include "widgets/dialogs/dialog_style.hpp"
 #include "widgets/dialogs/fit_scroll_area.hpp"
 #include "utils/num.hpp"
 #include "widgets/quick_message_overlay.hpp"
@@ -43,10 +44,6 @@ constexpr std::array<CitySortType, 5> kSortKeys = {CitySortType::potential, City
                                                    CitySortType::riseRate, CitySortType::disasterRate,
                                                    CitySortType::troops};
 constexpr std::array<const char*, 5> kSortNames = {"potential", "productivity", "riseRate", "disasterRate", "troops"};
-
-QString css(const QColor& c, double alpha) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
-}
 
 /// value / max, and 0 where the maximum is not above 0, so no NaN or infinity reaches a sort or a colour.
 double safeRatio(double value, double max) { return max > 0 ? value / max : 0.0; }
@@ -95,7 +92,7 @@ QFrame* valueChip(QWidget* parent, const QString& name, const QString& labelText
     auto* chip = new QFrame(parent);
     chip->setObjectName(name);
     chip->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 5px; }")
-                            .arg(name, css(color, backgroundAlpha)));
+                            .arg(name, dialog_style::rgba(color, backgroundAlpha)));
     chip->setProperty("valueColor", color);
     chip->setProperty("valueText", value);
     auto* v = new QVBoxLayout(chip);
@@ -379,7 +376,7 @@ void CivilAffairsDialog::rebuildList() {
         auto* typeChip = label(tile, name + "Type",
                                QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 4px;"
                                               " font-size: 10px; padding: 0px 5px;")
-                                   .arg(typeColor.name(), css(typeColor, 0.15), css(typeColor, 0.6)),
+                                   .arg(typeColor.name(), dialog_style::rgba(typeColor, 0.15), dialog_style::rgba(typeColor, 0.6)),
                                false);
         typeChip->setText(QString::fromStdString(cityTypeLabel(city)));
         top->addWidget(typeChip);

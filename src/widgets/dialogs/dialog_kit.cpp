@@ -9,10 +9,10 @@
 #include <algorithm>
 
 #include "app/icons.hpp"
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "models/game_state.hpp"
 #include "models/shown_names.hpp"
-#include "screens/entry_widgets.hpp"
+#include "widgets/entry_widgets.hpp"
 
 namespace th::dialog_kit {
 

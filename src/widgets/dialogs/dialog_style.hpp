@@ -1,11 +1,17 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QColor>
 #include <QPainter>
 #include <QString>
 
 // Small pieces of the system dialogs' shared look.
 namespace th::dialog_style {
+
+/// A style-sheet colour: `c` at opacity `alpha` (0..1).
+inline QString rgba(const QColor& c, double alpha) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
+}
 
 /// A slim gold vertical scroll bar without arrows, for the dialogs' scrolling bodies.
 inline QString slimScrollBar() {

@@ -9,14 +9,14 @@
 #include <algorithm>
 
 #include "app/icons.hpp"
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "game/engine/first_character.hpp"
 #include "i18n/locale_text.hpp"
 #include "i18n/localized_name.hpp"
 #include "i18n/locale_settings.hpp"
 #include "i18n/translations.hpp"
 #include "models/game_state.hpp"
-#include "screens/entry_widgets.hpp"
+#include "widgets/entry_widgets.hpp"
 #include "services/game_time_service.hpp"
 #include "theme/style.hpp"
 #include "widgets/dialogs/faction_menu_dialog.hpp"

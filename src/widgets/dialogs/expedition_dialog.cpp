@@ -12,7 +12,8 @@
 #include "app/navigator.hpp"
 #include "i18n/locale_settings.hpp"
 #include "i18n/translations.hpp"
-#include "screens/entry_widgets.hpp"
+#include "widgets/dialogs/dialog_style.hpp"
+#include "widgets/entry_widgets.hpp"
 #include "theme/style.hpp"
 #include "widgets/dialogs/fit_scroll_area.hpp"
 #include "utils/app_logger.hpp"
@@ -44,10 +45,6 @@ std::string logTypeLabel(TroopType type) {
         case TroopType::spearman: return "枪兵";
     }
     return {};
-}
-
-QString css(const QColor& c, double alpha) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
 }
 
 bool englishLocale() { return LocaleSettings::currentLocale() == AppLocale::en; }
@@ -139,7 +136,7 @@ QFrame* smallCard(QWidget* parent, const QString& name, const QColor& color, QLa
     auto* card = new QFrame(parent);
     card->setObjectName(name);
     card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 7px; }")
-                            .arg(name, css(color, 0.15), css(color, 0.55)));
+                            .arg(name, dialog_style::rgba(color, 0.15), dialog_style::rgba(color, 0.55)));
     auto* v = new QVBoxLayout(card);
     v->setContentsMargins(8, 3, 8, 3);
     v->setSpacing(0);
@@ -440,7 +437,7 @@ void ExpeditionDialog::refresh() {
     for (int i = 0; i < armyPositionCount; ++i) {
         const QColor color = troopTypeColor(m_types[i]);
         w.tiles[i]->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
-                                      .arg(w.tiles[i]->objectName(), css(color, 0.10), css(color, 0.45)));
+                                      .arg(w.tiles[i]->objectName(), dialog_style::rgba(color, 0.10), dialog_style::rgba(color, 0.45)));
         w.chips[i]->setType(m_types[i]);
         w.counts[i]->setText(QString::number(m_troops[i]));
     }

@@ -18,7 +18,7 @@
 #include "i18n/translations.hpp"
 #include "models/faction_relation_level.hpp"
 #include "models/game_state.hpp"
-#include "screens/entry_widgets.hpp"
+#include "widgets/entry_widgets.hpp"
 #include "theme/style.hpp"
 #include "widgets/dialogs/diplomat_dialogs.hpp"
 #include "widgets/quick_message_overlay.hpp"

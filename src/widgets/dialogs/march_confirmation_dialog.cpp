@@ -10,7 +10,7 @@
 #include "game/components/army_component.hpp"
 #include "i18n/localized_name.hpp"
 #include "i18n/translations.hpp"
-#include "screens/entry_widgets.hpp"
+#include "widgets/entry_widgets.hpp"
 #include "services/path_finding_service.hpp"
 #include "theme/style.hpp"
 #include "widgets/dialogs/dialog_kit.hpp"

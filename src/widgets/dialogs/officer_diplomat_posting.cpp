@@ -15,7 +15,7 @@
 #include "i18n/locale_settings.hpp"
 #include "models/faction_relation_level.hpp"
 #include "models/game_state.hpp"
-#include "screens/entry_widgets.hpp"
+#include "widgets/entry_widgets.hpp"
 #include "services/game_time_service.hpp"
 #include "theme/style.hpp"
 #include "widgets/dialogs/dialog_kit.hpp"

@@ -18,11 +18,11 @@
 
 #include "app/icons.hpp"
 #include "app/navigator.hpp"
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "i18n/locale_settings.hpp"
 #include "models/game_state.hpp"
 #include "models/tutorial_step.hpp"
-#include "screens/entry_widgets.hpp"
+#include "widgets/entry_widgets.hpp"
 #include "services/game_time_service.hpp"
 #include "services/tutorial_service.hpp"
 #include "theme/style.hpp"

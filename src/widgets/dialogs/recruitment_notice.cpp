@@ -15,7 +15,7 @@
 #include "i18n/localized_name.hpp"
 #include "i18n/locale_settings.hpp"
 #include "i18n/translations.hpp"
-#include "screens/entry_widgets.hpp"
+#include "widgets/entry_widgets.hpp"
 #include "services/ai/hosted_dialog_utils.hpp"
 #include "theme/style.hpp"
 #include "widgets/dialogs/dialog_kit.hpp"

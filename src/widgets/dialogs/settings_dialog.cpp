@@ -15,7 +15,7 @@
 #include "app/qt_text.hpp"
 #include "app/navigator.hpp"
 #include "audio/audio_manager.hpp"
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "i18n/locale_settings.hpp"
 #include "widgets/language_choice.hpp"
 #include "services/tutorial_service.hpp"

@@ -20,7 +20,7 @@
 #include "app/icons.hpp"
 #include "app/navigator.hpp"
 #include "audio/audio_manager.hpp"
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "i18n/locale_settings.hpp"
 #include "services/preferences_store.hpp"
 #include "services/tutorial_service.hpp"

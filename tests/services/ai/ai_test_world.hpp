@@ -10,8 +10,8 @@
 
 #include "async/manual_loop.hpp"
 #include "async/scope.hpp"
-#include "core/game_event_bus.hpp"
-#include "core/service_registry.hpp"
+#include "events/game_event_bus.hpp"
+#include "events/service_registry.hpp"
 #include "models/ai_tuning.hpp"
 #include "models/game_state.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "core/game_events.hpp"
+#include "events/game_events.hpp"
 #include "services/ai/ai_test_world.hpp"
 #include "services/ai/diplomacy_ai.hpp"
 
@@ -261,21 +261,21 @@ TEST_F(RequestsTest, PeaceProposalToThePlayerIsAnsweredWheneverHeLikes) {
 
 TEST_F(RequestsTest, UnansweredProposalBlocksTheNextOneUntilAnswered) {
     start(peaceWorld(false));
-    ai->considerMakePeace(f(2), 200);
+    async::detach(ai->considerMakePeace(f(2), 200));
     loop.runUntilIdle();
-    ai->considerMakePeace(f(2), 300);  // the 60-day cooldown is over, the first proposal still waits
+    async::detach(ai->considerMakePeace(f(2), 300));  // the 60-day cooldown is over, the first proposal still waits
     loop.runUntilIdle();
     EXPECT_EQ(peaces().size(), 1u);
     peaces()[0].onResponse(false);
     loop.runUntilIdle();
-    ai->considerMakePeace(f(2), 301);  // refused on the proposal's day 200: the cooldown is over
+    async::detach(ai->considerMakePeace(f(2), 301));  // refused on the proposal's day 200: the cooldown is over
     loop.runUntilIdle();
     EXPECT_EQ(peaces().size(), 2u);
 }
 
 TEST_F(RequestsTest, PeaceAnswerAfterTearDownOrDestructionChangesNothing) {
     start(peaceWorld(false));
-    ai->considerMakePeace(f(2), 200);
+    async::detach(ai->considerMakePeace(f(2), 200));
     loop.runUntilIdle();
     scope->cancel();
     peaces()[0].onResponse(true);
@@ -285,7 +285,7 @@ TEST_F(RequestsTest, PeaceAnswerAfterTearDownOrDestructionChangesNothing) {
     scope = std::make_shared<async::Scope>();
     start(peaceWorld(false));
     peaces().clear();
-    ai->considerMakePeace(f(2), 200);
+    async::detach(ai->considerMakePeace(f(2), 200));
     loop.runUntilIdle();
     const FactionRelation before = *state->getFactionRelation(1, 2);
     state->factions.erase(2);
@@ -456,7 +456,7 @@ TEST_F(RequestsTest, JointWarOfThePlayersFactionNeedsHisAuthorisation) {
 
 TEST_F(RequestsTest, JointWarAnswerAfterTheEnemyIsDestroyed) {
     start(jointWarWorld(true, false));
-    ai->considerRequestJointWar(f(2), defensiveRow(), 50);
+    async::detach(ai->considerRequestJointWar(f(2), defensiveRow(), 50));
     loop.runUntilIdle();
     state->factions.erase(3);
     state->cityStates.at(2).factionId = std::nullopt;
@@ -541,7 +541,7 @@ TEST_F(RequestsTest, JointWarDesirabilityTerms) {
     w.city(0, 1).city(1, 2).city(2, 3).city(3, 4).player(9, false);
     w.relation(1, 2, -100, true, 0).relation(1, 3, -100, true, 0).relation(1, 4, 80).relation(4, 2, -90);
     start(std::move(w));
-    ai->considerRequestJointWar(f(1), balancedRow(), 50);
+    async::detach(ai->considerRequestJointWar(f(1), balancedRow(), 50));
     loop.runUntilIdle();
     EXPECT_TRUE(ai->jointWarRequestCooldowns.empty());
     EXPECT_FALSE(state->isAtWar(4, 2));

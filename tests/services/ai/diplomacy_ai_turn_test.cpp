@@ -1,11 +1,11 @@
 // The diplomacy turn as a whole, the reaction to a declared war and the answers given for the player.
 #include <gtest/gtest.h>
 
-#include "core/game_events.hpp"
+#include "events/game_events.hpp"
 #include "services/ai/ai_test_world.hpp"
 #include "services/ai/diplomacy_ai.hpp"
 #include "services/ai/hosted_dialog_utils.hpp"
-#include "core/officer_events.hpp"
+#include "events/officer_events.hpp"
 #include "services/ai/faction_ai_manager.hpp"
 
 using namespace th;
@@ -80,7 +80,7 @@ TEST_F(TurnTest, EasyTurnsAreSkippedAboutThreeInTen) {
     for (int i = 0; i < 1000; ++i) {
         ai->lastExpansionDay.clear();
         ai->peakCityCount.clear();
-        ai->makeDecisions(f(1), AIDifficulty::easy, AIPersonality::aggressive, 5);  // day 5: no war possible
+        async::detach(ai->makeDecisions(f(1), AIDifficulty::easy, AIPersonality::aggressive, 5));  // day 5: no war possible
         EXPECT_EQ(ai->currentDay, 5);  // set even when the turn is skipped
         if (ai->lastExpansionDay.contains(1)) ++taken;
     }
@@ -94,7 +94,7 @@ TEST_F(TurnTest, PlayersTurnForgetsEveryPendingPeaceMark) {
     w.player(1, true);
     start(std::move(w));
     ai->pendingPeaceRequests = {"peace_2->1", "peace_3->4"};
-    ai->makeDecisions(f(1), AIDifficulty::hard, AIPersonality::aggressive, 5);
+    async::detach(ai->makeDecisions(f(1), AIDifficulty::hard, AIPersonality::aggressive, 5));
     EXPECT_TRUE(ai->pendingPeaceRequests.empty());
 }
 

@@ -7,8 +7,8 @@
 #include <set>
 
 #include "async/manual_loop.hpp"
-#include "core/service_registry.hpp"
-#include "core/game_event_bus.hpp"
+#include "events/service_registry.hpp"
+#include "events/game_event_bus.hpp"
 #include "models/game_state.hpp"
 #include "services/ai/faction_ai_manager.hpp"
 #include "sim/headless_game.hpp"

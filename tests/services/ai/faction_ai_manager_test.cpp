@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "async/manual_loop.hpp"
-#include "core/game_event_bus.hpp"
-#include "core/service_registry.hpp"
+#include "events/game_event_bus.hpp"
+#include "events/service_registry.hpp"
 #include "models/game_state_fixture.hpp"
 #include "services/ai/faction_ai_manager.hpp"
 #include "services/game_notification_service.hpp"

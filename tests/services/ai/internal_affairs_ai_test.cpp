@@ -214,7 +214,7 @@ TEST(InternalAffairsAITest, CrisisTurnNeverSkipsNorReassigns) {
     // Easy skips three turns in ten outside a crisis; a crisis posts on every one of twenty turns.
     for (int turn = 0; turn < 20; ++turn) {
         p.state->updateOfficerState(p.officer(11).copyWith({.taskStatus = OfficerTaskStatus::standby, .cityIdx = 0}));
-        p.ai.makeDecisions(p.f(1), AIDifficulty::easy, AIPersonality::balanced, 3);
+        async::detach(p.ai.makeDecisions(p.f(1), AIDifficulty::easy, AIPersonality::balanced, 3));
         EXPECT_EQ(p.officer(11).taskStatus, OfficerTaskStatus::civilAffairs);
         EXPECT_EQ(p.officer(10).taskStatus, OfficerTaskStatus::civilAffairs);
     }

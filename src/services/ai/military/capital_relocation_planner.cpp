@@ -2,9 +2,9 @@
 // threatened border when a city there is at least as large and as productive.
 #include "services/ai/military/capital_relocation_planner.hpp"
 
-#include "core/game_event_bus.hpp"
-#include "core/game_events.hpp"
-#include "core/service_registry.hpp"
+#include "events/game_event_bus.hpp"
+#include "events/game_events.hpp"
+#include "events/service_registry.hpp"
 #include "models/game_state.hpp"
 #include "utils/app_logger.hpp"
 

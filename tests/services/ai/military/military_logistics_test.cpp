@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "core/game_event_bus.hpp"
-#include "core/service_registry.hpp"
+#include "events/game_event_bus.hpp"
+#include "events/service_registry.hpp"
 #include "military_fixture.hpp"
 #include "support/army_fixture.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/root_view.hpp"
+#include "startup/root_view.hpp"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -22,7 +22,7 @@ RootView::RootView(WindowControl* windowControl, std::function<QWidget*()> first
     layout->addWidget(m_titleBar);
     layout->addWidget(m_navigator, 1);
     m_provider = new TranslationProvider(this);
-    if (firstScreen) m_navigator->push(firstScreen(), RouteOptions{.fade = false});
+    if (firstScreen) async::detach(m_navigator->push(firstScreen(), RouteOptions{.fade = false}));
 }
 
 void RootView::paintEvent(QPaintEvent*) {

@@ -1,4 +1,4 @@
-#include "core/game_event_bus.hpp"
+#include "events/game_event_bus.hpp"
 
 #include <algorithm>
 

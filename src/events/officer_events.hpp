@@ -3,9 +3,9 @@
 #include <string>
 
 #include "async/event_loop.hpp"
-#include "core/game_events.hpp"
+#include "events/game_events.hpp"
 #include "models/officer.hpp"
-#include "services/game_time_service.hpp"
+#include "utils/date_time.hpp"
 
 namespace th {
 

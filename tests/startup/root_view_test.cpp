@@ -6,7 +6,7 @@
 #include <QPainter>
 
 #include "app/navigator.hpp"
-#include "app/root_view.hpp"
+#include "startup/root_view.hpp"
 #include "app/support/widget_app.hpp"
 #include "app/translation_provider.hpp"
 #include "i18n/locale_settings.hpp"
@@ -73,7 +73,7 @@ TEST_F(RootViewTest, TitleBarOverNavigatorWithDialogAndToastAtEverySize) {
     body->setFixedSize(360, 180);
     body->setAlignment(Qt::AlignCenter);
     body->setStyleSheet("background:#3D2415; color:#F0D9B5; border:1px solid #D4A574; font-size:18px");
-    nav->showDialog(body);
+    async::detach(nav->showDialog(body));
     h.advance(200);
     QuickMessageOverlay::show(nav->topContent(), "✅ 游戏已保存", {.icon = "check_circle",
                                                                   .backgroundColor = QColor::fromRgba(0xDD388E3C),
@@ -101,7 +101,7 @@ TEST_F(RootViewTest, LocaleSwitchReRendersEveryVisibleText) {
     label->setParent(page);
     painted->setParent(page);
     painted->setGeometry(0, 40, 200, 30);
-    root->navigator()->push(page, RouteOptions{.fade = false});
+    async::detach(root->navigator()->push(page, RouteOptions{.fade = false}));
     h.settle();
     painted->repaint();
     EXPECT_EQ(label->text(), "待命中");

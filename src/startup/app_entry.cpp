@@ -1,4 +1,4 @@
-#include "app/app_entry.hpp"
+#include "startup/app_entry.hpp"
 
 #include <QVBoxLayout>
 #include <QWidget>
@@ -12,8 +12,8 @@
 #include "app/icons.hpp"
 #include "app/platform/screen_info.hpp"
 #include "app/platform/window_control.hpp"
-#include "app/root_view.hpp"
-#include "core/service_registry.hpp"
+#include "startup/root_view.hpp"
+#include "events/service_registry.hpp"
 #include "game/qt_event_loop.hpp"
 #include "i18n/locale_settings.hpp"
 #include "pack/asset_bundle.hpp"

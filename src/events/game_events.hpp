@@ -206,4 +206,4 @@ struct BattleEndedEvent : GameEvent {
 
 
 // The two events that carry an Officer record.
-#include "core/officer_events.hpp"
+#include "events/officer_events.hpp"

@@ -5,13 +5,13 @@
 
 #include <filesystem>
 
-#include "app/app_entry.hpp"
+#include "startup/app_entry.hpp"
 #include "app/game_dialogs.hpp"
 #include "app/navigator.hpp"
 #include "app/platform/screen_info.hpp"
-#include "app/root_view.hpp"
+#include "startup/root_view.hpp"
 #include "app/support/widget_app.hpp"
-#include "core/service_registry.hpp"
+#include "events/service_registry.hpp"
 #include "services/preferences_store.hpp"
 #include "services/youth_protection_service.hpp"
 

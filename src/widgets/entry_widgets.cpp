@@ -1,4 +1,4 @@
-#include "screens/entry_widgets.hpp"
+#include "widgets/entry_widgets.hpp"
 
 #include <QApplication>
 #include <QEnterEvent>

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/game_events.hpp"
+#include "events/game_events.hpp"
 
 namespace th {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "async/manual_loop.hpp"
-#include "core/game_event_bus.hpp"
+#include "events/game_event_bus.hpp"
 #include "support/test_log.hpp"
 
 using namespace th;

@@ -1,4 +1,4 @@
-#include "core/service_registry.hpp"
+#include "core/game_setup.hpp"
 
 #include "utils/random.hpp"
 
@@ -7,7 +7,7 @@
 
 #include "async/scope.hpp"
 #include "core/game_controller.hpp"
-#include "core/game_event_bus.hpp"
+#include "events/game_event_bus.hpp"
 #include "models/game_state.hpp"
 #include "pack/data_service.hpp"
 #include "services/ai/ai_performance_monitor.hpp"
@@ -25,11 +25,6 @@
 #include "utils/app_logger.hpp"
 
 namespace th {
-
-ServiceRegistry& serviceRegistry() {
-    static ServiceRegistry registry;
-    return registry;
-}
 
 namespace {
 
