@@ -22,6 +22,7 @@
 #include "pack/data_service.hpp"
 #include "services/ai/ai_performance_monitor.hpp"
 #include "services/ai/faction_ai_manager.hpp"
+#include "services/ai/military/military_world.hpp"
 #include "sim/headless_game.hpp"
 #include "models/faction_relation.hpp"
 #include "utils/app_logger.hpp"
@@ -72,25 +73,58 @@ struct AIDayFixture {
     bool loadAtWar(int chapter, int days) {
         if (!setUpPack()) return false;
         std::shared_ptr<GameState> played = play(chapter, days, 42);
-        for (const auto& [idx, cs] : played->cityStates) {
-            const auto city = played->cities.find(idx);
-            if (!cs.factionId || city == played->cities.end()) continue;
+        putNeighboursAtWar(*played);
+        return adopt(played);
+    }
+
+    static void putNeighboursAtWar(GameState& played) {
+        for (const auto& [idx, cs] : played.cityStates) {
+            const auto city = played.cities.find(idx);
+            if (!cs.factionId || city == played.cities.end()) continue;
             for (int link : city->second.links) {
-                const auto other = played->cityStates.find(link);
-                if (other == played->cityStates.end() || !other->second.factionId ||
+                const auto other = played.cityStates.find(link);
+                if (other == played.cityStates.end() || !other->second.factionId ||
                     *other->second.factionId == *cs.factionId)
                     continue;
                 const int a = std::min(*cs.factionId, *other->second.factionId);
                 const int b = std::max(*cs.factionId, *other->second.factionId);
-                FactionRelation r = played->factionRelations.contains(relationKey(a, b))
-                                        ? played->factionRelations.at(relationKey(a, b))
+                FactionRelation r = played.factionRelations.contains(relationKey(a, b))
+                                        ? played.factionRelations.at(relationKey(a, b))
                                         : FactionRelation{.factionAId = a, .factionBId = b};
                 r.isAtWar = true;
                 r.relationValue = -100;
-                played->factionRelations.insert_or_assign(relationKey(a, b), r);
+                played.factionRelations.insert_or_assign(relationKey(a, b), r);
             }
         }
-        return adopt(played);
+    }
+
+    static int countArmies(const GameState& played) {
+        int armies = 0;
+        for (const auto& [id, officer] : played.officerStates) armies += officer.army ? 1 : 0;
+        return armies;
+    }
+
+    /// Arms standby officers at their capitals from the reserves, one faction after another, until the game
+    /// has `target` armies or nobody more can be armed.
+    static void armUpTo(std::shared_ptr<GameState> played, int target) {
+        PendingMarchQueue unused;
+        MilitaryWorld world(played, unused);
+        bool armedOne = true;
+        while (countArmies(*played) < target && armedOne) {
+            armedOne = false;
+            for (const auto& [factionId, faction] : played->factions) {
+                for (const auto& [officerId, st] : played->officerStates) {
+                    if (st.factionId != factionId || st.taskStatus != OfficerTaskStatus::standby ||
+                        st.employmentStatus != OfficerEmploymentStatus::employed)
+                        continue;
+                    if (world.deployOfficer(played->factions.at(factionId), officerId)) {
+                        armedOne = true;
+                        break;
+                    }
+                }
+                if (countArmies(*played) >= target) return;
+            }
+        }
     }
 
     bool adopt(std::shared_ptr<GameState> built) {
@@ -181,7 +215,8 @@ double threadCpuMs() {
 
 /// Many armies afield: chapter 1 played with seed 7 to day 5040 (fourteen years), then days 5040 to
 /// 5400 of the computer's whole day, each day's figure in CPU time (the benchmark's own time) and the
-/// monitor's p50 and p95 of the whole day.
+/// monitor's p50 and p95 of the whole day. With an argument, every pair of neighbours is put at war and
+/// standby officers are armed at their capitals until the game holds that many armies.
 void BM_AIDayLateGame(benchmark::State& st) {
     constexpr int kStartDay = 5040;
     AIDayFixture f(fastStopwatch);
@@ -189,9 +224,14 @@ void BM_AIDayLateGame(benchmark::State& st) {
         st.SkipWithError("asset pack missing");
         return;
     }
-    f.adopt(AIDayFixture::play(1, kStartDay, 7));
-    int armies = 0;
-    for (const auto& [id, officer] : f.state->officerStates) armies += officer.army ? 1 : 0;
+    std::shared_ptr<GameState> played = AIDayFixture::play(1, kStartDay, 7);
+    if (st.range(0) > 0) {
+        AIDayFixture::putNeighboursAtWar(*played);
+        AIDayFixture::armUpTo(played, static_cast<int>(st.range(0)));
+    }
+    f.adopt(played);
+    const int armies = AIDayFixture::countArmies(*f.state);
+    double armyDays = 0;
     int day = kStartDay;
     std::vector<double> cpuMs;
     for (auto _ : st) {
@@ -199,11 +239,13 @@ void BM_AIDayLateGame(benchmark::State& st) {
         f.runDay(++day);
         cpuMs.push_back(threadCpuMs() - before);
         f.manager->pendingMarches.clear();  // the armies stay where the campaign left them
+        armyDays += AIDayFixture::countArmies(*f.state);
     }
     std::sort(cpuMs.begin(), cpuMs.end());
     st.counters["day_cpu_p50_ms"] = cpuMs[cpuMs.size() / 2];
     st.counters["day_cpu_p95_ms"] = cpuMs[cpuMs.size() * 95 / 100];
     st.counters["armies"] = armies;
+    st.counters["armies_mean"] = armyDays / static_cast<double>(cpuMs.size());
     st.counters["factions"] = static_cast<double>(f.state->factions.size());
     for (const auto& [type, summary] : f.monitor.generateReport().stats.getOperationSummaries()) {
         if (type != "daily_update" && type != "military_decision") continue;
@@ -214,7 +256,7 @@ void BM_AIDayLateGame(benchmark::State& st) {
 
 }  // namespace
 
-BENCHMARK(BM_AIDayLateGame)->Unit(benchmark::kMicrosecond)->Iterations(360);
+BENCHMARK(BM_AIDayLateGame)->Arg(0)->Arg(100)->Unit(benchmark::kMicrosecond)->Iterations(360);
 BENCHMARK(BM_AIDayAtWar)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond)->Iterations(120);
 BENCHMARK(BM_AIDay)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AIDayEveryStep)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);

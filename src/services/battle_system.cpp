@@ -133,125 +133,152 @@ TroopTally BattleSystem::getTroopsByType(const Army& army) {
 BattleResult BattleSystem::executeSiegeBattle(const Army& attackerArmy, const Officer& attackerOfficer,
                                               const City& city, const Army* defenderArmy, const CityState& cityState,
                                               const Officer& defenderOfficer) {
-    const int64_t ta = attackerArmy.totalTroops();
-    const int64_t g = defenderArmy ? defenderArmy->totalTroops() : 0;
-    const int64_t tc = cityState.troops;
-    const int64_t d = tc + g;
-    const bool hasOfficers = !cityState.officers.empty();
+    const SiegeForces forces = siegeForces(attackerArmy, defenderArmy, cityState);
+    const SiegeCase siegeCase = classifySiege(forces);
+    const SiegePowers powers = siegeCase == SiegeCase::undefended
+                                   ? SiegePowers{}
+                                   : weighSiege(siegeCase, attackerArmy, attackerOfficer, city, defenderArmy,
+                                                cityState, defenderOfficer);
 
-    // Fewer than one defending troop counts as none, so that a city without officers always falls in one of
-    // the two leaderless cases.
-    SiegeCase siegeCase;
-    const char* caseLine;
-    if (!hasOfficers && d < 1) {
-        siegeCase = SiegeCase::undefended;
-        caseLine = "城池无武将驻守且无驻军,轻松占领";
-    } else if (!hasOfficers) {
-        siegeCase = SiegeCase::leaderless;
-        caseLine = "城池有驻军但无武将指挥,守军完全是乌合之众";
-    } else if (d != 0) {
-        siegeCase = SiegeCase::commanded;
-        caseLine = "城池有武将指挥且有正规军驻守";
-    } else {
-        siegeCase = SiegeCase::militia;
-        caseLine = "城池有武将驻守但无正规军,武将组织民兵抵抗";
-    }
-
-    bool attackerWon = true;
-    double ratio = 5.0;
-    double attackerPower = 0;
-    double defenderPower = 0;
-    double cityBonus = 0;
-    if (siegeCase != SiegeCase::undefended) {
-        attackerPower = OfficerEvaluationService::calculateActualSiegePower(attackerOfficer, &attackerArmy, true);
-        double weight = 1.0;
-        switch (siegeCase) {
-            case SiegeCase::leaderless:
-                defenderPower = 0.05 * OfficerEvaluationService::calculateActualSiegePower(
-                                           defenderOfficer, nullptr, false,
-                                           {.city = &city, .cityTroops = cityState.troops});
-                weight = 0.9;
-                break;
-            case SiegeCase::commanded:
-                defenderPower = OfficerEvaluationService::calculateActualSiegePower(
-                    defenderOfficer, defenderArmy, false,
-                    {.city = &city, .cityTroops = cityState.troops, .disasterRate = cityState.disasterRate});
-                cityBonus = OfficerEvaluationService::getCityDefenseBonus(city, cityState.disasterRate);
-                weight = 0.82;
-                break;
-            case SiegeCase::militia:
-                defenderPower = std::sqrt(static_cast<double>(defenderOfficer.command + defenderOfficer.intelligence +
-                                                              defenderOfficer.force)) *
-                                300.0 * OfficerEvaluationService::getCityDefenseBonus(city, cityState.disasterRate);
-                weight = 0.93;
-                break;
-            case SiegeCase::undefended: break;
-        }
-        attackerWon = attackerPower * weight >= defenderPower;  // false when either side is NaN
-        ratio = powerRatio(attackerPower, defenderPower);
-    }
-
+    // The draws from the generator happen in this order: attacker's loss, city's loss, the two morale
+    // changes, then the three kinds of city damage.
     BattleResult result;
-    result.attackerWon = attackerWon;
-    result.attackerCasualty = calculateSiegeCasualty(attackerArmy, city, attackerOfficer, d, cityState.disasterRate,
-                                                     ratio, siegeCase, attackerWon);
+    result.attackerWon = powers.attackerWon;
+    result.attackerCasualty = calculateSiegeCasualty(attackerArmy, city, attackerOfficer, forces.defenderTroops,
+                                                     cityState.disasterRate, powers.ratio, siegeCase,
+                                                     powers.attackerWon);
+    if (siegeCase != SiegeCase::undefended)
+        result.defenderCasualty = defenderSiegeCasualty(forces, defenderArmy, powers);
 
-    if (siegeCase != SiegeCase::undefended) {
-        const double x = attackerWon ? 1.0 / ratio : ratio;
-        const int64_t loss = calculateCityTroopsCasualty(ta, !attackerWon, d, x);
-        const TroopTally tally = defenderArmy ? getTroopsByType(*defenderArmy) : TroopTally{};
-        if (!defenderArmy || g < 1 || tally.total() < 1) {
-            // City troops have no types of their own: the loss is split 30/40/30, spearmen as many as cavalry.
-            ArmyCasualty c;
-            c.cavalry = toCount(roundWide(0.3 * static_cast<double>(loss)));
-            c.archer = toCount(roundWide(0.4 * static_cast<double>(loss)));
-            c.spearman = c.cavalry;
-            c.total = toCount(static_cast<int64_t>(c.cavalry) + c.archer + c.spearman);
-            result.defenderCasualty = c;
-        } else {
-            result.defenderCasualty = spreadLoss(loss, tally);
-        }
-    }
-
-    const double attackerLossShare = moraleLossShare(result.attackerCasualty.total, ta);
+    const double attackerLossShare = moraleLossShare(result.attackerCasualty.total, forces.attackerTroops);
     result.attackerMoraleChange =
-        calculateBattleMoraleChange(&attackerArmy, attackerOfficer, true, attackerWon, attackerLossShare);
-    const double defenderLossShare = moraleLossShare(result.defenderCasualty.total, d);
+        calculateBattleMoraleChange(&attackerArmy, attackerOfficer, true, powers.attackerWon, attackerLossShare);
+    const double defenderLossShare = moraleLossShare(result.defenderCasualty.total, forces.defenderTroops);
     result.defenderMoraleChange =
-        calculateBattleMoraleChange(defenderArmy, defenderOfficer, true, !attackerWon, defenderLossShare);
+        calculateBattleMoraleChange(defenderArmy, defenderOfficer, true, !powers.attackerWon, defenderLossShare);
 
-    const CityDamage damage = calculateCityDamage(attackerWon, city, result.defenderCasualty.total, d, hasOfficers);
+    const CityDamage damage = calculateCityDamage(powers.attackerWon, city, result.defenderCasualty.total,
+                                                  forces.defenderTroops, forces.hasOfficers);
     result.riseRateDamage = damage.riseRate;
     result.disasterRateDamage = damage.disasterRate;
     result.productivityDamage = damage.productivity;
 
+    result.battleLog = siegeReport(attackerArmy, attackerOfficer, city, defenderArmy, cityState, defenderOfficer,
+                                   forces, siegeCase, powers, result);
+    return result;
+}
+
+BattleSystem::SiegeForces BattleSystem::siegeForces(const Army& attackerArmy, const Army* defenderArmy,
+                                                    const CityState& cityState) {
+    SiegeForces forces;
+    forces.attackerTroops = attackerArmy.totalTroops();
+    forces.garrisonArmyTroops = defenderArmy ? defenderArmy->totalTroops() : 0;
+    forces.cityTroops = cityState.troops;
+    forces.defenderTroops = forces.cityTroops + forces.garrisonArmyTroops;
+    forces.hasOfficers = !cityState.officers.empty();
+    return forces;
+}
+
+BattleSystem::SiegeCase BattleSystem::classifySiege(const SiegeForces& forces) {
+    // Fewer than one defending troop counts as none, so that a city without officers always falls in one of
+    // the two leaderless cases.
+    if (!forces.hasOfficers) return forces.defenderTroops < 1 ? SiegeCase::undefended : SiegeCase::leaderless;
+    return forces.defenderTroops != 0 ? SiegeCase::commanded : SiegeCase::militia;
+}
+
+BattleSystem::SiegePowers BattleSystem::weighSiege(SiegeCase siegeCase, const Army& attackerArmy,
+                                                   const Officer& attackerOfficer, const City& city,
+                                                   const Army* defenderArmy, const CityState& cityState,
+                                                   const Officer& defenderOfficer) {
+    SiegePowers p;
+    p.attackerPower = OfficerEvaluationService::calculateActualSiegePower(attackerOfficer, &attackerArmy, true);
+    // The share of the attacker's power that must match the defence: the harder the defence is to read,
+    // the less of it the attacker needs.
+    double attackerWeight = 1.0;
+    switch (siegeCase) {
+        case SiegeCase::leaderless:
+            p.defenderPower = 0.05 * OfficerEvaluationService::calculateActualSiegePower(
+                                         defenderOfficer, nullptr, false,
+                                         {.city = &city, .cityTroops = cityState.troops});
+            attackerWeight = 0.9;
+            break;
+        case SiegeCase::commanded:
+            p.defenderPower = OfficerEvaluationService::calculateActualSiegePower(
+                defenderOfficer, defenderArmy, false,
+                {.city = &city, .cityTroops = cityState.troops, .disasterRate = cityState.disasterRate});
+            p.cityBonus = OfficerEvaluationService::getCityDefenseBonus(city, cityState.disasterRate);
+            attackerWeight = 0.82;
+            break;
+        case SiegeCase::militia:
+            p.defenderPower = militiaDefencePower(defenderOfficer, city, cityState.disasterRate);
+            attackerWeight = 0.93;
+            break;
+        case SiegeCase::undefended: break;
+    }
+    p.attackerWon = p.attackerPower * attackerWeight >= p.defenderPower;  // false when either side is NaN
+    p.ratio = powerRatio(p.attackerPower, p.defenderPower);
+    return p;
+}
+
+double BattleSystem::militiaDefencePower(const Officer& officer, const City& city, int disasterRate) {
+    const double abilities = static_cast<double>(officer.command + officer.intelligence + officer.force);
+    return std::sqrt(abilities) * 300.0 * OfficerEvaluationService::getCityDefenseBonus(city, disasterRate);
+}
+
+ArmyCasualty BattleSystem::defenderSiegeCasualty(const SiegeForces& forces, const Army* defenderArmy,
+                                                 const SiegePowers& powers) {
+    // Defence over attack when the city falls, attack over defence when it holds.
+    const double powerBalance = powers.attackerWon ? 1.0 / powers.ratio : powers.ratio;
+    const int64_t loss = calculateCityTroopsCasualty(forces.attackerTroops, !powers.attackerWon,
+                                                     forces.defenderTroops, powerBalance);
+    const TroopTally tally = defenderArmy ? getTroopsByType(*defenderArmy) : TroopTally{};
+    if (defenderArmy && forces.garrisonArmyTroops >= 1 && tally.total() >= 1) return spreadLoss(loss, tally);
+    // City troops have no types of their own: the loss is split 30/40/30, spearmen as many as cavalry.
+    ArmyCasualty c;
+    c.cavalry = toCount(roundWide(0.3 * static_cast<double>(loss)));
+    c.archer = toCount(roundWide(0.4 * static_cast<double>(loss)));
+    c.spearman = c.cavalry;
+    c.total = toCount(static_cast<int64_t>(c.cavalry) + c.archer + c.spearman);
+    return c;
+}
+
+std::string BattleSystem::siegeReport(const Army& attackerArmy, const Officer& attackerOfficer, const City& city,
+                                      const Army* defenderArmy, const CityState& cityState,
+                                      const Officer& defenderOfficer, const SiegeForces& forces, SiegeCase siegeCase,
+                                      const SiegePowers& powers, const BattleResult& result) {
     std::string log;
     appendLine(log, "=== 攻城战开始 ===");
-    appendSide(log, "攻方", attackerOfficer, ta, attackerArmy);
+    appendSide(log, "攻方", attackerOfficer, forces.attackerTroops, attackerArmy);
     appendOfficer(log, "守方", defenderOfficer);
-    appendLine(log, "城池: " + city.nameSimp + " (类型:" + num(city.cityType) + ") 驻军:" + num(tc) +
+    appendLine(log, "城池: " + city.nameSimp + " (类型:" + num(city.cityType) + ") 驻军:" + num(forces.cityTroops) +
                         " 武将:" + num(static_cast<int64_t>(cityState.officers.size())));
-    appendLine(log, caseLine);
+    switch (siegeCase) {
+        case SiegeCase::undefended: appendLine(log, "城池无武将驻守且无驻军,轻松占领"); break;
+        case SiegeCase::leaderless: appendLine(log, "城池有驻军但无武将指挥,守军完全是乌合之众"); break;
+        case SiegeCase::commanded: appendLine(log, "城池有武将指挥且有正规军驻守"); break;
+        case SiegeCase::militia: appendLine(log, "城池有武将驻守但无正规军,武将组织民兵抵抗"); break;
+    }
     if (siegeCase != SiegeCase::undefended) {
-        appendLine(log, "攻方总战力: " + fixed(attackerPower, 1));
+        appendLine(log, "攻方总战力: " + fixed(powers.attackerPower, 1));
         switch (siegeCase) {
             case SiegeCase::leaderless:
-                appendLine(log, "守方总战力: " + fixed(defenderPower, 1) + " (无武将指挥,战力仅5%)");
+                appendLine(log, "守方总战力: " + fixed(powers.defenderPower, 1) + " (无武将指挥,战力仅5%)");
                 break;
             case SiegeCase::commanded:
-                appendLine(log, "守方兵力: 武将部队" + num(g) + " + 城防兵" + num(tc) + " = 总计" + num(d));
+                appendLine(log, "守方兵力: 武将部队" + num(forces.garrisonArmyTroops) + " + 城防兵" +
+                                    num(forces.cityTroops) + " = 总计" + num(forces.defenderTroops));
                 appendLine(log, "守方士气: " + (defenderArmy ? num(defenderArmy->morale) : std::string("无")));
-                appendLine(log, "守方总战力: " + fixed(defenderPower, 1) + " (含城防加成)");
-                appendLine(log, "城防加成: " + fixed(cityBonus, 2));
+                appendLine(log, "守方总战力: " + fixed(powers.defenderPower, 1) + " (含城防加成)");
+                appendLine(log, "城防加成: " + fixed(powers.cityBonus, 2));
                 break;
             case SiegeCase::militia:
-                appendLine(log, "守方总战力: " + fixed(defenderPower, 1) + " (武将+民兵临时抵抗)");
+                appendLine(log, "守方总战力: " + fixed(powers.defenderPower, 1) + " (武将+民兵临时抵抗)");
                 break;
             case SiegeCase::undefended: break;
         }
-        appendLine(log, "战力比: " + fixed(ratio, 2));
+        appendLine(log, "战力比: " + fixed(powers.ratio, 2));
         std::string outcome = "攻方破城";
-        if (!attackerWon) {
+        if (!powers.attackerWon) {
             outcome = siegeCase == SiegeCase::leaderless  ? "守军顽强抵抗"
                       : siegeCase == SiegeCase::commanded ? "守方守城成功"
                                                           : "武将成功守城";
@@ -262,8 +289,7 @@ BattleResult BattleSystem::executeSiegeBattle(const Army& attackerArmy, const Of
     appendLine(log, "城池损失: 上升值-" + num(result.riseRateDamage) + ", 防灾值-" + num(result.disasterRateDamage) +
                         ", 生产力-" + num(result.productivityDamage));
     appendLine(log, "=== 攻城战结束 ===");
-    result.battleLog = std::move(log);
-    return result;
+    return log;
 }
 
 BattleResult BattleSystem::executeFieldBattle(const Army& attackerArmy, const Officer& attackerOfficer,

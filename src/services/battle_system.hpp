@@ -45,6 +45,36 @@ public:
 private:
     enum class SiegeCase { undefended, leaderless, commanded, militia };
 
+    /// Troop counts on both sides of a siege before it is fought.
+    struct SiegeForces {
+        std::int64_t attackerTroops = 0;
+        std::int64_t garrisonArmyTroops = 0;  ///< the defending officer's army
+        std::int64_t cityTroops = 0;
+        std::int64_t defenderTroops = 0;  ///< city troops plus the defending army
+        bool hasOfficers = false;
+    };
+    /// Both sides' powers and the outcome they decide; an undefended city falls with ratio 5.
+    struct SiegePowers {
+        double attackerPower = 0;
+        double defenderPower = 0;
+        double cityBonus = 0;  ///< only weighed (and reported) for a commanded defence
+        double ratio = 5.0;
+        bool attackerWon = true;
+    };
+
+    static SiegeForces siegeForces(const Army& attackerArmy, const Army* defenderArmy, const CityState& cityState);
+    static SiegeCase classifySiege(const SiegeForces& forces);
+    static SiegePowers weighSiege(SiegeCase siegeCase, const Army& attackerArmy, const Officer& attackerOfficer,
+                                  const City& city, const Army* defenderArmy, const CityState& cityState,
+                                  const Officer& defenderOfficer);
+    /// An officer without regular troops raising the townsfolk.
+    static double militiaDefencePower(const Officer& officer, const City& city, int disasterRate);
+    ArmyCasualty defenderSiegeCasualty(const SiegeForces& forces, const Army* defenderArmy, const SiegePowers& powers);
+    static std::string siegeReport(const Army& attackerArmy, const Officer& attackerOfficer, const City& city,
+                                   const Army* defenderArmy, const CityState& cityState,
+                                   const Officer& defenderOfficer, const SiegeForces& forces, SiegeCase siegeCase,
+                                   const SiegePowers& powers, const BattleResult& result);
+
     ArmyCasualty calculateSiegeCasualty(const Army& army, const City& city, const Officer& officer,
                                         std::int64_t defenderTroops, int disasterRate, double ratio,
                                         SiegeCase siegeCase, bool won);

@@ -65,16 +65,11 @@ FactionAIManager::PlannerSetup& plannerSetup() {
 /// ((a mod n) + n) mod n: never negative.
 int floorMod(long long a, int n) { return static_cast<int>(((a % n) + n) % n); }
 
-using Clock = std::chrono::steady_clock;
+using Clock = FactionAIManager::Clock;
 
 std::int64_t elapsedMs(Clock::time_point since) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
 }
-
-/// Whole milliseconds of each step of one AI day (0 for a step that did not run).
-struct StepTimes {
-    std::int64_t economy = 0, capitals = 0, supply = 0, internal = 0, personnel = 0, diplomacy = 0, military = 0;
-};
 
 }  // namespace
 
@@ -166,105 +161,78 @@ async::Task<std::set<int>> FactionAIManager::onDailyUpdate(int day) {
     const auto keepAlive = weak_from_this().lock();
     AIPerformanceMonitor& monitor = *m_monitor;
     const std::string dayOperation = monitor.startOperation("daily_update", "all_factions");
-    const Clock::time_point dayStart = Clock::now();
+    DayReport report{.day = day, .start = Clock::now()};
     std::set<int> result;
-    StepTimes times;
-    int decisionTasks = 0;
-    std::size_t activeCount = 0;
 
-    // Ends the day quietly: the game is gone, nothing of it may run on.
-    auto abandon = [&] { monitor.stopOperation(dayOperation); };
-
+    // Every wait below is followed by stopIfGameGone(): a game torn down meanwhile ends the day through
+    // the catch, which stops the day's operation and, the game being gone, logs nothing.
     try {
-        std::vector<Faction> active;
-        for (const auto& [id, faction] : m_gameState->factions)
-            if (m_gameState->getCityCountForFaction(id) > 0) active.push_back(faction);
-        activeCount = active.size();
+        const std::vector<Faction> active = factionsWithCities();
+        report.activeCount = active.size();
         if (active.empty()) {
             monitor.stopOperation(dayOperation, Json{{"factions_count", 0}});
             co_return std::set<int>{};
         }
-        monitor.recordMetric("active_factions", static_cast<std::int64_t>(activeCount));
+        monitor.recordMetric("active_factions", static_cast<std::int64_t>(report.activeCount));
 
         fixOfficerStatusInconsistency(*m_gameState);
 
         Clock::time_point stepStart = Clock::now();
-        std::set<int> economyCities;
         for (const Faction& faction : active) {
             // The record held now: an earlier settlement or step may have replaced the start-of-day one.
-            const Faction record = currentRecord(faction.id).value_or(faction);
-            async::Task<std::set<int>> settlement = processEconomy(record, day);
+            async::Task<std::set<int>> settlement = processEconomy(currentRecord(faction.id).value_or(faction), day);
             std::set<int> cities = co_await settlement;
-            if (!gameAlive()) {
-                abandon();
-                co_return std::set<int>{};
-            }
-            economyCities.insert(cities.begin(), cities.end());
+            stopIfGameGone();
+            result.insert(cities.begin(), cities.end());
         }
-        times.economy = elapsedMs(stepStart);
+        report.times.economy = elapsedMs(stepStart);
 
         stepStart = Clock::now();
         checkAndUpdateAllCapitals(*m_gameState, active);
-        times.capitals = elapsedMs(stepStart);
+        report.times.capitals = elapsedMs(stepStart);
 
         stepStart = Clock::now();
-        result = economyCities;
-        for (const Faction& faction : active) {
-            const Faction record = currentRecord(faction.id).value_or(faction);
-            const std::set<int> cities = processDailySupply(*m_gameState, m_supplyService, monitor, record);
-            result.insert(cities.begin(), cities.end());
-        }
-        times.supply = elapsedMs(stepStart);
+        const std::set<int> supplied = supplyAll(active);
+        result.insert(supplied.begin(), supplied.end());
+        report.times.supply = elapsedMs(stepStart);
 
         std::vector<int> aiIds;
         for (const Faction& faction : active)
             if (shouldProcessAI(faction)) aiIds.push_back(faction.id);
+        report.aiCount = aiIds.size();
 
         if (day % 3 == 0) {
             stepStart = Clock::now();
             async::Task<void> batch =
                 processBatch(aiIds, [this, day](Faction f) { return processInternalAffairs(std::move(f), day); });
             co_await batch;
-            if (!gameAlive()) {
-                abandon();
-                co_return std::set<int>{};
-            }
-            decisionTasks += static_cast<int>(aiIds.size());
-            times.internal = elapsedMs(stepStart);
+            stopIfGameGone();
+            report.decisionTasks += static_cast<int>(aiIds.size());
+            report.times.internal = elapsedMs(stepStart);
         }
 
         if (day % 7 == 0) {
             stepStart = Clock::now();
-            const int playerId = m_gameState->selectedFactionId;
-            std::vector<int> personnel;
-            const auto playerAI = m_gameState->factionAIEnabled.find(playerId);
-            const bool playerAIOn = playerAI != m_gameState->factionAIEnabled.end() && playerAI->second;
-            if (m_gameState->factions.contains(playerId) && !playerAIOn) personnel.push_back(playerId);
-            personnel.insert(personnel.end(), aiIds.begin(), aiIds.end());
-            std::shuffle(personnel.begin(), personnel.end(), m_random.engine());
-
+            const std::vector<int> personnel = personnelTurnOrder(aiIds);
             std::set<int> failedCaptives;
             for (const int factionId : personnel) {
                 const std::optional<Faction> record = currentRecord(factionId);
                 if (!record) continue;
-                if (factionId == playerId) {
+                if (factionId == m_gameState->selectedFactionId) {
                     processPlayerAutoRecruitmentForFaction(*record);
                     continue;
                 }
                 async::Task<std::vector<int>> turn = processPersonnel(*record, day);
                 std::vector<int> failed = co_await turn;
-                if (!gameAlive()) {
-                    abandon();
-                    co_return std::set<int>{};
-                }
+                stopIfGameGone();
                 failedCaptives.insert(failed.begin(), failed.end());
             }
             if (!failedCaptives.empty()) {
                 CapturedOfficerService captives(m_gameState);
                 captives.decreaseLoyaltyBatch(std::vector<int>(failedCaptives.begin(), failedCaptives.end()));
             }
-            decisionTasks += static_cast<int>(personnel.size());
-            times.personnel = elapsedMs(stepStart);
+            report.decisionTasks += static_cast<int>(personnel.size());
+            report.times.personnel = elapsedMs(stepStart);
         }
 
         std::vector<int> diplomacyIds;
@@ -275,12 +243,9 @@ async::Task<std::set<int>> FactionAIManager::onDailyUpdate(int day) {
             async::Task<void> batch =
                 processBatch(diplomacyIds, [this, day](Faction f) { return processDiplomacy(std::move(f), day); });
             co_await batch;
-            if (!gameAlive()) {
-                abandon();
-                co_return std::set<int>{};
-            }
-            decisionTasks += static_cast<int>(diplomacyIds.size());
-            times.diplomacy = elapsedMs(stepStart);
+            stopIfGameGone();
+            report.decisionTasks += static_cast<int>(diplomacyIds.size());
+            report.times.diplomacy = elapsedMs(stepStart);
         }
 
         if (day % 2 == 0) {
@@ -289,35 +254,14 @@ async::Task<std::set<int>> FactionAIManager::onDailyUpdate(int day) {
             async::Task<void> batch =
                 processBatch(aiIds, [this, day](Faction f) { return processMilitary(std::move(f), day); });
             co_await batch;
-            if (!gameAlive()) {
-                abandon();
-                co_return std::set<int>{};
-            }
+            stopIfGameGone();
             const std::set<int>& touched = m_militaryAI->touchedCityIdxs();
             result.insert(touched.begin(), touched.end());
-            decisionTasks += static_cast<int>(aiIds.size());
-            times.military = elapsedMs(stepStart);
+            report.decisionTasks += static_cast<int>(aiIds.size());
+            report.times.military = elapsedMs(stepStart);
         }
 
-        monitor.stopOperation(dayOperation, Json{{"day", day},
-                                                 {"factions_count", activeCount},
-                                                 {"ai_factions", aiIds.size()},
-                                                 {"total_ms", elapsedMs(dayStart)},
-                                                 {"economy_ms", times.economy},
-                                                 {"capitals_ms", times.capitals},
-                                                 {"supply_ms", times.supply},
-                                                 {"internal_ms", times.internal},
-                                                 {"personnel_ms", times.personnel},
-                                                 {"diplomacy_ms", times.diplomacy},
-                                                 {"military_ms", times.military}});
-        monitor.recordMetric("total_tasks", 2 * static_cast<std::int64_t>(activeCount) + decisionTasks);
-        monitor.recordMetric("daily_economy_ms", times.economy);
-        monitor.recordMetric("daily_capitals_ms", times.capitals);
-        monitor.recordMetric("daily_supply_ms", times.supply);
-        monitor.recordMetric("daily_internal_ms", times.internal);
-        monitor.recordMetric("daily_personnel_ms", times.personnel);
-        monitor.recordMetric("daily_diplomacy_ms", times.diplomacy);
-        monitor.recordMetric("daily_military_ms", times.military);
+        recordDay(monitor, dayOperation, report);
     } catch (...) {
         monitor.stopOperation(dayOperation);
         if (gameAlive()) logger().e("AI每日更新失败 (第" + std::to_string(day) + "天)", std::current_exception());
@@ -325,13 +269,72 @@ async::Task<std::set<int>> FactionAIManager::onDailyUpdate(int day) {
     }
 
     try {
-        monitor.recordMetric("batch_count", static_cast<std::int64_t>((activeCount + batchSize - 1) / batchSize));
+        monitor.recordMetric("batch_count",
+                             static_cast<std::int64_t>((report.activeCount + batchSize - 1) / batchSize));
         if (day % 30 == 0) monitor.logSummary();
     } catch (...) {
         logger().e("AI每日更新收尾失败 (第" + std::to_string(day) + "天)", std::current_exception());
         co_return std::set<int>{};
     }
     co_return result;
+}
+
+void FactionAIManager::stopIfGameGone() const {
+    if (!gameAlive()) throw async::CancelledError();
+}
+
+std::vector<Faction> FactionAIManager::factionsWithCities() const {
+    std::vector<Faction> active;
+    for (const auto& [id, faction] : m_gameState->factions)
+        if (m_gameState->getCityCountForFaction(id) > 0) active.push_back(faction);
+    return active;
+}
+
+std::set<int> FactionAIManager::supplyAll(const std::vector<Faction>& active) {
+    std::set<int> cities;
+    for (const Faction& faction : active) {
+        const Faction record = currentRecord(faction.id).value_or(faction);
+        const std::set<int> supplied = processDailySupply(*m_gameState, m_supplyService, *m_monitor, record);
+        cities.insert(supplied.begin(), supplied.end());
+    }
+    return cities;
+}
+
+std::vector<int> FactionAIManager::personnelTurnOrder(const std::vector<int>& aiIds) {
+    // The player's own faction takes part (its automatic recruitment) while the computer does not play it.
+    const int playerId = m_gameState->selectedFactionId;
+    std::vector<int> order;
+    const auto playerAI = m_gameState->factionAIEnabled.find(playerId);
+    const bool playerAIOn = playerAI != m_gameState->factionAIEnabled.end() && playerAI->second;
+    if (m_gameState->factions.contains(playerId) && !playerAIOn) order.push_back(playerId);
+    order.insert(order.end(), aiIds.begin(), aiIds.end());
+    std::shuffle(order.begin(), order.end(), m_random.engine());
+    return order;
+}
+
+void FactionAIManager::recordDay(AIPerformanceMonitor& monitor, const std::string& dayOperation,
+                                 const DayReport& report) {
+    const DayStepTimes& times = report.times;
+    monitor.stopOperation(dayOperation, Json{{"day", report.day},
+                                             {"factions_count", report.activeCount},
+                                             {"ai_factions", report.aiCount},
+                                             {"total_ms", elapsedMs(report.start)},
+                                             {"economy_ms", times.economy},
+                                             {"capitals_ms", times.capitals},
+                                             {"supply_ms", times.supply},
+                                             {"internal_ms", times.internal},
+                                             {"personnel_ms", times.personnel},
+                                             {"diplomacy_ms", times.diplomacy},
+                                             {"military_ms", times.military}});
+    // Two fixed tasks per active faction (economy and supply) besides the planner turns.
+    monitor.recordMetric("total_tasks", 2 * static_cast<std::int64_t>(report.activeCount) + report.decisionTasks);
+    monitor.recordMetric("daily_economy_ms", times.economy);
+    monitor.recordMetric("daily_capitals_ms", times.capitals);
+    monitor.recordMetric("daily_supply_ms", times.supply);
+    monitor.recordMetric("daily_internal_ms", times.internal);
+    monitor.recordMetric("daily_personnel_ms", times.personnel);
+    monitor.recordMetric("daily_diplomacy_ms", times.diplomacy);
+    monitor.recordMetric("daily_military_ms", times.military);
 }
 
 async::Task<void> FactionAIManager::processBatch(std::vector<int> factionIds,
@@ -342,7 +345,7 @@ async::Task<void> FactionAIManager::processBatch(std::vector<int> factionIds,
             // Lets the event loop breathe between chunks; fails with the game's cancellation.
             async::Task<void> pause = m_scope->delay(1);
             co_await pause;
-            if (!gameAlive()) throw async::CancelledError();
+            stopIfGameGone();
         }
         const std::size_t end = std::min(factionIds.size(), start + batchSize);
         std::vector<async::Task<void>> chunk;
@@ -357,7 +360,7 @@ async::Task<void> FactionAIManager::processBatch(std::vector<int> factionIds,
         }
         async::Task<void> all = async::whenAll(std::move(chunk));
         co_await all;
-        if (!gameAlive()) throw async::CancelledError();
+        stopIfGameGone();
     }
 }
 

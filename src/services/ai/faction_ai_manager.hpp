@@ -10,6 +10,8 @@
 #include "services/civil_affairs_service.hpp"
 #include "utils/random.hpp"
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -135,7 +137,34 @@ public:
     /// Whether a computer faction has a diplomacy turn on this day.
     static bool isDiplomacyDay(int factionId, int day);
 
+    using Clock = std::chrono::steady_clock;
+
 private:
+    /// Whole milliseconds of each step of one AI day (0 for a step that did not run).
+    struct DayStepTimes {
+        std::int64_t economy = 0, capitals = 0, supply = 0, internal = 0, personnel = 0, diplomacy = 0,
+                     military = 0;
+    };
+    /// What one AI day reports to the monitor when it ends.
+    struct DayReport {
+        int day = 0;
+        Clock::time_point start;
+        std::size_t activeCount = 0;
+        std::size_t aiCount = 0;
+        int decisionTasks = 0;
+        DayStepTimes times;
+    };
+
+    /// Throws CancelledError once the game has ended (after every wait of a step).
+    void stopIfGameGone() const;
+    /// Every faction that holds a city, in faction-map order.
+    std::vector<Faction> factionsWithCities() const;
+    /// The daily supply of each faction; the cities whose garrisons changed.
+    std::set<int> supplyAll(const std::vector<Faction>& active);
+    /// The factions of today's personnel step, shuffled.
+    std::vector<int> personnelTurnOrder(const std::vector<int>& aiIds);
+    static void recordDay(AIPerformanceMonitor& monitor, const std::string& dayOperation, const DayReport& report);
+
     /// The computer opponent's reaction to a declared war: emergency diplomacy and military turns.
     async::Task<void> handleWarDeclared(int attackerId, int defenderId, int day);
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "models/game_state.hpp"
-#include "services/ai/military/military_ai.hpp"
+#include "services/ai/military/military_world.hpp"
 #include "services/officer_evaluation_service.hpp"
 
 namespace th {
@@ -38,9 +38,10 @@ std::vector<int> relievedCities(const GameState& state, const Faction& faction, 
 
 }  // namespace
 
-int runOffensiveCompression(MilitaryAI& planner, const GameState& state, PendingMarchQueue& pendingMarches,
-                                 const Faction& faction, const SituationSnapshot& snapshot,
-                                 const DefenseMap& defenseMap) {
+int runOffensiveCompression(MilitaryWorld& world, const Faction& faction, const SituationSnapshot& snapshot,
+                            const DefenseMap& defenseMap) {
+    const GameState& state = world.game();
+    PendingMarchQueue& pendingMarches = world.pendingMarches();
     if (!snapshot.isDefensivePosture()) return 0;
     const int available = snapshot.totalAvailableForDefense();
     const int border = static_cast<int>(snapshot.borderCities.size());
@@ -57,7 +58,7 @@ int runOffensiveCompression(MilitaryAI& planner, const GameState& state, Pending
         if (!state.cities.contains(enemyIdx)) continue;
         const std::vector<int> relieved = relievedCities(state, faction, snapshot, enemyIdx);
         if (relieved.size() < 2) continue;
-        if (!planner.canFindMarchRoute(relieved.front(), enemyIdx, faction.id)) continue;
+        if (!world.canFindMarchRoute(relieved.front(), enemyIdx, faction.id)) continue;
 
         std::optional<int> winner;
         int winnerCity = 0;
@@ -87,8 +88,8 @@ int runOffensiveCompression(MilitaryAI& planner, const GameState& state, Pending
                 }
             }
         }
-        if (!winner || !planner.canFindMarchRoute(winnerCity, enemyIdx, faction.id)) continue;
-        planner.touchedCityIdxs().insert(winnerCity);
+        if (!winner || !world.canFindMarchRoute(winnerCity, enemyIdx, faction.id)) continue;
+        world.touchedCityIdxs().insert(winnerCity);
         pendingMarches.append(PendingMarch{.officerId = *winner,
                                            .fromCityIdx = winnerCity,
                                            .targetCityIdx = enemyIdx,

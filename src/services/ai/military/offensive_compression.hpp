@@ -6,15 +6,13 @@
 
 namespace th {
 
-class GameState;
-class MilitaryAI;
+class MilitaryWorld;
 
 /// When the faction has fewer armies than border cities, sends the strongest free garrison next to each
 /// undefended enemy city whose capture takes two or more own cities off the front, until the shorter front
 /// matches the armies. Queues the attacks directly (no morale or troop floor) and returns the net number
 /// of border cities they would relieve; 0 outside the defensive posture.
-int runOffensiveCompression(MilitaryAI& planner, const GameState& state, PendingMarchQueue& pendingMarches,
-                                 const Faction& faction, const SituationSnapshot& snapshot,
-                                 const DefenseMap& defenseMap);
+int runOffensiveCompression(MilitaryWorld& world, const Faction& faction, const SituationSnapshot& snapshot,
+                            const DefenseMap& defenseMap);
 
 }  // namespace th

@@ -41,7 +41,7 @@ struct BottleneckTest : MilitaryFixture {
     /// The snapshot's record of an officer on standby (the standby list keeps the strongest first).
     OfficerInfo standbyInfo(int id, int cityIdx) const {
         return OfficerInfo{.officerId = id, .cityIdx = cityIdx,
-                           .combatScore = MilitaryAI::calculateCombatScore(state->officers.at(id))};
+                           .combatScore = MilitaryWorld::calculateCombatScore(state->officers.at(id))};
     }
 };
 

@@ -192,7 +192,7 @@ TEST_F(SupplyRotationTest, EmptyReservesDismissTheCapitalsWeakestArmy) {
     ai->consolidateCapitalTroops(faction(1));
     EXPECT_FALSE(stateOf(weakest).army);
     EXPECT_EQ(stateOf(weakest).taskStatus, OfficerTaskStatus::standby);
-    const TroopTally back = MilitaryAI::calculateTroopUsage(dismissed);
+    const TroopTally back = MilitaryWorld::calculateTroopUsage(dismissed);
     EXPECT_EQ(faction(1).reserveCavalry, back.cavalry);
     EXPECT_EQ(faction(1).reserveArcher, back.archer);
     EXPECT_EQ(faction(1).reserveSpearman, back.spearman);

@@ -276,7 +276,7 @@ TEST_F(MilitaryQueryTest, EmptyCityValueByType) {
     const std::pair<int, double> cases[] = {{0, 220}, {1, 240}, {2, 270}, {3, 190}, {4, 230}, {7, 190}};
     for (auto [type, value] : cases) {
         c.cityType = type;
-        EXPECT_DOUBLE_EQ(MilitaryAI::evaluateEmptyCityValue(c), value) << "type " << type;
+        EXPECT_DOUBLE_EQ(MilitaryWorld::evaluateEmptyCityValue(c), value) << "type " << type;
     }
 }
 

@@ -33,7 +33,7 @@ struct OffensiveCompressionTest : MilitaryFixture {
     }
 
     int run(int available, const DefenseMap& defenseMap = {}) {
-        return runOffensiveCompression(*ai, *state, queue, faction(1), snapshot(available), defenseMap);
+        return runOffensiveCompression(ai->world(), faction(1), snapshot(available), defenseMap);
     }
 };
 
@@ -112,7 +112,7 @@ TEST_F(OffensiveCompressionTest, StopsOnceTheFrontMatchesTheArmies) {
     s.officerClassification.frontlineGarrison.push_back(OfficerInfo{});
     s.officerClassification.frontlineGarrison.push_back(OfficerInfo{});
     // Five armies for six border cities: the first sortie (S = 2) ends the step.
-    EXPECT_EQ(runOffensiveCompression(*ai, *state, queue, faction(1), s, {}), 2);
+    EXPECT_EQ(runOffensiveCompression(ai->world(), faction(1), s, {}), 2);
     EXPECT_EQ(queue.size(), 1u);
 }
 

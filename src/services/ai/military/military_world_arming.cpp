@@ -1,6 +1,6 @@
 // Arming standby officers: an army is composed from the faction's reserves at its capital and committed
 // to an officer who is waiting there.
-#include "services/ai/military/military_ai.hpp"
+#include "services/ai/military/military_world.hpp"
 
 #include "models/game_state.hpp"
 
@@ -30,9 +30,9 @@ bool isKnownTroopType(std::string_view type) {
 
 }  // namespace
 
-TroopTally MilitaryAI::calculateTroopUsage(const Army& army) { return OfficerEvaluationService::getTroopsByType(army); }
+TroopTally MilitaryWorld::calculateTroopUsage(const Army& army) { return OfficerEvaluationService::getTroopsByType(army); }
 
-std::optional<Faction> MilitaryAI::deployOfficer(const Faction& faction, int officerId) {
+std::optional<Faction> MilitaryWorld::deployOfficer(const Faction& faction, int officerId) {
     const Officer* officer = officerRecord(officerId);
     const OfficerState* st = officerState(officerId);
     if (!officer || !st) return std::nullopt;
@@ -92,7 +92,7 @@ std::optional<Faction> MilitaryAI::deployOfficer(const Faction& faction, int off
     return currentFaction(faction);
 }
 
-bool MilitaryAI::onExpeditionFromStandby(const Army& army, int capitalCityIdx, const Faction& faction,
+bool MilitaryWorld::onExpeditionFromStandby(const Army& army, int capitalCityIdx, const Faction& faction,
                                          const Officer& officer, const OfficerState& officerState) {
     // The caller's records may be stale (a dialog kept open over several days): the live ones decide.
     const OfficerState* live = this->officerState(officerState.officerId);
@@ -134,6 +134,37 @@ bool MilitaryAI::onExpeditionFromStandby(const Army& army, int capitalCityIdx, c
         m_gameState->updateCityState(capitalNow->copyWith({.officers = std::move(officers)}));
     }
     return true;
+}
+
+void MilitaryWorld::disbandArmy(const Faction& faction, int officerId, int cityIdx) {
+    const OfficerState* st = officerState(officerId);
+    if (!st || !st->army) return;
+    const TroopTally usage = calculateTroopUsage(*st->army);
+    const Faction current = currentFaction(faction);
+    const OfficerState waiting =
+        st->copyWith({.taskStatus = OfficerTaskStatus::standby, .army = clear, .cityIdx = cityIdx});
+    m_gameState->updateOfficerState(waiting);
+    m_gameState->updateFaction(
+        current.copyWith({.reserveCavalry = static_cast<int>(current.reserveCavalry + usage.cavalry),
+                          .reserveArcher = static_cast<int>(current.reserveArcher + usage.archer),
+                          .reserveSpearman = static_cast<int>(current.reserveSpearman + usage.spearman)}));
+    m_gameState->removeOfficerFromCity(cityIdx, officerId);
+    m_touchedCityIdxs.insert(cityIdx);
+}
+
+double MilitaryWorld::defensePowerOfList(const std::vector<int>& officerIds, int cityIdx) const {
+    double sum = 0;
+    for (int id : officerIds) {
+        const Officer* officer = officerRecord(id);
+        const OfficerState* st = officerState(id);
+        if (officer && st) sum += defensePowerIn(*officer, st->army, cityIdx);
+    }
+    return sum;
+}
+
+long long MilitaryWorld::liveReserves(const Faction& faction) const {
+    const Faction current = currentFaction(faction);
+    return static_cast<long long>(current.reserveCavalry) + current.reserveArcher + current.reserveSpearman;
 }
 
 }  // namespace th

@@ -1,6 +1,6 @@
 // Relief rotation and emergency reinforcement: the defensive phases that change the defence assignment
 // after the budget, replacing lone weak garrisons and topping up cities that face a stronger enemy.
-#include "services/ai/military/military_ai.hpp"
+#include "services/ai/military/relief_rotation.hpp"
 #include "utils/contains.hpp"
 
 #include "models/game_state.hpp"
@@ -18,17 +18,7 @@ long long reserveTotal(const Faction& f) {
 
 }  // namespace
 
-double MilitaryAI::defensePowerOfList(const std::vector<int>& officerIds, int cityIdx) const {
-    double sum = 0;
-    for (int id : officerIds) {
-        const Officer* officer = officerRecord(id);
-        const OfficerState* st = officerState(id);
-        if (officer && st) sum += defensePowerIn(*officer, st->army, cityIdx);
-    }
-    return sum;
-}
-
-std::set<int> MilitaryAI::scheduleReliefRotation(const Faction& faction, const SituationSnapshot& snapshot,
+std::set<int> ReliefRotation::scheduleReliefRotation(const Faction& faction, const SituationSnapshot& snapshot,
                                                  DefenseMap& defenseMap, const std::set<int>& abandonedCities) {
     std::set<int> relieved;
     std::vector<std::pair<int, CityThreatInfo>> reliefCities;
@@ -41,20 +31,20 @@ std::set<int> MilitaryAI::scheduleReliefRotation(const Faction& faction, const S
     std::unordered_set<int> reserved;
     for (const auto& [idx, list] : defenseMap) reserved.insert(list.begin(), list.end());
     const auto& classes = snapshot.officerClassification;
-    Faction working = currentFaction(faction);
+    Faction working = m_world.currentFaction(faction);
 
     for (const auto& [city, threat] : reliefCities) {
-        const std::vector<int> garrison = getEffectiveGarrison(city, defenseMap);
+        const std::vector<int> garrison = m_world.getEffectiveGarrison(city, defenseMap);
         if (garrison.empty()) continue;
         const int trapped = garrison.front();
         // Only the faction's own armies on their way make a relief needless; an enemy's queued attack does not.
         const bool ownArmyComing = std::any_of(
-            m_pendingMarches.positionsTargeting(city).begin(), m_pendingMarches.positionsTargeting(city).end(),
+            m_world.pendingMarches().positionsTargeting(city).begin(), m_world.pendingMarches().positionsTargeting(city).end(),
             [&](std::size_t pos) {
-                const OfficerState* st = officerState(m_pendingMarches[pos].officerId);
+                const OfficerState* st = m_world.officerState(m_world.pendingMarches()[pos].officerId);
                 return st && st->factionId == faction.id;
             });
-        if (ownArmyComing || !officerState(trapped) || !officerRecord(trapped) || !cityRecord(city) || !cityState(city))
+        if (ownArmyComing || !m_world.officerState(trapped) || !m_world.officerRecord(trapped) || !m_world.cityRecord(city) || !m_world.cityState(city))
             continue;
 
         std::vector<OfficerInfo> candidates;
@@ -86,10 +76,10 @@ std::set<int> MilitaryAI::scheduleReliefRotation(const Faction& faction, const S
                 };
                 std::vector<Borrowing> records;
                 for (int id : defenseMap.at(donor)) {
-                    const Officer* officer = officerRecord(id);
-                    const OfficerState* st = officerState(id);
+                    const Officer* officer = m_world.officerRecord(id);
+                    const OfficerState* st = m_world.officerState(id);
                     if (officer && st && st->army)
-                        records.push_back({defensePowerIn(*officer, st->army, donor), id, st->army->totalTroops()});
+                        records.push_back({m_world.defensePowerIn(*officer, st->army, donor), id, st->army->totalTroops()});
                 }
                 if (records.size() <= minimum) continue;
                 std::stable_sort(records.begin(), records.end(),
@@ -127,18 +117,18 @@ std::set<int> MilitaryAI::scheduleReliefRotation(const Faction& faction, const S
             const int origin = *x.cityIdx;
             const auto originThreat = snapshot.cityThreats.find(origin);
             if (snapshot.borderCities.contains(origin) && originThreat != snapshot.cityThreats.end()) {
-                const std::vector<int> list = getEffectiveGarrison(origin, defenseMap);
+                const std::vector<int> list = m_world.getEffectiveGarrison(origin, defenseMap);
                 const int minimum = originThreat->second.minimumGarrison();
                 if (static_cast<int>(list.size()) - 1 < minimum) continue;
                 if (minimum == 1) {
                     std::vector<int> others = list;
                     std::erase(others, x.officerId);
-                    if (defensePowerOfList(others, origin) <
+                    if (m_world.defensePowerOfList(others, origin) <
                         originThreat->second.maxEnemyAttackPower * (urgent ? safety : 0.82))
                         continue;
                 }
             }
-            if (!canFindMarchRoute(origin, city, faction.id)) continue;
+            if (!m_world.canFindMarchRoute(origin, city, faction.id)) continue;
             chosen = x.officerId;
             break;
         }
@@ -147,36 +137,36 @@ std::set<int> MilitaryAI::scheduleReliefRotation(const Faction& faction, const S
             const int capital = *snapshot.capitalCityIdx;
             for (const OfficerInfo& s : classes.standby) {
                 if (reserved.contains(s.officerId)) continue;
-                if (reserveTotal(currentFaction(working)) < 3000 || !canFindMarchRoute(capital, city, faction.id)) break;
-                const std::optional<Faction> armed = deployOfficer(working, s.officerId);
+                if (reserveTotal(m_world.currentFaction(working)) < 3000 || !m_world.canFindMarchRoute(capital, city, faction.id)) break;
+                const std::optional<Faction> armed = m_world.deployOfficer(working, s.officerId);
                 if (!armed) continue;
                 working = *armed;
-                const OfficerState* st = officerState(s.officerId);
-                const Officer* officer = officerRecord(s.officerId);
+                const OfficerState* st = m_world.officerState(s.officerId);
+                const Officer* officer = m_world.officerRecord(s.officerId);
                 if (!st || !officer || !st->army) continue;
-                if (st->army->totalTroops() >= 3000 && defensePowerIn(*officer, st->army, city) >= need) {
+                if (st->army->totalTroops() >= 3000 && m_world.defensePowerIn(*officer, st->army, city) >= need) {
                     chosen = s.officerId;
                     break;
                 }
                 // Too weak for this relief: the army goes back into the reserves at once.
-                disbandArmy(working, s.officerId, st->cityIdx.value_or(capital));
-                working = currentFaction(working);
+                m_world.disbandArmy(working, s.officerId, st->cityIdx.value_or(capital));
+                working = m_world.currentFaction(working);
             }
         }
         if (!chosen) continue;
 
-        const OfficerState st = *officerState(*chosen);
-        const Officer officer = *officerRecord(*chosen);
+        const OfficerState st = *m_world.officerState(*chosen);
+        const Officer officer = *m_world.officerRecord(*chosen);
         const int origin = st.cityIdx.value_or(snapshot.capitalCityIdx.value_or(city));
         if (snapshot.capitalCityIdx && origin == *snapshot.capitalCityIdx)
-            orderDeployFromCapital(working, *chosen, officer, st, city);
+            m_world.orderDeployFromCapital(working, *chosen, officer, st, city);
         else
-            orderRelocateToCity(working, *chosen, officer, st, origin, city);
+            m_world.orderRelocateToCity(working, *chosen, officer, st, origin, city);
         defenseMap.insert_or_assign(city, std::vector<int>{*chosen});
         reserved.insert(*chosen);
         reserved.erase(trapped);
         if (origin != city) {
-            std::vector<int> list = getEffectiveGarrison(origin, defenseMap);
+            std::vector<int> list = m_world.getEffectiveGarrison(origin, defenseMap);
             std::erase(list, *chosen);
             defenseMap.insert_or_assign(origin, std::move(list));
         }
@@ -185,11 +175,11 @@ std::set<int> MilitaryAI::scheduleReliefRotation(const Faction& faction, const S
     return relieved;
 }
 
-void MilitaryAI::scheduleEmergencyReinforcement(const Faction& faction, const SituationSnapshot& snapshot,
+void ReliefRotation::scheduleEmergencyReinforcement(const Faction& faction, const SituationSnapshot& snapshot,
                                                 DefenseMap& defenseMap, const std::set<int>& abandonedCities) {
     const auto assigned = [&](int cityIdx) {
         const auto it = defenseMap.find(cityIdx);
-        return it == defenseMap.end() ? 0.0 : defensePowerOfList(it->second, cityIdx);
+        return it == defenseMap.end() ? 0.0 : m_world.defensePowerOfList(it->second, cityIdx);
     };
     std::vector<std::pair<int, CityThreatInfo>> selected;
     for (const auto& [idx, threat] : snapshot.cityThreats) {
@@ -202,7 +192,7 @@ void MilitaryAI::scheduleEmergencyReinforcement(const Faction& faction, const Si
                      [](const auto& a, const auto& b) { return a.second.dangerRatio() > b.second.dangerRatio(); });
 
     std::unordered_set<int> dispatched;
-    Faction working = currentFaction(faction);
+    Faction working = m_world.currentFaction(faction);
     const auto& classes = snapshot.officerClassification;
     // A stationed army of the faction, on expedition in a city without a target.
     const auto stationed = [&](const OfficerState* st) {
@@ -212,20 +202,20 @@ void MilitaryAI::scheduleEmergencyReinforcement(const Faction& faction, const Si
     const auto send = [&](int officerId, int from, int to) {
         defenseMap[to].push_back(officerId);
         dispatched.insert(officerId);
-        const Officer officer = *officerRecord(officerId);
-        const OfficerState st = *officerState(officerId);
-        orderRelocateToCity(working, officerId, officer, st, from, to);
+        const Officer officer = *m_world.officerRecord(officerId);
+        const OfficerState st = *m_world.officerState(officerId);
+        m_world.orderRelocateToCity(working, officerId, officer, st, from, to);
     };
 
     for (const auto& [city, threat] : selected) {
-        const City* cityRec = cityRecord(city);
+        const City* cityRec = m_world.cityRecord(city);
         if (!cityRec) continue;
         // Only the faction's own armies ordered in count as coming defence; an enemy's queued attack does not.
         double incoming = 0;
-        for (std::size_t pos : m_pendingMarches.positionsTargeting(city)) {
-            const int id = m_pendingMarches[pos].officerId;
-            const Officer* officer = officerRecord(id);
-            const OfficerState* st = officerState(id);
+        for (std::size_t pos : m_world.pendingMarches().positionsTargeting(city)) {
+            const int id = m_world.pendingMarches()[pos].officerId;
+            const Officer* officer = m_world.officerRecord(id);
+            const OfficerState* st = m_world.officerState(id);
             if (!officer || !st || st->factionId != faction.id) continue;
             incoming += OfficerEvaluationService::calculateActualSiegePower(*officer, st->army, false,
                                                                             SiegeDefence{.city = cityRec});
@@ -243,8 +233,8 @@ void MilitaryAI::scheduleEmergencyReinforcement(const Faction& faction, const Si
                          [](const OfficerInfo& a, const OfficerInfo& b) { return a.defensePower > b.defensePower; });
         for (const OfficerInfo& info : interior) {
             if (assigned(city) >= need) break;
-            if (!info.cityIdx || !canFindMarchRoute(*info.cityIdx, city, faction.id) || !officerRecord(info.officerId) ||
-                !officerState(info.officerId))
+            if (!info.cityIdx || !m_world.canFindMarchRoute(*info.cityIdx, city, faction.id) || !m_world.officerRecord(info.officerId) ||
+                !m_world.officerState(info.officerId))
                 continue;
             send(info.officerId, *info.cityIdx, city);
         }
@@ -256,14 +246,14 @@ void MilitaryAI::scheduleEmergencyReinforcement(const Faction& faction, const Si
                 int officerId;
             };
             std::vector<DonorPick> picks;
-            for (const auto& [donor, cs] : m_gameState->cityStates) {
+            for (const auto& [donor, cs] : m_world.game().cityStates) {
                 if (cs.factionId != faction.id || donor == city || abandonedCities.contains(donor)) continue;
                 const auto t = snapshot.cityThreats.find(donor);
                 const std::size_t minimum =
                     t != snapshot.cityThreats.end() && t->second.enemyAttackRoutes == 0 && t->second.garrisonCount > 0 ? 0 : 1;
                 std::size_t eligible = 0;
                 for (int id : cs.officers) {
-                    const OfficerState* st = officerState(id);
+                    const OfficerState* st = m_world.officerState(id);
                     if (!dispatched.contains(id) && stationed(st) && st->army->totalTroops() >= 3000) ++eligible;
                 }
                 if (eligible <= minimum) continue;
@@ -271,15 +261,15 @@ void MilitaryAI::scheduleEmergencyReinforcement(const Faction& faction, const Si
                 std::vector<int> pool;
                 if (const auto entry = defenseMap.find(donor); entry != defenseMap.end()) pool = entry->second;
                 for (int id : cs.officers)
-                    if (!dispatched.contains(id) && stationed(officerState(id)) && !contains(pool, id)) pool.push_back(id);
+                    if (!dispatched.contains(id) && stationed(m_world.officerState(id)) && !contains(pool, id)) pool.push_back(id);
                 if (pool.size() <= minimum) continue;
 
                 std::optional<DonorPick> pick;
                 for (int id : pool) {
-                    const OfficerState* st = officerState(id);
-                    const Officer* officer = officerRecord(id);
+                    const OfficerState* st = m_world.officerState(id);
+                    const Officer* officer = m_world.officerRecord(id);
                     if (dispatched.contains(id) || !officer || !stationed(st) || st->army->totalTroops() < 3000) continue;
-                    const double power = defensePowerIn(*officer, st->army, donor);
+                    const double power = m_world.defensePowerIn(*officer, st->army, donor);
                     if (!pick || power < pick->defPower) pick = DonorPick{power, donor, id};
                 }
                 if (!pick) continue;
@@ -288,7 +278,7 @@ void MilitaryAI::scheduleEmergencyReinforcement(const Faction& faction, const Si
                     std::erase(others, pick->officerId);
                     if (others.size() < minimum) continue;
                     const double keep = t->second.maxEnemyAttackPower * 0.82 * (threat.isUnderMarch ? 0.6 : 0.8);
-                    if (defensePowerOfList(others, donor) < keep) continue;
+                    if (m_world.defensePowerOfList(others, donor) < keep) continue;
                 }
                 picks.push_back(*pick);
             }
@@ -296,8 +286,8 @@ void MilitaryAI::scheduleEmergencyReinforcement(const Faction& faction, const Si
                              [](const DonorPick& a, const DonorPick& b) { return a.defPower > b.defPower; });
             for (const DonorPick& p : picks) {
                 if (assigned(city) >= need) break;
-                if (!canFindMarchRoute(p.fromCityIdx, city, faction.id) || !officerRecord(p.officerId) ||
-                    !officerState(p.officerId))
+                if (!m_world.canFindMarchRoute(p.fromCityIdx, city, faction.id) || !m_world.officerRecord(p.officerId) ||
+                    !m_world.officerState(p.officerId))
                     continue;
                 if (auto entry = defenseMap.find(p.fromCityIdx); entry != defenseMap.end())
                     std::erase(entry.value(), p.officerId);
@@ -310,18 +300,18 @@ void MilitaryAI::scheduleEmergencyReinforcement(const Faction& faction, const Si
             for (const OfficerInfo& s : classes.standby) {
                 if (assigned(city) >= need) break;
                 if (reserved.contains(s.officerId) || dispatched.contains(s.officerId)) continue;
-                if (reserveTotal(currentFaction(working)) < 3000 || !canFindMarchRoute(capital, city, faction.id)) break;
-                const std::optional<Faction> armed = deployOfficer(working, s.officerId);
+                if (reserveTotal(m_world.currentFaction(working)) < 3000 || !m_world.canFindMarchRoute(capital, city, faction.id)) break;
+                const std::optional<Faction> armed = m_world.deployOfficer(working, s.officerId);
                 if (!armed) continue;
                 working = *armed;
-                const Officer* officer = officerRecord(s.officerId);
-                const OfficerState* st = officerState(s.officerId);
+                const Officer* officer = m_world.officerRecord(s.officerId);
+                const OfficerState* st = m_world.officerState(s.officerId);
                 if (!officer || !st || !st->army) continue;
                 defenseMap[city].push_back(s.officerId);
                 dispatched.insert(s.officerId);
                 const Officer officerCopy = *officer;
                 const OfficerState stateCopy = *st;
-                orderDeployFromCapital(working, s.officerId, officerCopy, stateCopy, city);
+                m_world.orderDeployFromCapital(working, s.officerId, officerCopy, stateCopy, city);
             }
         }
     }

@@ -1,6 +1,6 @@
 // Capital relocation: off a battlefield or pass at once, otherwise at most every 90 days towards the
 // threatened border when a city there is at least as large and as productive.
-#include "services/ai/military/military_ai.hpp"
+#include "services/ai/military/capital_relocation_planner.hpp"
 
 #include "core/game_event_bus.hpp"
 #include "core/game_events.hpp"
@@ -27,16 +27,16 @@ void postStrategicMove(const Faction& faction, const std::string& newCapital) {
 
 }  // namespace
 
-bool MilitaryAI::evaluateCapitalRelocation(const Faction& faction, const SituationSnapshot& snapshot, int day) {
+bool CapitalRelocationPlanner::evaluateCapitalRelocation(const Faction& faction, const SituationSnapshot& snapshot, int day) {
     std::vector<int> own;
-    for (int idx : m_gameState->getCityIndicesForFaction(faction.id)) own.push_back(idx);
+    for (int idx : m_world.game().getCityIndicesForFaction(faction.id)) own.push_back(idx);
     if (own.size() < 3 || !snapshot.capitalCityIdx) return false;
     const int capital = *snapshot.capitalCityIdx;
-    const City* capitalCity = cityRecord(capital);
+    const City* capitalCity = m_world.cityRecord(capital);
     if (capitalCity && capitalCity->cityType >= 3 && relocateFromBadCapital(faction, own, capital, day)) return true;
 
-    if (const auto last = m_lastCapitalRelocationDay.find(faction.id);
-        last != m_lastCapitalRelocationDay.end() && day - last->second < 90)
+    if (const auto last = m_world.lastCapitalRelocationDay().find(faction.id);
+        last != m_world.lastCapitalRelocationDay().end() && day - last->second < 90)
         return false;
 
     tsl::ordered_map<int, double> weights;
@@ -47,13 +47,13 @@ bool MilitaryAI::evaluateCapitalRelocation(const Faction& faction, const Situati
     const double current = calculateLogisticsScore(capital, weights, faction.id);
     double bestScore = current;
     std::optional<int> best;
-    const CityState* capitalState = cityState(capital);
+    const CityState* capitalState = m_world.cityState(capital);
     for (int idx : own) {
         if (idx == capital) continue;
-        const City* city = cityRecord(idx);
+        const City* city = m_world.cityRecord(idx);
         if (!city || city->cityType > 2) continue;
         if (capitalCity && capitalCity->cityType <= 2 && city->cityType < capitalCity->cityType) continue;
-        const CityState* cs = cityState(idx);
+        const CityState* cs = m_world.cityState(idx);
         if (cs && capitalState && cs->productivity < capitalState->productivity) continue;
         const double score = calculateLogisticsScore(idx, weights, faction.id);
         if (score < bestScore) {
@@ -63,40 +63,40 @@ bool MilitaryAI::evaluateCapitalRelocation(const Faction& faction, const Situati
     }
     if (!best) return false;
     if (current != std::numeric_limits<double>::infinity() && current - bestScore < 2.0) return false;
-    const City* target = cityRecord(*best);
-    if (!target || !m_gameState->relocateCapital(faction.id, *best).succeeded) return false;
-    m_lastCapitalRelocationDay[faction.id] = day;
+    const City* target = m_world.cityRecord(*best);
+    if (!target || !m_world.game().relocateCapital(faction.id, *best).succeeded) return false;
+    m_world.lastCapitalRelocationDay()[faction.id] = day;
     postStrategicMove(faction, target->nameSimp);
     return true;
 }
 
-bool MilitaryAI::relocateFromBadCapital(const Faction& faction, const std::vector<int>& ownCities, int capitalIdx,
+bool CapitalRelocationPlanner::relocateFromBadCapital(const Faction& faction, const std::vector<int>& ownCities, int capitalIdx,
                                         int day) {
     std::optional<int> best;
     double bestValue = 0;
     for (int idx : ownCities) {
         if (idx == capitalIdx) continue;
-        const City* city = cityRecord(idx);
+        const City* city = m_world.cityRecord(idx);
         if (!city || city->cityType > 2) continue;
-        const CityState* cs = cityState(idx);
+        const CityState* cs = m_world.cityState(idx);
         const double value = cs ? cs->productivity : city->productionMax;
         if (value > bestValue) {
             bestValue = value;
             best = idx;
         }
     }
-    if (!best || !m_gameState->relocateCapital(faction.id, *best).succeeded) return false;
-    m_lastCapitalRelocationDay[faction.id] = day;
-    postStrategicMove(faction, cityRecord(*best)->nameSimp);
+    if (!best || !m_world.game().relocateCapital(faction.id, *best).succeeded) return false;
+    m_world.lastCapitalRelocationDay()[faction.id] = day;
+    postStrategicMove(faction, m_world.cityRecord(*best)->nameSimp);
     return true;
 }
 
-double MilitaryAI::calculateLogisticsScore(int cityIdx, const tsl::ordered_map<int, double>& threatWeights,
+double CapitalRelocationPlanner::calculateLogisticsScore(int cityIdx, const tsl::ordered_map<int, double>& threatWeights,
                                            int factionId) const {
     double sum = 0;
     bool reached = false;
     for (const auto& [border, weight] : threatWeights) {
-        int distance = bfsDistance(cityIdx, border, factionId);
+        int distance = m_world.bfsDistance(cityIdx, border, factionId);
         if (distance == -1)
             distance = 20;
         else

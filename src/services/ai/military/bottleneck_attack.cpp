@@ -1,6 +1,7 @@
 // Bottleneck attack: the enemy city that several border cities face as their only enemy. Taking it pulls
 // the front back by several cities at once, so a turn short of defenders concentrates on it.
-#include "services/ai/military/military_ai.hpp"
+#include "services/ai/military/bottleneck_attack.hpp"
+#include "services/ai/military/attack_planner.hpp"
 #include "utils/contains.hpp"
 
 #include "models/game_state.hpp"
@@ -31,20 +32,15 @@ std::vector<const OfficerInfo*> strongestStandby(const SituationSnapshot& snapsh
 
 }  // namespace
 
-bool MilitaryAI::hasNoOtherWarNeighbour(const City& city, int exceptCityIdx, const SituationSnapshot& snapshot) const {
+bool BottleneckAttack::hasNoOtherWarNeighbour(const City& city, int exceptCityIdx, const SituationSnapshot& snapshot) const {
     return std::none_of(city.links.begin(), city.links.end(), [&](int link) {
         if (link == exceptCityIdx) return false;
-        const std::optional<int> owner = ownerOf(link);
+        const std::optional<int> owner = m_world.ownerOf(link);
         return owner && *owner != snapshot.factionId && snapshot.warFactionIds.contains(*owner);
     });
 }
 
-long long MilitaryAI::liveReserves(const Faction& faction) const {
-    const Faction current = currentFaction(faction);
-    return static_cast<long long>(current.reserveCavalry) + current.reserveArcher + current.reserveSpearman;
-}
-
-std::optional<int> MilitaryAI::evaluateBottleneckAttack(const Faction& faction, const SituationSnapshot& snapshot) {
+std::optional<int> BottleneckAttack::evaluateBottleneckAttack(const Faction& faction, const SituationSnapshot& snapshot) {
     if (snapshot.borderCities.size() < 2) return std::nullopt;
     const int raisable = snapshot.totalReserveTroops / kFullArmy;
 
@@ -52,7 +48,7 @@ std::optional<int> MilitaryAI::evaluateBottleneckAttack(const Faction& faction, 
     int bestReduction = 0;
     double bestFeasibility = 0;
     for (const auto& [target, defence] : snapshot.enemyCityDefense) {
-        const City* targetCity = cityRecord(target);
+        const City* targetCity = m_world.cityRecord(target);
         if (!targetCity) continue;
         std::vector<int> around;
         for (int link : targetCity->links)
@@ -61,7 +57,7 @@ std::optional<int> MilitaryAI::evaluateBottleneckAttack(const Faction& faction, 
 
         int freed = 0;
         for (int x : around) {
-            const City* city = cityRecord(x);
+            const City* city = m_world.cityRecord(x);
             if (city && hasNoOtherWarNeighbour(*city, target, snapshot)) ++freed;
         }
         const int reduction = freed - 1;
@@ -77,12 +73,12 @@ std::optional<int> MilitaryAI::evaluateBottleneckAttack(const Faction& faction, 
             found = true;
         };
         for (int x : around) {
-            const CityState* cs = cityState(x);
+            const CityState* cs = m_world.cityState(x);
             if (!cs) continue;
             for (int officerId : cs->officers) {
-                const Officer* officer = officerRecord(officerId);
-                const OfficerState* st = officerState(officerId);
-                if (!officer || !st || st->factionId != faction.id || m_pendingMarches.hasOrderFor(officerId)) continue;
+                const Officer* officer = m_world.officerRecord(officerId);
+                const OfficerState* st = m_world.officerState(officerId);
+                if (!officer || !st || st->factionId != faction.id || m_world.pendingMarches().hasOrderFor(officerId)) continue;
                 if (st->isGarrisoned() && st->army->totalTroops() >= kMinAttackTroops) {
                     power += OfficerEvaluationService::calculateActualSiegePower(*officer, st->army, true);
                     found = true;
@@ -97,7 +93,7 @@ std::optional<int> MilitaryAI::evaluateBottleneckAttack(const Faction& faction, 
         }
 
         const auto addEstimate = [&](int officerId) {
-            if (const Officer* officer = officerRecord(officerId))
+            if (const Officer* officer = m_world.officerRecord(officerId))
                 power += OfficerEvaluationService::estimateSiegePower(*officer);
         };
         if (standbyCount > 0 && raisable > 0) {
@@ -109,10 +105,10 @@ std::optional<int> MilitaryAI::evaluateBottleneckAttack(const Faction& faction, 
 
         const auto reachesFront = [&](int fromCityIdx) {
             return std::any_of(around.begin(), around.end(),
-                               [&](int x) { return canFindMarchRoute(fromCityIdx, x, faction.id); });
+                               [&](int x) { return m_world.canFindMarchRoute(fromCityIdx, x, faction.id); });
         };
         for (const OfficerInfo& inland : snapshot.officerClassification.inlandGarrison) {
-            if (!inland.cityIdx || m_pendingMarches.hasOrderFor(inland.officerId)) continue;
+            if (!inland.cityIdx || m_world.pendingMarches().hasOrderFor(inland.officerId)) continue;
             if (reachesFront(*inland.cityIdx)) power += inland.attackPower;
         }
 
@@ -139,10 +135,10 @@ std::optional<int> MilitaryAI::evaluateBottleneckAttack(const Faction& faction, 
     return bestTarget;
 }
 
-std::vector<AttackPlan> MilitaryAI::planBottleneckAttack(const Faction& faction, const SituationSnapshot& snapshot,
+std::vector<AttackPlan> BottleneckAttack::planBottleneckAttack(const Faction& faction, const SituationSnapshot& snapshot,
                                                          int bottleneckCityIdx, const DefenseMap& defenseMap) {
     const int target = bottleneckCityIdx;
-    const City* targetCity = cityRecord(target);
+    const City* targetCity = m_world.cityRecord(target);
     const auto defenceRecord = snapshot.enemyCityDefense.find(target);
     if (!targetCity || defenceRecord == snapshot.enemyCityDefense.end()) return {};
     const double defence = defenceRecord->second.effectiveDefensePower();
@@ -156,34 +152,34 @@ std::vector<AttackPlan> MilitaryAI::planBottleneckAttack(const Faction& faction,
     // Copied: arming below replaces city records.
     const std::vector<int> targetLinks = targetCity->links;
     for (int x : targetLinks) {
-        const CityState* cs = cityState(x);
+        const CityState* cs = m_world.cityState(x);
         if (!cs || cs->factionId != faction.id) continue;
         const std::vector<int> listed = cs->officers;
         for (int officerId : listed) {
-            const Officer* officer = officerRecord(officerId);
-            const OfficerState* st = officerState(officerId);
+            const Officer* officer = m_world.officerRecord(officerId);
+            const OfficerState* st = m_world.officerState(officerId);
             if (!officer || !st || st->factionId != faction.id || !st->isGarrisoned() ||
-                st->army->totalTroops() < kMinAttackTroops || m_pendingMarches.hasOrderFor(officerId))
+                st->army->totalTroops() < kMinAttackTroops || m_world.pendingMarches().hasOrderFor(officerId))
                 continue;
-            const City* from = cityRecord(x);
+            const City* from = m_world.cityRecord(x);
             const bool mayLeave = (from && hasNoOtherWarNeighbour(*from, target, snapshot)) ||
-                                  canWithdrawForAttack(officerId, x, snapshot, defenseMap, target);
-            if (!mayLeave || isUnderEnemyAttack(faction.id, x)) continue;
+                                  AttackPlanner(m_world).canWithdrawForAttack(officerId, x, snapshot, defenseMap, target);
+            if (!mayLeave || m_world.isUnderEnemyAttack(faction.id, x)) continue;
             candidates.push_back({OfficerEvaluationService::calculateActualSiegePower(*officer, st->army, true), x,
                                   officerId});
         }
     }
 
     const std::optional<int> capital = snapshot.capitalCityIdx;
-    const City* capitalCity = capital ? cityRecord(*capital) : nullptr;
-    if (capitalCity && contains(capitalCity->links, target) && liveReserves(faction) >= 3000) {
+    const City* capitalCity = capital ? m_world.cityRecord(*capital) : nullptr;
+    if (capitalCity && contains(capitalCity->links, target) && m_world.liveReserves(faction) >= 3000) {
         const auto standby = strongestStandby(snapshot, [](const OfficerInfo&) { return true; });
         for (const OfficerInfo* info : standby) {
-            const auto held = m_gameState->factions.find(faction.id);
-            if (held == m_gameState->factions.end() || liveReserves(held->second) < 3000) break;
-            const std::optional<Faction> armed = deployOfficer(held->second, info->officerId);
-            const Officer* officer = officerRecord(info->officerId);
-            const OfficerState* st = officerState(info->officerId);
+            const auto held = m_world.game().factions.find(faction.id);
+            if (held == m_world.game().factions.end() || m_world.liveReserves(held->second) < 3000) break;
+            const std::optional<Faction> armed = m_world.deployOfficer(held->second, info->officerId);
+            const Officer* officer = m_world.officerRecord(info->officerId);
+            const OfficerState* st = m_world.officerState(info->officerId);
             if (!armed || !officer || !st || !st->army) continue;
             candidates.push_back({OfficerEvaluationService::calculateActualSiegePower(*officer, st->army, true),
                                   *capital, info->officerId});
@@ -197,10 +193,10 @@ std::vector<AttackPlan> MilitaryAI::planBottleneckAttack(const Faction& faction,
     std::map<int, std::set<int>> withdrawnByOrigin;
     for (const Candidate& c : candidates) {
         const std::set<int> withdrawn = withdrawnByOrigin[c.fromCityIdx];
-        const City* from = cityRecord(c.fromCityIdx);
+        const City* from = m_world.cityRecord(c.fromCityIdx);
         if (!(from && hasNoOtherWarNeighbour(*from, target, snapshot))) {
-            if (!canWithdrawForAttack(c.officerId, c.fromCityIdx, snapshot, defenseMap, target, withdrawn)) continue;
-            if (from && !isSafeToLaunchAttack(faction, c.fromCityIdx, *from, target, c.officerId, withdrawn)) continue;
+            if (!AttackPlanner(m_world).canWithdrawForAttack(c.officerId, c.fromCityIdx, snapshot, defenseMap, target, withdrawn)) continue;
+            if (from && !AttackPlanner(m_world).isSafeToLaunchAttack(faction, c.fromCityIdx, *from, target, c.officerId, withdrawn)) continue;
         }
         plan.totalAttackPower += c.attackPower;
         plan.participants.push_back({c.fromCityIdx, c.officerId});

@@ -1,6 +1,6 @@
 // Offensive planning and execution: coordinated attacks on enemy cities next to the faction's armies,
 // the two launch-safety tests, and single-army strikes on the weakest enemy cities.
-#include "services/ai/military/military_ai.hpp"
+#include "services/ai/military/attack_planner.hpp"
 #include "utils/contains.hpp"
 
 #include "models/game_state.hpp"
@@ -31,7 +31,7 @@ int minimumMorale(double a, double d) {
 
 }  // namespace
 
-std::vector<AttackPlan> MilitaryAI::planCoordinatedAttacks(const Faction& faction, const SituationSnapshot& snapshot,
+std::vector<AttackPlan> AttackPlanner::planCoordinatedAttacks(const Faction& faction, const SituationSnapshot& snapshot,
                                                            const std::vector<int>& availableOfficers,
                                                            const DefenseMap& defenseMap) {
     std::vector<const EnemyCityDefenseInfo*> targets;
@@ -44,21 +44,21 @@ std::vector<AttackPlan> MilitaryAI::planCoordinatedAttacks(const Faction& factio
     std::unordered_set<int> planned;
     for (const EnemyCityDefenseInfo* target : targets) {
         const int targetIdx = target->cityIdx;
-        if (!cityRecord(targetIdx)) continue;
+        if (!m_world.cityRecord(targetIdx)) continue;
         const double defence = target->effectiveDefensePower();
 
         std::vector<AttackCandidate> candidates;
         for (int officerId : availableOfficers) {
             if (planned.contains(officerId)) continue;
-            const Officer* officer = officerRecord(officerId);
-            const OfficerState* st = officerState(officerId);
+            const Officer* officer = m_world.officerRecord(officerId);
+            const OfficerState* st = m_world.officerState(officerId);
             if (!officer || !st || !st->cityIdx || !st->army) continue;
-            if (m_pendingMarches.hasOrderFor(officerId)) continue;
+            if (m_world.pendingMarches().hasOrderFor(officerId)) continue;
             const int from = *st->cityIdx;
-            const City* fromCity = cityRecord(from);
+            const City* fromCity = m_world.cityRecord(from);
             if (!fromCity || !contains(fromCity->links, targetIdx)) continue;
             if (st->army->totalTroops() < 1500) continue;
-            if (isUnderEnemyAttack(faction.id, from)) continue;
+            if (m_world.isUnderEnemyAttack(faction.id, from)) continue;
             const double power = OfficerEvaluationService::calculateActualSiegePower(*officer, st->army, true);
             if (st->army->morale < minimumMorale(power, defence)) continue;
             candidates.push_back({power, from, officerId});
@@ -73,7 +73,7 @@ std::vector<AttackPlan> MilitaryAI::planCoordinatedAttacks(const Faction& factio
         for (const AttackCandidate& c : candidates) {
             const std::set<int>& withdrawn = withdrawnByOrigin[c.fromCityIdx];
             if (!canWithdrawForAttack(c.officerId, c.fromCityIdx, snapshot, defenseMap, targetIdx, withdrawn)) continue;
-            if (!isSafeToLaunchAttack(faction, c.fromCityIdx, *cityRecord(c.fromCityIdx), targetIdx, c.officerId,
+            if (!isSafeToLaunchAttack(faction, c.fromCityIdx, *m_world.cityRecord(c.fromCityIdx), targetIdx, c.officerId,
                                       withdrawn))
                 continue;
             plan.totalAttackPower += c.attackPower;
@@ -86,14 +86,14 @@ std::vector<AttackPlan> MilitaryAI::planCoordinatedAttacks(const Faction& factio
         if (!accept && plan.estimatedSuccessRate() >= 0.7 && plan.participants.size() >= 2) {
             // A near-match goes only if every city it draws from keeps someone at home.
             accept = std::all_of(plan.participants.begin(), plan.participants.end(), [&](const auto& p) {
-                const CityState* cs = cityState(p.fromCityIdx);
-                if (!cityRecord(p.fromCityIdx) || !cs) return false;
+                const CityState* cs = m_world.cityState(p.fromCityIdx);
+                if (!m_world.cityRecord(p.fromCityIdx) || !cs) return false;
                 if (!snapshot.borderCities.contains(p.fromCityIdx)) return true;
                 return std::any_of(cs->officers.begin(), cs->officers.end(), [&](int stayer) {
                     const bool leaving = std::any_of(plan.participants.begin(), plan.participants.end(), [&](const auto& q) {
                         return q.officerId == stayer && q.fromCityIdx == p.fromCityIdx;
                     });
-                    return !leaving && isGarrisonedOfficer(stayer);
+                    return !leaving && m_world.isGarrisonedOfficer(stayer);
                 });
             });
         }
@@ -104,7 +104,7 @@ std::vector<AttackPlan> MilitaryAI::planCoordinatedAttacks(const Faction& factio
     return plans;
 }
 
-bool MilitaryAI::canWithdrawForAttack(int officerId, int fromCityIdx, const SituationSnapshot& snapshot,
+bool AttackPlanner::canWithdrawForAttack(int officerId, int fromCityIdx, const SituationSnapshot& snapshot,
                                       const DefenseMap& defenseMap, std::optional<int> targetCityIdx,
                                       const std::set<int>& alreadyWithdrawn) const {
     if (!snapshot.borderCities.contains(fromCityIdx)) return true;
@@ -116,11 +116,11 @@ bool MilitaryAI::canWithdrawForAttack(int officerId, int fromCityIdx, const Situ
     if (listed == defenseMap.end() || !contains(listed->second, officerId)) return true;
     const std::vector<int>& defenders = listed->second;
 
-    const City* fromCity = cityRecord(fromCityIdx);
+    const City* fromCity = m_world.cityRecord(fromCityIdx);
     if (targetCityIdx && fromCity && contains(fromCity->links, *targetCityIdx)) {
         const bool otherHostile = std::any_of(fromCity->links.begin(), fromCity->links.end(), [&](int link) {
             if (link == *targetCityIdx) return false;
-            const std::optional<int> owner = ownerOf(link);
+            const std::optional<int> owner = m_world.ownerOf(link);
             return owner && *owner != snapshot.factionId && snapshot.warFactionIds.contains(*owner);
         });
         if (!otherHostile) return true;  // the target is the city's only hostile neighbour
@@ -130,40 +130,40 @@ bool MilitaryAI::canWithdrawForAttack(int officerId, int fromCityIdx, const Situ
     double power = 0;
     for (int id : defenders) {
         if (id == officerId || alreadyWithdrawn.contains(id)) continue;
-        const Officer* officer = officerRecord(id);
-        const OfficerState* st = officerState(id);
+        const Officer* officer = m_world.officerRecord(id);
+        const OfficerState* st = m_world.officerState(id);
         if (!officer || !st) continue;
         ++remaining;
-        power += defensePowerIn(*officer, st->army, fromCityIdx);
+        power += m_world.defensePowerIn(*officer, st->army, fromCityIdx);
     }
     if (r.enemyAttackRoutes > 0) return remaining > 0 && power >= r.maxEnemyAttackPower * 0.82;
     return remaining > 0;
 }
 
-bool MilitaryAI::isSafeToLaunchAttack(const Faction& faction, int fromCityIdx, const City& fromCity, int targetCityIdx,
+bool AttackPlanner::isSafeToLaunchAttack(const Faction& faction, int fromCityIdx, const City& fromCity, int targetCityIdx,
                                       int officerId, const std::set<int>& alreadyWithdrawn) const {
-    if (isUnderEnemyAttack(faction.id, fromCityIdx)) return false;
+    if (m_world.isUnderEnemyAttack(faction.id, fromCityIdx)) return false;
     for (int neighbour : fromCity.links) {
         if (neighbour == targetCityIdx) continue;
-        const CityState* ns = cityState(neighbour);
+        const CityState* ns = m_world.cityState(neighbour);
         if (!ns || !ns->factionId || *ns->factionId == faction.id) continue;
         const int enemy = *ns->factionId;
-        if (!isAtWar(faction.id, enemy)) continue;
+        if (!m_world.isAtWar(faction.id, enemy)) continue;
 
-        bool enemyOnTheWay = false;
-        for (const auto& [id, st] : m_gameState->officerStates) {
-            if (st.taskStatus != OfficerTaskStatus::onExpedition || !st.targetCityIdx) continue;
-            if (st.targetCityIdx == fromCityIdx && st.factionId && *st.factionId != faction.id) return false;
-            if (st.targetCityIdx == neighbour && st.factionId == enemy) enemyOnTheWay = true;
+        // Any foreign army on its way to the city from which the attack would leave forbids it.
+        for (int id : m_world.armiesBoundFor(fromCityIdx)) {
+            const std::optional<int>& owner = m_world.officerState(id)->factionId;
+            if (owner && *owner != faction.id) return false;
         }
+        const bool enemyOnTheWay = m_world.hasOwnArmyBoundFor(enemy, neighbour);
         if (ns->officers.empty() && !enemyOnTheWay) continue;
 
-        const CityState* from = cityState(fromCityIdx);
+        const CityState* from = m_world.cityState(fromCityIdx);
         if (!from) return false;
         double enemyPower = 0;
         for (int id : ns->officers) {
-            const OfficerState* st = officerState(id);
-            const Officer* officer = officerRecord(id);
+            const OfficerState* st = m_world.officerState(id);
+            const Officer* officer = m_world.officerRecord(id);
             if (!st || !officer || st->factionId != enemy || !st->isGarrisoned()) continue;
             enemyPower = std::max(enemyPower, OfficerEvaluationService::calculateActualSiegePower(*officer, st->army, true));
         }
@@ -172,9 +172,9 @@ bool MilitaryAI::isSafeToLaunchAttack(const Faction& faction, int fromCityIdx, c
         double defence = 0;
         for (int id : from->officers) {
             if (id == officerId || alreadyWithdrawn.contains(id)) continue;
-            const OfficerState* st = officerState(id);
-            const Officer* officer = officerRecord(id);
-            if (!st || !officer || !st->army || !isGarrisonedOfficer(id)) continue;
+            const OfficerState* st = m_world.officerState(id);
+            const Officer* officer = m_world.officerRecord(id);
+            if (!st || !officer || !st->army || !m_world.isGarrisonedOfficer(id)) continue;
             ++stayers;
             defence += OfficerEvaluationService::calculateActualSiegePower(
                 *officer, st->army, false, SiegeDefence{&fromCity, from->troops, from->disasterRate});
@@ -185,19 +185,19 @@ bool MilitaryAI::isSafeToLaunchAttack(const Faction& faction, int fromCityIdx, c
     return true;
 }
 
-void MilitaryAI::executeAttackPlans(const Faction& faction, const std::vector<AttackPlan>& plans) {
+void AttackPlanner::executeAttackPlans(const Faction& faction, const std::vector<AttackPlan>& plans) {
     for (const AttackPlan& plan : plans) {
-        if (!cityRecord(plan.targetCityIdx)) continue;
+        if (!m_world.cityRecord(plan.targetCityIdx)) continue;
         for (const AttackPlan::Participant& p : plan.participants) {
-            const Officer* officer = officerRecord(p.officerId);
-            const OfficerState* st = officerState(p.officerId);
+            const Officer* officer = m_world.officerRecord(p.officerId);
+            const OfficerState* st = m_world.officerState(p.officerId);
             if (!officer || !st) continue;
-            orderAttackFromCity(faction, p.officerId, *officer, *st, p.fromCityIdx, plan.targetCityIdx);
+            m_world.orderAttackFromCity(faction, p.officerId, *officer, *st, p.fromCityIdx, plan.targetCityIdx);
         }
     }
 }
 
-void MilitaryAI::exploitEnemyWeakness(const Faction& faction, const SituationSnapshot& snapshot,
+void AttackPlanner::exploitEnemyWeakness(const Faction& faction, const SituationSnapshot& snapshot,
                                       const std::vector<int>& availableOfficers, std::set<int>& committedOfficerIds,
                                       const DefenseMap& defenseMap) {
     std::vector<const EnemyCityDefenseInfo*> targets;
@@ -208,21 +208,21 @@ void MilitaryAI::exploitEnemyWeakness(const Faction& faction, const SituationSna
 
     for (const EnemyCityDefenseInfo* target : targets) {
         const int targetIdx = target->cityIdx;
-        if (!cityRecord(targetIdx)) continue;
+        if (!m_world.cityRecord(targetIdx)) continue;
         const double defence = target->effectiveDefensePower();
         for (int officerId : availableOfficers) {
             if (committedOfficerIds.contains(officerId)) continue;
-            const OfficerState* st = officerState(officerId);
-            const Officer* officer = officerRecord(officerId);
+            const OfficerState* st = m_world.officerState(officerId);
+            const Officer* officer = m_world.officerRecord(officerId);
             if (!st || !officer || !st->cityIdx || !st->army) continue;
             if (st->army->totalTroops() < 1500 || st->army->morale < 170) continue;
-            if (m_pendingMarches.hasOrderFor(officerId)) continue;
+            if (m_world.pendingMarches().hasOrderFor(officerId)) continue;
             const int from = *st->cityIdx;
             if (!canWithdrawForAttack(officerId, from, snapshot, defenseMap, targetIdx)) continue;
-            const City* fromCity = cityRecord(from);
+            const City* fromCity = m_world.cityRecord(from);
             if (!fromCity) continue;
             if (!contains(fromCity->links, targetIdx)) {
-                const int distance = bfsDistance(from, targetIdx, faction.id);
+                const int distance = m_world.bfsDistance(from, targetIdx, faction.id);
                 if (distance < 1 || distance > 3) continue;
             }
             if (!isSafeToLaunchAttack(faction, from, *fromCity, targetIdx, officerId)) continue;
@@ -230,7 +230,7 @@ void MilitaryAI::exploitEnemyWeakness(const Faction& faction, const SituationSna
             // Copies: the writer may be the last to look at these records before they are replaced.
             const Officer officerCopy = *officer;
             const OfficerState stateCopy = *st;
-            orderAttackFromCity(faction, officerId, officerCopy, stateCopy, from, targetIdx);
+            m_world.orderAttackFromCity(faction, officerId, officerCopy, stateCopy, from, targetIdx);
             committedOfficerIds.insert(officerId);
             break;
         }

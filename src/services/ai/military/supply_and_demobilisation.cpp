@@ -1,7 +1,7 @@
 // The first two steps of a turn: refilling the capital's armies from the reserves, and a faction's
 // peacetime behaviour (one empty city taken per turn when isolated, otherwise every army home and
 // disbanded).
-#include "services/ai/military/military_ai.hpp"
+#include "services/ai/military/supply_and_demobilisation.hpp"
 
 #include "models/game_state.hpp"
 #include "utils/app_logger.hpp"
@@ -20,12 +20,12 @@ bool isFull(const Army& a) {
 
 }  // namespace
 
-async::Task<void> MilitaryAI::processArmySupply(Faction faction) {
-    const std::optional<int> capital = findCapitalCityIdx(faction);
-    if (!capital || !cityRecord(*capital)) return async::ready();
+async::Task<void> SupplyAndDemobilisation::processArmySupply(Faction faction) {
+    const std::optional<int> capital = m_world.findCapitalCityIdx(faction);
+    if (!capital || !m_world.cityRecord(*capital)) return async::ready();
 
     std::vector<OfficerState> candidates;
-    for (const OfficerState& st : m_gameState->getMarchingOfficersForFaction(faction.id)) {
+    for (const OfficerState& st : m_world.game().getMarchingOfficersForFaction(faction.id)) {
         if (st.cityIdx != capital || st.targetCityIdx) continue;
         if (!st.army) {
             // A broken record must not end this faction's turns for good: it is passed over.
@@ -35,151 +35,135 @@ async::Task<void> MilitaryAI::processArmySupply(Faction faction) {
         if (!isFull(*st.army)) candidates.push_back(st);
     }
     std::stable_sort(candidates.begin(), candidates.end(), [this](const OfficerState& a, const OfficerState& b) {
-        return m_supplyService.calculateLossRate(*a.army) > m_supplyService.calculateLossRate(*b.army);
+        return m_world.supplyService().calculateLossRate(*a.army) > m_world.supplyService().calculateLossRate(*b.army);
     });
 
     // The live record: the turn's copy may predate other turns' changes to the reserves.
-    Faction running = currentFaction(faction);
+    Faction running = m_world.currentFaction(faction);
     for (const OfficerState& st : candidates) {
         if (static_cast<long long>(running.reserveCavalry) + running.reserveArcher + running.reserveSpearman < 1) break;
-        const SupplyResult result = m_supplyService.supplyArmy(*st.army, running);
+        const SupplyResult result = m_world.supplyService().supplyArmy(*st.army, running);
         if (result.cavalrySupplied + result.archerSupplied + result.spearmanSupplied < 1) continue;
         running = result.faction;
-        m_gameState->updateOfficerState(st.copyWith({.army = result.army}));
-        m_gameState->updateFaction(running);
+        m_world.game().updateOfficerState(st.copyWith({.army = result.army}));
+        m_world.game().updateFaction(running);
     }
     return async::ready();
 }
 
-bool MilitaryAI::demobilizeAllInPeacetime(const Faction& faction) {
-    if (m_gameState->isAtWarWithAnyFaction(faction.id)) return false;
-    const std::optional<int> capitalIdx = findCapitalCityIdx(faction);
+bool SupplyAndDemobilisation::demobilizeAllInPeacetime(const Faction& faction) {
+    if (m_world.game().isAtWarWithAnyFaction(faction.id)) return false;
+    const std::optional<int> capitalIdx = m_world.findCapitalCityIdx(faction);
     if (!capitalIdx) return false;
     const int capital = *capitalIdx;
     if (!isAdjacentToAnyOtherFaction(faction.id) && deployToAdjacentEmptyCity(faction)) return true;
 
     std::vector<int> ids;
-    for (const auto& [officerId, st] : m_gameState->officerStates)
+    for (const auto& [officerId, st] : m_world.game().officerStates)
         if (st.factionId == faction.id && st.army) ids.push_back(officerId);
     for (int officerId : ids) {
-        const OfficerState* live = officerState(officerId);
-        const Officer* officer = officerRecord(officerId);
-        if (!live || !officer || !live->army || m_pendingMarches.hasOrderFor(officerId)) continue;
+        const OfficerState* live = m_world.officerState(officerId);
+        const Officer* officer = m_world.officerRecord(officerId);
+        if (!live || !officer || !live->army || m_world.pendingMarches().hasOrderFor(officerId)) continue;
         const OfficerState st = *live;
         if (st.taskStatus != OfficerTaskStatus::onExpedition) continue;
         if (st.targetCityIdx || !st.cityIdx) {
             if (!st.targetCityIdx || *st.targetCityIdx == capital || st.mission == MarchMission::retreat) continue;
-            const std::optional<int> owner = ownerOf(*st.targetCityIdx);
+            const std::optional<int> owner = m_world.ownerOf(*st.targetCityIdx);
             if (!owner || *owner == faction.id) continue;  // into an empty or own city: the march goes on
             if (st.employmentStatus != OfficerEmploymentStatus::employed) continue;
             const int from = st.marchPath && !st.marchPath->empty() ? st.marchPath->front() : *st.targetCityIdx;
-            m_pendingMarches.append({officerId, from, capital, MarchMission::retreat});
+            m_world.pendingMarches().append({officerId, from, capital, MarchMission::retreat});
         } else if (*st.cityIdx == capital) {
-            disbandArmy(faction, officerId, capital);
-        } else if (cityRecord(*st.cityIdx) && cityRecord(capital) && canFindMarchRoute(*st.cityIdx, capital, faction.id)) {
+            m_world.disbandArmy(faction, officerId, capital);
+        } else if (m_world.cityRecord(*st.cityIdx) && m_world.cityRecord(capital) && m_world.canFindMarchRoute(*st.cityIdx, capital, faction.id)) {
             const Officer officerCopy = *officer;
-            orderReturnToCapital(faction, officerId, officerCopy, st, *st.cityIdx, capital);
+            m_world.orderReturnToCapital(faction, officerId, officerCopy, st, *st.cityIdx, capital);
         }
     }
     return true;
 }
 
-void MilitaryAI::rerouteArmiesBoundForLostCities(const Faction& faction) {
-    if (!m_gameState->isAtWarWithAnyFaction(faction.id)) return;
+void SupplyAndDemobilisation::rerouteArmiesBoundForLostCities(const Faction& faction) {
+    if (!m_world.game().isAtWarWithAnyFaction(faction.id)) return;
     std::vector<int> ids;
-    for (const auto& [officerId, st] : m_gameState->officerStates)
+    for (const auto& [officerId, st] : m_world.game().officerStates)
         if (st.factionId == faction.id && st.army && st.targetCityIdx) ids.push_back(officerId);
     for (int officerId : ids) {
-        const OfficerState* live = officerState(officerId);
-        if (!live || !live->army || !live->targetCityIdx || !officerRecord(officerId)) continue;
+        const OfficerState* live = m_world.officerState(officerId);
+        if (!live || !live->army || !live->targetCityIdx || !m_world.officerRecord(officerId)) continue;
         if (live->taskStatus != OfficerTaskStatus::onExpedition) continue;
         if (live->employmentStatus != OfficerEmploymentStatus::employed) continue;
-        if (m_pendingMarches.hasOrderFor(officerId)) continue;
+        if (m_world.pendingMarches().hasOrderFor(officerId)) continue;
         // Attacks and intercepts are meant for other factions' cities; only a march home can have lost its end.
         const MarchMission mission = live->mission;
         if (mission != MarchMission::transfer && mission != MarchMission::resupply &&
             mission != MarchMission::retreat && mission != MarchMission::retire)
             continue;
         const int target = *live->targetCityIdx;
-        const std::optional<int> owner = ownerOf(target);
+        const std::optional<int> owner = m_world.ownerOf(target);
         if (!owner || *owner == faction.id) continue;
         const int from = live->marchPath && !live->marchPath->empty() ? live->marchPath->front() : target;
         const std::optional<int> home = nearestReachableOwnCity(faction.id, from);
         if (!home) continue;
-        m_pendingMarches.append({officerId, from, *home, MarchMission::retreat});
+        m_world.pendingMarches().append({officerId, from, *home, MarchMission::retreat});
     }
 }
 
-std::optional<int> MilitaryAI::nearestReachableOwnCity(int factionId, int fromCityIdx) {
-    if (!cityRecord(fromCityIdx)) return std::nullopt;
-    if (ownerOf(fromCityIdx) == factionId) return fromCityIdx;
+std::optional<int> SupplyAndDemobilisation::nearestReachableOwnCity(int factionId, int fromCityIdx) {
+    if (!m_world.cityRecord(fromCityIdx)) return std::nullopt;
+    if (m_world.ownerOf(fromCityIdx) == factionId) return fromCityIdx;
     std::unordered_set<int> visited{fromCityIdx};
     std::deque<int> queue{fromCityIdx};
     while (!queue.empty()) {
-        const City* city = cityRecord(queue.front());
+        const City* city = m_world.cityRecord(queue.front());
         queue.pop_front();
         if (!city) continue;
         for (int link : city->links) {
             if (!visited.insert(link).second) continue;
-            const City* linked = cityRecord(link);
+            const City* linked = m_world.cityRecord(link);
             if (!linked) continue;
-            const std::optional<int> owner = ownerOf(link);
+            const std::optional<int> owner = m_world.ownerOf(link);
             if (owner == factionId) return link;
             // Crossed on the way as canFindMarchRoute would: empty cities that touch no new faction.
-            if (!owner && !wouldEmptyCityContactNewFaction(factionId, *linked)) queue.push_back(link);
+            if (!owner && !m_world.wouldEmptyCityContactNewFaction(factionId, *linked)) queue.push_back(link);
         }
     }
     return std::nullopt;
 }
 
-void MilitaryAI::disbandArmy(const Faction& faction, int officerId, int cityIdx) {
-    const OfficerState* st = officerState(officerId);
-    if (!st || !st->army) return;
-    const TroopTally usage = calculateTroopUsage(*st->army);
-    const Faction current = currentFaction(faction);
-    const OfficerState waiting =
-        st->copyWith({.taskStatus = OfficerTaskStatus::standby, .army = clear, .cityIdx = cityIdx});
-    m_gameState->updateOfficerState(waiting);
-    m_gameState->updateFaction(
-        current.copyWith({.reserveCavalry = static_cast<int>(current.reserveCavalry + usage.cavalry),
-                          .reserveArcher = static_cast<int>(current.reserveArcher + usage.archer),
-                          .reserveSpearman = static_cast<int>(current.reserveSpearman + usage.spearman)}));
-    m_gameState->removeOfficerFromCity(cityIdx, officerId);
-    m_touchedCityIdxs.insert(cityIdx);
-}
-
-bool MilitaryAI::isAdjacentToAnyOtherFaction(int factionId) const {
-    for (int idx : m_gameState->getCityIndicesForFaction(factionId)) {
-        const City* city = cityRecord(idx);
+bool SupplyAndDemobilisation::isAdjacentToAnyOtherFaction(int factionId) const {
+    for (int idx : m_world.game().getCityIndicesForFaction(factionId)) {
+        const City* city = m_world.cityRecord(idx);
         if (!city) continue;
         for (int link : city->links) {
-            const std::optional<int> owner = ownerOf(link);
+            const std::optional<int> owner = m_world.ownerOf(link);
             if (owner && *owner != factionId) return true;
         }
     }
     return false;
 }
 
-std::vector<std::pair<int, double>> MilitaryAI::findReachableEmptyCities(const Faction& faction) const {
+std::vector<std::pair<int, double>> SupplyAndDemobilisation::findReachableEmptyCities(const Faction& faction) const {
     std::vector<std::pair<int, double>> out;
-    for (const auto& [idx, cs] : m_gameState->cityStates) {
+    for (const auto& [idx, cs] : m_world.game().cityStates) {
         if (cs.factionId) continue;
-        const City* city = cityRecord(idx);
+        const City* city = m_world.cityRecord(idx);
         if (!city) continue;
         const bool nextToUs = std::any_of(city->links.begin(), city->links.end(),
-                                          [&](int link) { return ownerOf(link) == faction.id; });
-        if (nextToUs) out.emplace_back(idx, evaluateEmptyCityValue(*city));
+                                          [&](int link) { return m_world.ownerOf(link) == faction.id; });
+        if (nextToUs) out.emplace_back(idx, m_world.evaluateEmptyCityValue(*city));
     }
     return out;
 }
 
-bool MilitaryAI::wouldContactStrongerFaction(int factionId, const City& city) const {
-    if (!m_gameState->factions.contains(factionId)) return false;
-    const double strength = static_cast<double>(calcFactionTotalTroops(factionId));
+bool SupplyAndDemobilisation::wouldContactStrongerFaction(int factionId, const City& city) const {
+    if (!m_world.game().factions.contains(factionId)) return false;
+    const double strength = static_cast<double>(m_world.calcFactionTotalTroops(factionId));
     for (int link : city.links) {
-        const std::optional<int> owner = ownerOf(link);
-        if (!owner || *owner == factionId || !m_gameState->factions.contains(*owner)) continue;
-        if (static_cast<double>(calcFactionTotalTroops(*owner)) > strength * 1.5) return true;
+        const std::optional<int> owner = m_world.ownerOf(link);
+        if (!owner || *owner == factionId || !m_world.game().factions.contains(*owner)) continue;
+        if (static_cast<double>(m_world.calcFactionTotalTroops(*owner)) > strength * 1.5) return true;
     }
     return false;
 }
@@ -196,30 +180,30 @@ bool ownArmyHeadingFor(const GameState& state, int factionId, int cityIdx) {
 
 }  // namespace
 
-bool MilitaryAI::deployToAdjacentEmptyCity(const Faction& faction) {
+bool SupplyAndDemobilisation::deployToAdjacentEmptyCity(const Faction& faction) {
     std::vector<std::pair<int, double>> candidates = findReachableEmptyCities(faction);
     if (candidates.empty()) return false;
     std::stable_sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
 
     for (const auto& [target, score] : candidates) {
-        const City* city = cityRecord(target);
+        const City* city = m_world.cityRecord(target);
         // Any faction's queued order keeps a second army out of the same empty city.
-        if (!city || m_pendingMarches.hasOrderTargeting(target) || ownArmyHeadingFor(*m_gameState, faction.id, target) ||
+        if (!city || m_world.pendingMarches().hasOrderTargeting(target) || ownArmyHeadingFor(m_world.game(), faction.id, target) ||
             wouldContactStrongerFaction(faction.id, *city))
             continue;
         std::optional<int> mover;
         int moverCity = 0;
         double best = -1;
         for (int link : city->links) {
-            const CityState* cs = cityState(link);
+            const CityState* cs = m_world.cityState(link);
             if (!cs || cs->factionId != faction.id) continue;
             for (int officerId : cs->officers) {
-                const OfficerState* st = officerState(officerId);
-                const Officer* officer = officerRecord(officerId);
-                if (!st || !officer || !st->army || !isIdleOnExpeditionOfficer(officerId) ||
-                    m_pendingMarches.hasOrderFor(officerId) || st->army->totalTroops() < 1500)
+                const OfficerState* st = m_world.officerState(officerId);
+                const Officer* officer = m_world.officerRecord(officerId);
+                if (!st || !officer || !st->army || !m_world.isIdleOnExpeditionOfficer(officerId) ||
+                    m_world.pendingMarches().hasOrderFor(officerId) || st->army->totalTroops() < 1500)
                     continue;
-                const double score = calculateCombatScore(*officer);
+                const double score = m_world.calculateCombatScore(*officer);
                 if (score > best) {
                     best = score;
                     mover = officerId;
@@ -228,26 +212,26 @@ bool MilitaryAI::deployToAdjacentEmptyCity(const Faction& faction) {
             }
         }
         if (!mover) continue;
-        const Officer officerCopy = *officerRecord(*mover);
-        const OfficerState stateCopy = *officerState(*mover);
-        orderRelocateToCity(faction, *mover, officerCopy, stateCopy, moverCity, target);
+        const Officer officerCopy = *m_world.officerRecord(*mover);
+        const OfficerState stateCopy = *m_world.officerState(*mover);
+        m_world.orderRelocateToCity(faction, *mover, officerCopy, stateCopy, moverCity, target);
         return true;
     }
     return armAndDeployStandbyOfficer(faction, candidates);
 }
 
-bool MilitaryAI::armAndDeployStandbyOfficer(const Faction& faction, const std::vector<std::pair<int, double>>& candidates) {
-    const std::optional<int> capital = findCapitalCityIdx(faction);
+bool SupplyAndDemobilisation::armAndDeployStandbyOfficer(const Faction& faction, const std::vector<std::pair<int, double>>& candidates) {
+    const std::optional<int> capital = m_world.findCapitalCityIdx(faction);
     if (!capital) return false;
-    const Faction current = currentFaction(faction);
+    const Faction current = m_world.currentFaction(faction);
     if (static_cast<long long>(current.reserveCavalry) + current.reserveArcher + current.reserveSpearman < 1500)
         return false;
 
     std::optional<int> target;
     for (const auto& [idx, score] : candidates) {
-        const City* city = cityRecord(idx);
-        if (m_pendingMarches.hasOrderTargeting(idx) || ownArmyHeadingFor(*m_gameState, faction.id, idx) || !city ||
-            wouldContactStrongerFaction(faction.id, *city) || !canFindMarchRoute(*capital, idx, faction.id))
+        const City* city = m_world.cityRecord(idx);
+        if (m_world.pendingMarches().hasOrderTargeting(idx) || ownArmyHeadingFor(m_world.game(), faction.id, idx) || !city ||
+            wouldContactStrongerFaction(faction.id, *city) || !m_world.canFindMarchRoute(*capital, idx, faction.id))
             continue;
         target = idx;
         break;
@@ -257,24 +241,24 @@ bool MilitaryAI::armAndDeployStandbyOfficer(const Faction& faction, const std::v
     // Only employed officers: a captive waiting on standby would only make the arming fail.
     std::optional<int> chosen;
     double best = -1;
-    for (const auto& [officerId, st] : m_gameState->officerStates) {
+    for (const auto& [officerId, st] : m_world.game().officerStates) {
         if (st.factionId != faction.id || st.taskStatus != OfficerTaskStatus::standby || st.army ||
-            st.employmentStatus != OfficerEmploymentStatus::employed || m_pendingMarches.hasOrderFor(officerId))
+            st.employmentStatus != OfficerEmploymentStatus::employed || m_world.pendingMarches().hasOrderFor(officerId))
             continue;
-        const Officer* officer = officerRecord(officerId);
+        const Officer* officer = m_world.officerRecord(officerId);
         if (!officer) continue;
-        const double score = calculateCombatScore(*officer);
+        const double score = m_world.calculateCombatScore(*officer);
         if (score > best) {
             best = score;
             chosen = officerId;
         }
     }
     if (!chosen) return false;
-    const std::optional<Faction> armed = deployOfficer(current, *chosen);
+    const std::optional<Faction> armed = m_world.deployOfficer(current, *chosen);
     if (!armed) return false;
-    const Officer officerCopy = *officerRecord(*chosen);
-    const OfficerState stateCopy = *officerState(*chosen);
-    orderDeployFromCapital(*armed, *chosen, officerCopy, stateCopy, *target);
+    const Officer officerCopy = *m_world.officerRecord(*chosen);
+    const OfficerState stateCopy = *m_world.officerState(*chosen);
+    m_world.orderDeployFromCapital(*armed, *chosen, officerCopy, stateCopy, *target);
     return true;
 }
 

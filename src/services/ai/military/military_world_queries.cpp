@@ -1,6 +1,6 @@
 // Queries that several phases of the military turn share. They read the live game state and the queue
 // of march orders, and change nothing but the faction-adjacency cache.
-#include "services/ai/military/military_ai.hpp"
+#include "services/ai/military/military_world.hpp"
 
 #include "models/game_state.hpp"
 
@@ -10,12 +10,12 @@
 
 namespace th {
 
-bool MilitaryAI::isGarrisonedOfficer(int officerId) const {
+bool MilitaryWorld::isGarrisonedOfficer(int officerId) const {
     const OfficerState* st = officerState(officerId);
     return st && st->isGarrisoned() && !m_pendingMarches.hasOrderFor(officerId);
 }
 
-bool MilitaryAI::isUnderEnemyAttack(int factionId, int cityIdx) const {
+bool MilitaryWorld::isUnderEnemyAttack(int factionId, int cityIdx) const {
     const auto hostile = [&](const std::optional<int>& other) {
         return other && *other != factionId && isAtWar(*other, factionId);
     };
@@ -23,17 +23,65 @@ bool MilitaryAI::isUnderEnemyAttack(int factionId, int cityIdx) const {
         const OfficerState* st = officerState(m_pendingMarches[pos].officerId);
         if (st && hostile(st->factionId)) return true;
     }
-    for (const auto& [officerId, st] : m_gameState->officerStates) {
-        if (st.targetCityIdx != cityIdx || st.taskStatus != OfficerTaskStatus::onExpedition) continue;
+    for (int officerId : armiesBoundFor(cityIdx)) {
         if (m_pendingMarches.hasOrderFor(officerId)) continue;  // judged by his order above
-        if (hostile(st.factionId)) return true;
+        if (hostile(officerState(officerId)->factionId)) return true;
     }
     return false;
 }
 
-bool MilitaryAI::canFindMarchRoute(int fromCityIdx, int toCityIdx, int factionId) {
+std::vector<int> MilitaryWorld::armiesBoundFor(int cityIdx) const {
+    const auto bound = [cityIdx](const OfficerState& st) {
+        return st.taskStatus == OfficerTaskStatus::onExpedition && st.targetCityIdx == cityIdx;
+    };
+    std::vector<int> out;
+    if (!m_indexed) {
+        for (const auto& [officerId, st] : m_gameState->officerStates)
+            if (bound(st)) out.push_back(officerId);
+        return out;
+    }
+    if (!m_boundFor) {
+        m_boundFor.emplace();
+        for (const auto& [officerId, st] : m_gameState->officerStates)
+            if (st.taskStatus == OfficerTaskStatus::onExpedition && st.targetCityIdx)
+                (*m_boundFor)[*st.targetCityIdx].push_back(officerId);
+    }
+    // Within a scope an officer only ever leaves the road (disbanded, recalled): the index is checked live.
+    const auto listed = m_boundFor->find(cityIdx);
+    if (listed == m_boundFor->end()) return out;
+    for (int officerId : listed->second) {
+        const OfficerState* st = officerState(officerId);
+        if (st && bound(*st)) out.push_back(officerId);
+    }
+    return out;
+}
+
+bool MilitaryWorld::hasOwnArmyBoundFor(int factionId, int cityIdx) const {
+    for (int officerId : armiesBoundFor(cityIdx))
+        if (officerState(officerId)->factionId == factionId) return true;
+    return false;
+}
+
+void MilitaryWorld::dropIndexes() {
+    m_indexed = false;
+    m_boundFor.reset();
+    m_distances.clear();
+    m_routes.clear();
+}
+
+bool MilitaryWorld::canFindMarchRoute(int fromCityIdx, int toCityIdx, int factionId) {
     if (fromCityIdx == toCityIdx) return true;
     if (!cityRecord(fromCityIdx) || !cityRecord(toCityIdx)) return false;
+    if (!m_indexed) return searchMarchRoute(fromCityIdx, toCityIdx, factionId);
+    // The same question asked again meets the same cached adjacencies, so it gets the same answer.
+    const std::tuple<int, int, int> key{fromCityIdx, toCityIdx, factionId};
+    if (const auto known = m_routes.find(key); known != m_routes.end()) return known->second;
+    const bool found = searchMarchRoute(fromCityIdx, toCityIdx, factionId);
+    m_routes.emplace(key, found);
+    return found;
+}
+
+bool MilitaryWorld::searchMarchRoute(int fromCityIdx, int toCityIdx, int factionId) {
     std::unordered_set<int> visited{fromCityIdx};
     std::deque<int> queue{fromCityIdx};
     while (!queue.empty()) {
@@ -57,7 +105,7 @@ bool MilitaryAI::canFindMarchRoute(int fromCityIdx, int toCityIdx, int factionId
     return false;
 }
 
-std::vector<CityState> MilitaryAI::getBorderCities(int factionId) const {
+std::vector<CityState> MilitaryWorld::getBorderCities(int factionId) const {
     std::vector<CityState> out;
     const tsl::ordered_set<int> war = buildWarFactionIds(factionId);
     if (war.empty()) return out;
@@ -74,8 +122,22 @@ std::vector<CityState> MilitaryAI::getBorderCities(int factionId) const {
     return out;
 }
 
-int MilitaryAI::bfsDistance(int fromCityIdx, int toCityIdx, int factionId) const {
+int MilitaryWorld::bfsDistance(int fromCityIdx, int toCityIdx, int factionId) const {
     if (fromCityIdx == toCityIdx) return 0;
+    const auto distanceIn = [toCityIdx](const std::unordered_map<int, int>& distances) {
+        const auto found = distances.find(toCityIdx);
+        return found == distances.end() ? -1 : found->second;
+    };
+    if (!m_indexed) return distanceIn(distancesFrom(fromCityIdx, factionId));
+    auto [entry, fresh] = m_distances.try_emplace({fromCityIdx, factionId});
+    if (fresh) entry->second = distancesFrom(fromCityIdx, factionId);
+    return distanceIn(entry->second);
+}
+
+std::unordered_map<int, int> MilitaryWorld::distancesFrom(int fromCityIdx, int factionId) const {
+    // Breadth first through own and empty cities. Every city is measured when first seen from one of them,
+    // whoever holds it; only own and empty ones are passed through.
+    std::unordered_map<int, int> distances;
     std::unordered_set<int> visited{fromCityIdx};
     std::vector<int> frontier{fromCityIdx};
     int level = 0;
@@ -86,7 +148,7 @@ int MilitaryAI::bfsDistance(int fromCityIdx, int toCityIdx, int factionId) const
             if (!city) continue;
             for (int link : city->links) {
                 if (visited.contains(link)) continue;
-                if (link == toCityIdx) return level + 1;
+                distances.try_emplace(link, level + 1);
                 const std::optional<int> owner = ownerOf(link);
                 if (!owner || *owner == factionId) {
                     visited.insert(link);
@@ -97,17 +159,17 @@ int MilitaryAI::bfsDistance(int fromCityIdx, int toCityIdx, int factionId) const
         ++level;
         frontier = std::move(next);
     }
-    return -1;
+    return distances;
 }
 
-tsl::ordered_set<int> MilitaryAI::buildWarFactionIds(int factionId) const {
+tsl::ordered_set<int> MilitaryWorld::buildWarFactionIds(int factionId) const {
     tsl::ordered_set<int> out;
     for (const auto& [other, faction] : m_gameState->factions)
         if (other != factionId && isAtWar(factionId, other)) out.insert(other);
     return out;
 }
 
-long long MilitaryAI::calcFactionTotalTroops(int factionId) const {
+long long MilitaryWorld::calcFactionTotalTroops(int factionId) const {
     const auto it = m_gameState->factions.find(factionId);
     if (it == m_gameState->factions.end()) return 0;
     long long total = static_cast<long long>(it->second.reserveCavalry) + it->second.reserveArcher +
@@ -117,19 +179,19 @@ long long MilitaryAI::calcFactionTotalTroops(int factionId) const {
     return total;
 }
 
-double MilitaryAI::calculateCombatScore(const Officer& officer) {
+double MilitaryWorld::calculateCombatScore(const Officer& officer) {
     return (OfficerEvaluationService::estimateFieldPower(officer) + OfficerEvaluationService::estimateSiegePower(officer)) /
            2.0;
 }
 
-int MilitaryAI::countExpeditionOfficers(int factionId) const {
+int MilitaryWorld::countExpeditionOfficers(int factionId) const {
     int n = 0;
     for (const auto& [officerId, st] : m_gameState->officerStates)
         if (st.factionId == factionId && st.taskStatus == OfficerTaskStatus::onExpedition) ++n;
     return n;
 }
 
-double MilitaryAI::calculateCityGarrisonDefensePower(int cityIdx) const {
+double MilitaryWorld::calculateCityGarrisonDefensePower(int cityIdx) const {
     const CityState* cs = cityState(cityIdx);
     if (!cs) return 0;
     double sum = 0;
@@ -150,7 +212,7 @@ double MilitaryAI::calculateCityGarrisonDefensePower(int cityIdx) const {
     return sum;
 }
 
-std::optional<int> MilitaryAI::findCapitalCityIdx(const Faction& faction) const {
+std::optional<int> MilitaryWorld::findCapitalCityIdx(const Faction& faction) const {
     if (!faction.capital.empty())
         for (const auto& [idx, city] : m_gameState->cities)
             if (city.nameSimp == faction.capital) return idx;
@@ -182,13 +244,13 @@ std::optional<int> MilitaryAI::findCapitalCityIdx(const Faction& faction) const 
     return best;
 }
 
-bool MilitaryAI::isIdleOnExpeditionOfficer(int officerId) const {
+bool MilitaryWorld::isIdleOnExpeditionOfficer(int officerId) const {
     const OfficerState* st = officerState(officerId);
     if (!st || !isGarrisonedOfficer(officerId) || !st->factionId || !st->cityIdx) return false;
     return !isDangerousCity(*st->cityIdx, *st->factionId, officerId);
 }
 
-bool MilitaryAI::isDangerousCity(int cityIdx, int factionId, int leavingOfficerId) const {
+bool MilitaryWorld::isDangerousCity(int cityIdx, int factionId, int leavingOfficerId) const {
     const City* city = cityRecord(cityIdx);
     const CityState* cs = cityState(cityIdx);
     if (!city || !cs || cs->factionId != factionId) return false;
@@ -212,10 +274,9 @@ bool MilitaryAI::isDangerousCity(int cityIdx, int factionId, int leavingOfficerI
             threat = std::max(threat, OfficerEvaluationService::calculateActualSiegePower(*officer, st->army, true));
             threatened = true;
         }
-        for (const auto& [officerId, st] : m_gameState->officerStates) {
-            if (st.factionId != enemy || st.taskStatus != OfficerTaskStatus::onExpedition || st.targetCityIdx != link ||
-                !st.army)
-                continue;
+        for (int officerId : armiesBoundFor(link)) {
+            const OfficerState& st = *officerState(officerId);
+            if (st.factionId != enemy || !st.army) continue;
             const Officer* officer = officerRecord(officerId);
             if (!officer) continue;
             threat = std::max(threat, OfficerEvaluationService::calculateActualSiegePower(*officer, st.army, true));
@@ -240,7 +301,7 @@ bool MilitaryAI::isDangerousCity(int cityIdx, int factionId, int leavingOfficerI
     return best < 0.82 * threat;
 }
 
-std::vector<int> MilitaryAI::getEffectiveGarrison(int cityIdx, const DefenseMap& defenseMap) const {
+std::vector<int> MilitaryWorld::getEffectiveGarrison(int cityIdx, const DefenseMap& defenseMap) const {
     if (const auto it = defenseMap.find(cityIdx); it != defenseMap.end()) return it->second;
     std::vector<int> out;
     for (const auto& [officerId, st] : m_gameState->officerStates)
@@ -249,13 +310,13 @@ std::vector<int> MilitaryAI::getEffectiveGarrison(int cityIdx, const DefenseMap&
     return out;
 }
 
-double MilitaryAI::evaluateEmptyCityValue(const City& city) {
+double MilitaryWorld::evaluateEmptyCityValue(const City& city) {
     static constexpr double bases[] = {90, 110, 140, 60, 100};
     const double base = city.cityType >= 0 && city.cityType < 5 ? bases[city.cityType] : 60;
     return base + city.productionMax / 100.0 + city.troopsMax / 200.0;
 }
 
-bool MilitaryAI::wouldEmptyCityContactNewFaction(int factionId, const City& emptyCity) {
+bool MilitaryWorld::wouldEmptyCityContactNewFaction(int factionId, const City& emptyCity) {
     std::optional<tsl::ordered_set<int>> war;  // built only when a foreign neighbour is met
     for (int link : emptyCity.links) {
         const std::optional<int> owner = ownerOf(link);
@@ -271,7 +332,7 @@ bool MilitaryAI::wouldEmptyCityContactNewFaction(int factionId, const City& empt
     return false;
 }
 
-bool MilitaryAI::computeFactionsAdjacent(int factionA, int factionB) const {
+bool MilitaryWorld::computeFactionsAdjacent(int factionA, int factionB) const {
     std::unordered_set<int> citiesOfB;
     std::vector<int> citiesOfA;
     for (const auto& [idx, cs] : m_gameState->cityStates) {
