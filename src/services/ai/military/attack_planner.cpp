@@ -32,13 +32,12 @@ int minimumMorale(double a, double d) {
 }  // namespace
 
 std::vector<AttackPlan> AttackPlanner::planCoordinatedAttacks(const Faction& faction, const SituationSnapshot& snapshot,
-                                                           const std::vector<int>& availableOfficers,
-                                                           const DefenseMap& defenseMap) {
+                                                              const std::vector<int>& availableOfficers,
+                                                              const DefenseMap& defenseMap) {
     std::vector<const EnemyCityDefenseInfo*> targets;
     for (const auto& [cityIdx, info] : snapshot.enemyCityDefense) targets.push_back(&info);
-    std::stable_sort(targets.begin(), targets.end(), [](const auto* a, const auto* b) {
-        return a->totalDefensePower < b->totalDefensePower;
-    });
+    std::stable_sort(targets.begin(), targets.end(),
+                     [](const auto* a, const auto* b) { return a->totalDefensePower < b->totalDefensePower; });
 
     std::vector<AttackPlan> plans;
     std::unordered_set<int> planned;
@@ -73,8 +72,8 @@ std::vector<AttackPlan> AttackPlanner::planCoordinatedAttacks(const Faction& fac
         for (const AttackCandidate& c : candidates) {
             const std::set<int>& withdrawn = withdrawnByOrigin[c.fromCityIdx];
             if (!canWithdrawForAttack(c.officerId, c.fromCityIdx, snapshot, defenseMap, targetIdx, withdrawn)) continue;
-            if (!isSafeToLaunchAttack(faction, c.fromCityIdx, *m_world.cityRecord(c.fromCityIdx), targetIdx, c.officerId,
-                                      withdrawn))
+            if (!isSafeToLaunchAttack(faction, c.fromCityIdx, *m_world.cityRecord(c.fromCityIdx), targetIdx,
+                                      c.officerId, withdrawn))
                 continue;
             plan.totalAttackPower += c.attackPower;
             plan.participants.push_back({c.fromCityIdx, c.officerId});
@@ -90,9 +89,9 @@ std::vector<AttackPlan> AttackPlanner::planCoordinatedAttacks(const Faction& fac
                 if (!m_world.cityRecord(p.fromCityIdx) || !cs) return false;
                 if (!snapshot.borderCities.contains(p.fromCityIdx)) return true;
                 return std::any_of(cs->officers.begin(), cs->officers.end(), [&](int stayer) {
-                    const bool leaving = std::any_of(plan.participants.begin(), plan.participants.end(), [&](const auto& q) {
-                        return q.officerId == stayer && q.fromCityIdx == p.fromCityIdx;
-                    });
+                    const bool leaving = std::any_of(
+                        plan.participants.begin(), plan.participants.end(),
+                        [&](const auto& q) { return q.officerId == stayer && q.fromCityIdx == p.fromCityIdx; });
                     return !leaving && m_world.isGarrisonedOfficer(stayer);
                 });
             });
@@ -105,8 +104,8 @@ std::vector<AttackPlan> AttackPlanner::planCoordinatedAttacks(const Faction& fac
 }
 
 bool AttackPlanner::canWithdrawForAttack(int officerId, int fromCityIdx, const SituationSnapshot& snapshot,
-                                      const DefenseMap& defenseMap, std::optional<int> targetCityIdx,
-                                      const std::set<int>& alreadyWithdrawn) const {
+                                         const DefenseMap& defenseMap, std::optional<int> targetCityIdx,
+                                         const std::set<int>& alreadyWithdrawn) const {
     if (!snapshot.borderCities.contains(fromCityIdx)) return true;
     const auto threat = snapshot.cityThreats.find(fromCityIdx);
     if (threat == snapshot.cityThreats.end()) return true;
@@ -140,8 +139,9 @@ bool AttackPlanner::canWithdrawForAttack(int officerId, int fromCityIdx, const S
     return remaining > 0;
 }
 
-bool AttackPlanner::isSafeToLaunchAttack(const Faction& faction, int fromCityIdx, const City& fromCity, int targetCityIdx,
-                                      int officerId, const std::set<int>& alreadyWithdrawn) const {
+bool AttackPlanner::isSafeToLaunchAttack(const Faction& faction, int fromCityIdx, const City& fromCity,
+                                         int targetCityIdx, int officerId,
+                                         const std::set<int>& alreadyWithdrawn) const {
     if (m_world.isUnderEnemyAttack(faction.id, fromCityIdx)) return false;
     for (int neighbour : fromCity.links) {
         if (neighbour == targetCityIdx) continue;
@@ -165,7 +165,8 @@ bool AttackPlanner::isSafeToLaunchAttack(const Faction& faction, int fromCityIdx
             const OfficerState* st = m_world.officerState(id);
             const Officer* officer = m_world.officerRecord(id);
             if (!st || !officer || st->factionId != enemy || !st->isGarrisoned()) continue;
-            enemyPower = std::max(enemyPower, OfficerEvaluationService::calculateActualSiegePower(*officer, st->army, true));
+            enemyPower =
+                std::max(enemyPower, OfficerEvaluationService::calculateActualSiegePower(*officer, st->army, true));
         }
 
         int stayers = 0;
@@ -198,8 +199,8 @@ void AttackPlanner::executeAttackPlans(const Faction& faction, const std::vector
 }
 
 void AttackPlanner::exploitEnemyWeakness(const Faction& faction, const SituationSnapshot& snapshot,
-                                      const std::vector<int>& availableOfficers, std::set<int>& committedOfficerIds,
-                                      const DefenseMap& defenseMap) {
+                                         const std::vector<int>& availableOfficers, std::set<int>& committedOfficerIds,
+                                         const DefenseMap& defenseMap) {
     std::vector<const EnemyCityDefenseInfo*> targets;
     for (const auto& [cityIdx, info] : snapshot.enemyCityDefense) targets.push_back(&info);
     std::stable_sort(targets.begin(), targets.end(), [](const auto* a, const auto* b) {
@@ -226,7 +227,8 @@ void AttackPlanner::exploitEnemyWeakness(const Faction& faction, const Situation
                 if (distance < 1 || distance > 3) continue;
             }
             if (!isSafeToLaunchAttack(faction, from, *fromCity, targetIdx, officerId)) continue;
-            if (OfficerEvaluationService::calculateActualSiegePower(*officer, st->army, true) * 0.82 < defence) continue;
+            if (OfficerEvaluationService::calculateActualSiegePower(*officer, st->army, true) * 0.82 < defence)
+                continue;
             // Copies: the writer may be the last to look at these records before they are replaced.
             const Officer officerCopy = *officer;
             const OfficerState stateCopy = *st;

@@ -32,7 +32,8 @@ std::vector<const OfficerInfo*> strongestStandby(const SituationSnapshot& snapsh
 
 }  // namespace
 
-bool BottleneckAttack::hasNoOtherWarNeighbour(const City& city, int exceptCityIdx, const SituationSnapshot& snapshot) const {
+bool BottleneckAttack::hasNoOtherWarNeighbour(const City& city, int exceptCityIdx,
+                                              const SituationSnapshot& snapshot) const {
     return std::none_of(city.links.begin(), city.links.end(), [&](int link) {
         if (link == exceptCityIdx) return false;
         const std::optional<int> owner = m_world.ownerOf(link);
@@ -40,7 +41,8 @@ bool BottleneckAttack::hasNoOtherWarNeighbour(const City& city, int exceptCityId
     });
 }
 
-std::optional<int> BottleneckAttack::evaluateBottleneckAttack(const Faction& faction, const SituationSnapshot& snapshot) {
+std::optional<int> BottleneckAttack::evaluateBottleneckAttack(const Faction& faction,
+                                                              const SituationSnapshot& snapshot) {
     if (snapshot.borderCities.size() < 2) return std::nullopt;
     const int raisable = snapshot.totalReserveTroops / kFullArmy;
 
@@ -78,7 +80,8 @@ std::optional<int> BottleneckAttack::evaluateBottleneckAttack(const Faction& fac
             for (int officerId : cs->officers) {
                 const Officer* officer = m_world.officerRecord(officerId);
                 const OfficerState* st = m_world.officerState(officerId);
-                if (!officer || !st || st->factionId != faction.id || m_world.pendingMarches().hasOrderFor(officerId)) continue;
+                if (!officer || !st || st->factionId != faction.id || m_world.pendingMarches().hasOrderFor(officerId))
+                    continue;
                 if (st->isGarrisoned() && st->army->totalTroops() >= kMinAttackTroops) {
                     power += OfficerEvaluationService::calculateActualSiegePower(*officer, st->army, true);
                     found = true;
@@ -135,8 +138,9 @@ std::optional<int> BottleneckAttack::evaluateBottleneckAttack(const Faction& fac
     return bestTarget;
 }
 
-std::vector<AttackPlan> BottleneckAttack::planBottleneckAttack(const Faction& faction, const SituationSnapshot& snapshot,
-                                                         int bottleneckCityIdx, const DefenseMap& defenseMap) {
+std::vector<AttackPlan> BottleneckAttack::planBottleneckAttack(const Faction& faction,
+                                                               const SituationSnapshot& snapshot, int bottleneckCityIdx,
+                                                               const DefenseMap& defenseMap) {
     const int target = bottleneckCityIdx;
     const City* targetCity = m_world.cityRecord(target);
     const auto defenceRecord = snapshot.enemyCityDefense.find(target);
@@ -162,11 +166,12 @@ std::vector<AttackPlan> BottleneckAttack::planBottleneckAttack(const Faction& fa
                 st->army->totalTroops() < kMinAttackTroops || m_world.pendingMarches().hasOrderFor(officerId))
                 continue;
             const City* from = m_world.cityRecord(x);
-            const bool mayLeave = (from && hasNoOtherWarNeighbour(*from, target, snapshot)) ||
-                                  AttackPlanner(m_world).canWithdrawForAttack(officerId, x, snapshot, defenseMap, target);
+            const bool mayLeave =
+                (from && hasNoOtherWarNeighbour(*from, target, snapshot)) ||
+                AttackPlanner(m_world).canWithdrawForAttack(officerId, x, snapshot, defenseMap, target);
             if (!mayLeave || m_world.isUnderEnemyAttack(faction.id, x)) continue;
-            candidates.push_back({OfficerEvaluationService::calculateActualSiegePower(*officer, st->army, true), x,
-                                  officerId});
+            candidates.push_back(
+                {OfficerEvaluationService::calculateActualSiegePower(*officer, st->army, true), x, officerId});
         }
     }
 
@@ -195,8 +200,12 @@ std::vector<AttackPlan> BottleneckAttack::planBottleneckAttack(const Faction& fa
         const std::set<int> withdrawn = withdrawnByOrigin[c.fromCityIdx];
         const City* from = m_world.cityRecord(c.fromCityIdx);
         if (!(from && hasNoOtherWarNeighbour(*from, target, snapshot))) {
-            if (!AttackPlanner(m_world).canWithdrawForAttack(c.officerId, c.fromCityIdx, snapshot, defenseMap, target, withdrawn)) continue;
-            if (from && !AttackPlanner(m_world).isSafeToLaunchAttack(faction, c.fromCityIdx, *from, target, c.officerId, withdrawn)) continue;
+            if (!AttackPlanner(m_world).canWithdrawForAttack(c.officerId, c.fromCityIdx, snapshot, defenseMap, target,
+                                                             withdrawn))
+                continue;
+            if (from && !AttackPlanner(m_world).isSafeToLaunchAttack(faction, c.fromCityIdx, *from, target, c.officerId,
+                                                                     withdrawn))
+                continue;
         }
         plan.totalAttackPower += c.attackPower;
         plan.participants.push_back({c.fromCityIdx, c.officerId});

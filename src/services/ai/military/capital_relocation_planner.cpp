@@ -27,7 +27,8 @@ void postStrategicMove(const Faction& faction, const std::string& newCapital) {
 
 }  // namespace
 
-bool CapitalRelocationPlanner::evaluateCapitalRelocation(const Faction& faction, const SituationSnapshot& snapshot, int day) {
+bool CapitalRelocationPlanner::evaluateCapitalRelocation(const Faction& faction, const SituationSnapshot& snapshot,
+                                                         int day) {
     std::vector<int> own;
     for (int idx : m_world.game().getCityIndicesForFaction(faction.id)) own.push_back(idx);
     if (own.size() < 3 || !snapshot.capitalCityIdx) return false;
@@ -41,7 +42,8 @@ bool CapitalRelocationPlanner::evaluateCapitalRelocation(const Faction& faction,
 
     tsl::ordered_map<int, double> weights;
     for (const auto& [idx, threat] : snapshot.cityThreats)
-        if (snapshot.borderCities.contains(idx) && threat.enemyAttackRoutes >= 1) weights.insert_or_assign(idx, threat.dangerRatio());
+        if (snapshot.borderCities.contains(idx) && threat.enemyAttackRoutes >= 1)
+            weights.insert_or_assign(idx, threat.dangerRatio());
     if (weights.empty()) return false;
 
     const double current = calculateLogisticsScore(capital, weights, faction.id);
@@ -70,8 +72,8 @@ bool CapitalRelocationPlanner::evaluateCapitalRelocation(const Faction& faction,
     return true;
 }
 
-bool CapitalRelocationPlanner::relocateFromBadCapital(const Faction& faction, const std::vector<int>& ownCities, int capitalIdx,
-                                        int day) {
+bool CapitalRelocationPlanner::relocateFromBadCapital(const Faction& faction, const std::vector<int>& ownCities,
+                                                      int capitalIdx, int day) {
     std::optional<int> best;
     double bestValue = 0;
     for (int idx : ownCities) {
@@ -91,8 +93,9 @@ bool CapitalRelocationPlanner::relocateFromBadCapital(const Faction& faction, co
     return true;
 }
 
-double CapitalRelocationPlanner::calculateLogisticsScore(int cityIdx, const tsl::ordered_map<int, double>& threatWeights,
-                                           int factionId) const {
+double CapitalRelocationPlanner::calculateLogisticsScore(int cityIdx,
+                                                         const tsl::ordered_map<int, double>& threatWeights,
+                                                         int factionId) const {
     double sum = 0;
     bool reached = false;
     for (const auto& [border, weight] : threatWeights) {

@@ -18,7 +18,9 @@ struct DefenderRecord {
 };
 
 /// The share of the strongest enemy attack a defence must reach to hold.
-double defenceNeededAgainst(const CityThreatInfo& threat) { return threat.maxEnemyAttackPower * 0.82; }
+double defenceNeededAgainst(const CityThreatInfo& threat) {
+    return threat.maxEnemyAttackPower * 0.82;
+}
 
 }  // namespace
 
@@ -211,7 +213,7 @@ double DefenseBudgetPlanner::listedDefence(int cityIdx, bool cityOnly) const {
         const OfficerState* st = m_world.officerState(officerId);
         if (!officer || !st) continue;
         sum += cityOnly ? OfficerEvaluationService::calculateActualSiegePower(*officer, st->army, false,
-                                                                               SiegeDefence{.city = city})
+                                                                              SiegeDefence{.city = city})
                         : m_world.defensePowerIn(*officer, st->army, cityIdx);
     }
     return sum;

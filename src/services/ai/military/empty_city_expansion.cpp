@@ -17,8 +17,9 @@ constexpr int kMinMarchTroops = 1500;
 }  // namespace
 
 bool EmptyCityExpansion::tryDeployOfficerToEmptyCity(const Faction& faction, const tsl::ordered_set<int>& ownCityIdxs,
-                                             const City& emptyCity, int emptyCityIdx) {
-    if (m_world.pendingMarches().hasOrderTargeting(emptyCityIdx) || m_world.hasOwnArmyBoundFor(faction.id, emptyCityIdx))
+                                                     const City& emptyCity, int emptyCityIdx) {
+    if (m_world.pendingMarches().hasOrderTargeting(emptyCityIdx) ||
+        m_world.hasOwnArmyBoundFor(faction.id, emptyCityIdx))
         return false;
 
     // The weakest army next to the city that its own city can spare.
@@ -34,8 +35,9 @@ bool EmptyCityExpansion::tryDeployOfficerToEmptyCity(const Faction& faction, con
             const Officer* officer = m_world.officerRecord(officerId);
             // Only the faction's own free officers: a captive listed in the city never marches for it.
             if (!st || !officer || st->factionId != faction.id ||
-                st->employmentStatus != OfficerEmploymentStatus::employed || !m_world.isIdleOnExpeditionOfficer(officerId) ||
-                m_world.pendingMarches().hasOrderFor(officerId) || !st->army || st->army->totalTroops() < kMinMarchTroops)
+                st->employmentStatus != OfficerEmploymentStatus::employed ||
+                !m_world.isIdleOnExpeditionOfficer(officerId) || m_world.pendingMarches().hasOrderFor(officerId) ||
+                !st->army || st->army->totalTroops() < kMinMarchTroops)
                 continue;
             const double score = m_world.calculateCombatScore(*officer);
             if (!chosen || score < weakest) {
@@ -53,7 +55,8 @@ bool EmptyCityExpansion::tryDeployOfficerToEmptyCity(const Faction& faction, con
         for (const auto& [officerId, st] : m_world.game().officerStates) {
             // Only employed officers: arming a captive would fail and keep a free officer idle.
             if (st.factionId != faction.id || st.taskStatus != OfficerTaskStatus::standby || st.army ||
-                st.employmentStatus != OfficerEmploymentStatus::employed || m_world.pendingMarches().hasOrderFor(officerId))
+                st.employmentStatus != OfficerEmploymentStatus::employed ||
+                m_world.pendingMarches().hasOrderFor(officerId))
                 continue;
             const Officer* officer = m_world.officerRecord(officerId);
             if (!officer) continue;
@@ -139,7 +142,7 @@ void EmptyCityExpansion::expandBorderWithEmptyCities(const Faction& faction) {
 }
 
 void EmptyCityExpansion::expandToSafeEmptyCities(const Faction& faction, const SituationSnapshot& snapshot,
-                                         std::set<int>& committedOfficerIds) {
+                                                 std::set<int>& committedOfficerIds) {
     const tsl::ordered_set<int> own = m_world.game().getCityIndicesForFaction(faction.id);
     std::unordered_set<int> seen(own.begin(), own.end());
     std::deque<int> queue(own.begin(), own.end());
@@ -165,12 +168,14 @@ void EmptyCityExpansion::expandToSafeEmptyCities(const Faction& faction, const S
         }
     }
     if (candidates.empty()) return;
-    std::stable_sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
 
     const auto usableArmy = [](const OfficerState& st) { return st.army && st.army->totalTroops() >= kMinMarchTroops; };
     for (const auto& [target, value] : candidates) {
         const std::optional<int> capital = snapshot.capitalCityIdx;
-        if (capital && m_world.liveReserves(faction) >= 3000 && m_world.canFindMarchRoute(*capital, target, faction.id)) {
+        if (capital && m_world.liveReserves(faction) >= 3000 &&
+            m_world.canFindMarchRoute(*capital, target, faction.id)) {
             std::optional<int> standby;
             double weakest = 0;
             for (const auto& [officerId, st] : m_world.game().officerStates) {
@@ -223,9 +228,10 @@ void EmptyCityExpansion::expandToSafeEmptyCities(const Faction& faction, const S
                 const Officer* officer = m_world.officerRecord(officerId);
                 if (!officer || !usableArmy(*st)) continue;
                 if (!m_world.isIdleOnExpeditionOfficer(officerId)) {
-                    const bool anotherHolds = wellManned && std::any_of(eligible.begin(), eligible.end(), [&](int other) {
-                                                  return other != officerId && usableArmy(*m_world.officerState(other));
-                                              });
+                    const bool anotherHolds =
+                        wellManned && std::any_of(eligible.begin(), eligible.end(), [&](int other) {
+                            return other != officerId && usableArmy(*m_world.officerState(other));
+                        });
                     if (!anotherHolds) continue;
                 }
                 const double score = m_world.calculateCombatScore(*officer);

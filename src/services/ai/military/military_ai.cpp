@@ -22,7 +22,9 @@ namespace th {
 MilitaryAI::MilitaryAI(std::shared_ptr<GameState> gameState, AILogger& logger, PendingMarchQueue& pendingMarches)
     : m_logger(logger), m_world(std::move(gameState), pendingMarches) {}
 
-MilitaryAI::~MilitaryAI() { *m_alive = false; }
+MilitaryAI::~MilitaryAI() {
+    *m_alive = false;
+}
 
 async::Task<void> MilitaryAI::makeDecisions(Faction faction, AIDifficulty difficulty, int day) {
     // Handed straight on: an await of our own here would add a waiting point the turn does not have.
@@ -190,19 +192,23 @@ std::optional<Faction> MilitaryAI::deployOfficer(const Faction& faction, int off
     return m_world.deployOfficer(faction, officerId);
 }
 
-void MilitaryAI::orderRelocateToCity(const Faction& faction, int officerId, const Officer& officer, const OfficerState& officerState, int fromCityIdx, int targetCityIdx) {
+void MilitaryAI::orderRelocateToCity(const Faction& faction, int officerId, const Officer& officer,
+                                     const OfficerState& officerState, int fromCityIdx, int targetCityIdx) {
     return m_world.orderRelocateToCity(faction, officerId, officer, officerState, fromCityIdx, targetCityIdx);
 }
 
-void MilitaryAI::orderDeployFromCapital(const Faction& faction, int officerId, const Officer& officer, const OfficerState& officerState, int targetCityIdx) {
+void MilitaryAI::orderDeployFromCapital(const Faction& faction, int officerId, const Officer& officer,
+                                        const OfficerState& officerState, int targetCityIdx) {
     return m_world.orderDeployFromCapital(faction, officerId, officer, officerState, targetCityIdx);
 }
 
-void MilitaryAI::orderReturnToCapital(const Faction& faction, int officerId, const Officer& officer, const OfficerState& officerState, int fromCityIdx, int capitalCityIdx) {
+void MilitaryAI::orderReturnToCapital(const Faction& faction, int officerId, const Officer& officer,
+                                      const OfficerState& officerState, int fromCityIdx, int capitalCityIdx) {
     return m_world.orderReturnToCapital(faction, officerId, officer, officerState, fromCityIdx, capitalCityIdx);
 }
 
-void MilitaryAI::orderAttackFromCity(const Faction& faction, int officerId, const Officer& officer, const OfficerState& officerState, int fromCityIdx, int targetCityIdx) {
+void MilitaryAI::orderAttackFromCity(const Faction& faction, int officerId, const Officer& officer,
+                                     const OfficerState& officerState, int fromCityIdx, int targetCityIdx) {
     return m_world.orderAttackFromCity(faction, officerId, officer, officerState, fromCityIdx, targetCityIdx);
 }
 
@@ -238,7 +244,8 @@ bool MilitaryAI::wouldContactStrongerFaction(int factionId, const City& city) {
     return SupplyAndDemobilisation(m_world).wouldContactStrongerFaction(factionId, city);
 }
 
-bool MilitaryAI::armAndDeployStandbyOfficer(const Faction& faction, const std::vector<std::pair<int, double>>& candidates) {
+bool MilitaryAI::armAndDeployStandbyOfficer(const Faction& faction,
+                                            const std::vector<std::pair<int, double>>& candidates) {
     return SupplyAndDemobilisation(m_world).armAndDeployStandbyOfficer(faction, candidates);
 }
 
@@ -246,11 +253,13 @@ bool MilitaryAI::evaluateCapitalRelocation(const Faction& faction, const Situati
     return CapitalRelocationPlanner(m_world).evaluateCapitalRelocation(faction, snapshot, day);
 }
 
-bool MilitaryAI::relocateFromBadCapital(const Faction& faction, const std::vector<int>& ownCities, int capitalIdx, int day) {
+bool MilitaryAI::relocateFromBadCapital(const Faction& faction, const std::vector<int>& ownCities, int capitalIdx,
+                                        int day) {
     return CapitalRelocationPlanner(m_world).relocateFromBadCapital(faction, ownCities, capitalIdx, day);
 }
 
-double MilitaryAI::calculateLogisticsScore(int cityIdx, const tsl::ordered_map<int, double>& threatWeights, int factionId) {
+double MilitaryAI::calculateLogisticsScore(int cityIdx, const tsl::ordered_map<int, double>& threatWeights,
+                                           int factionId) {
     return CapitalRelocationPlanner(m_world).calculateLogisticsScore(cityIdx, threatWeights, factionId);
 }
 
@@ -258,15 +267,18 @@ std::set<int> MilitaryAI::evaluateStrategicRetreat(const Faction& faction, const
     return StrategicRetreat(m_world).evaluateStrategicRetreat(faction, snapshot);
 }
 
-DefenseBudget MilitaryAI::allocateDefenseBudget(const Faction& faction, const SituationSnapshot& snapshot, const std::set<int>& abandonedCities) {
+DefenseBudget MilitaryAI::allocateDefenseBudget(const Faction& faction, const SituationSnapshot& snapshot,
+                                                const std::set<int>& abandonedCities) {
     return DefenseBudgetPlanner(m_world).allocateDefenseBudget(faction, snapshot, abandonedCities);
 }
 
-std::set<int> MilitaryAI::scheduleReliefRotation(const Faction& faction, const SituationSnapshot& snapshot, DefenseMap& defenseMap, const std::set<int>& abandonedCities) {
+std::set<int> MilitaryAI::scheduleReliefRotation(const Faction& faction, const SituationSnapshot& snapshot,
+                                                 DefenseMap& defenseMap, const std::set<int>& abandonedCities) {
     return ReliefRotation(m_world).scheduleReliefRotation(faction, snapshot, defenseMap, abandonedCities);
 }
 
-void MilitaryAI::scheduleEmergencyReinforcement(const Faction& faction, const SituationSnapshot& snapshot, DefenseMap& defenseMap, const std::set<int>& abandonedCities) {
+void MilitaryAI::scheduleEmergencyReinforcement(const Faction& faction, const SituationSnapshot& snapshot,
+                                                DefenseMap& defenseMap, const std::set<int>& abandonedCities) {
     return ReliefRotation(m_world).scheduleEmergencyReinforcement(faction, snapshot, defenseMap, abandonedCities);
 }
 
@@ -274,31 +286,43 @@ std::optional<int> MilitaryAI::evaluateBottleneckAttack(const Faction& faction, 
     return BottleneckAttack(m_world).evaluateBottleneckAttack(faction, snapshot);
 }
 
-std::vector<AttackPlan> MilitaryAI::planBottleneckAttack(const Faction& faction, const SituationSnapshot& snapshot, int bottleneckCityIdx, const DefenseMap& defenseMap) {
+std::vector<AttackPlan> MilitaryAI::planBottleneckAttack(const Faction& faction, const SituationSnapshot& snapshot,
+                                                         int bottleneckCityIdx, const DefenseMap& defenseMap) {
     return BottleneckAttack(m_world).planBottleneckAttack(faction, snapshot, bottleneckCityIdx, defenseMap);
 }
 
-std::vector<AttackPlan> MilitaryAI::planCoordinatedAttacks(const Faction& faction, const SituationSnapshot& snapshot, const std::vector<int>& availableOfficers, const DefenseMap& defenseMap) {
+std::vector<AttackPlan> MilitaryAI::planCoordinatedAttacks(const Faction& faction, const SituationSnapshot& snapshot,
+                                                           const std::vector<int>& availableOfficers,
+                                                           const DefenseMap& defenseMap) {
     return AttackPlanner(m_world).planCoordinatedAttacks(faction, snapshot, availableOfficers, defenseMap);
 }
 
-bool MilitaryAI::canWithdrawForAttack(int officerId, int fromCityIdx, const SituationSnapshot& snapshot, const DefenseMap& defenseMap, std::optional<int> targetCityIdx, const std::set<int>& alreadyWithdrawn) {
-    return AttackPlanner(m_world).canWithdrawForAttack(officerId, fromCityIdx, snapshot, defenseMap, targetCityIdx, alreadyWithdrawn);
+bool MilitaryAI::canWithdrawForAttack(int officerId, int fromCityIdx, const SituationSnapshot& snapshot,
+                                      const DefenseMap& defenseMap, std::optional<int> targetCityIdx,
+                                      const std::set<int>& alreadyWithdrawn) {
+    return AttackPlanner(m_world).canWithdrawForAttack(officerId, fromCityIdx, snapshot, defenseMap, targetCityIdx,
+                                                       alreadyWithdrawn);
 }
 
-bool MilitaryAI::isSafeToLaunchAttack(const Faction& faction, int fromCityIdx, const City& fromCity, int targetCityIdx, int officerId, const std::set<int>& alreadyWithdrawn) {
-    return AttackPlanner(m_world).isSafeToLaunchAttack(faction, fromCityIdx, fromCity, targetCityIdx, officerId, alreadyWithdrawn);
+bool MilitaryAI::isSafeToLaunchAttack(const Faction& faction, int fromCityIdx, const City& fromCity, int targetCityIdx,
+                                      int officerId, const std::set<int>& alreadyWithdrawn) {
+    return AttackPlanner(m_world).isSafeToLaunchAttack(faction, fromCityIdx, fromCity, targetCityIdx, officerId,
+                                                       alreadyWithdrawn);
 }
 
 void MilitaryAI::executeAttackPlans(const Faction& faction, const std::vector<AttackPlan>& plans) {
     return AttackPlanner(m_world).executeAttackPlans(faction, plans);
 }
 
-void MilitaryAI::exploitEnemyWeakness(const Faction& faction, const SituationSnapshot& snapshot, const std::vector<int>& availableOfficers, std::set<int>& committedOfficerIds, const DefenseMap& defenseMap) {
-    return AttackPlanner(m_world).exploitEnemyWeakness(faction, snapshot, availableOfficers, committedOfficerIds, defenseMap);
+void MilitaryAI::exploitEnemyWeakness(const Faction& faction, const SituationSnapshot& snapshot,
+                                      const std::vector<int>& availableOfficers, std::set<int>& committedOfficerIds,
+                                      const DefenseMap& defenseMap) {
+    return AttackPlanner(m_world).exploitEnemyWeakness(faction, snapshot, availableOfficers, committedOfficerIds,
+                                                       defenseMap);
 }
 
-void MilitaryAI::scheduleSupplyRotation(const Faction& faction, const SituationSnapshot& snapshot, const DefenseMap& defenseMap, const std::set<int>& relievedOfficerIds) {
+void MilitaryAI::scheduleSupplyRotation(const Faction& faction, const SituationSnapshot& snapshot,
+                                        const DefenseMap& defenseMap, const std::set<int>& relievedOfficerIds) {
     return SupplyRotation(m_world).scheduleSupplyRotation(faction, snapshot, defenseMap, relievedOfficerIds);
 }
 
@@ -306,19 +330,24 @@ void MilitaryAI::consolidateCapitalTroops(const Faction& faction) {
     return SupplyRotation(m_world).consolidateCapitalTroops(faction);
 }
 
-void MilitaryAI::deployResidualForces(const Faction& faction, const SituationSnapshot& snapshot, const DefenseMap& defenseMap, std::set<int>& committedOfficerIds, const std::set<int>& abandonedCities) {
-    return ResidualDeployment(m_world).deployResidualForces(faction, snapshot, defenseMap, committedOfficerIds, abandonedCities);
+void MilitaryAI::deployResidualForces(const Faction& faction, const SituationSnapshot& snapshot,
+                                      const DefenseMap& defenseMap, std::set<int>& committedOfficerIds,
+                                      const std::set<int>& abandonedCities) {
+    return ResidualDeployment(m_world).deployResidualForces(faction, snapshot, defenseMap, committedOfficerIds,
+                                                            abandonedCities);
 }
 
 void MilitaryAI::expandBorderWithEmptyCities(const Faction& faction) {
     return EmptyCityExpansion(m_world).expandBorderWithEmptyCities(faction);
 }
 
-bool MilitaryAI::tryDeployOfficerToEmptyCity(const Faction& faction, const tsl::ordered_set<int>& ownCityIdxs, const City& emptyCity, int emptyCityIdx) {
+bool MilitaryAI::tryDeployOfficerToEmptyCity(const Faction& faction, const tsl::ordered_set<int>& ownCityIdxs,
+                                             const City& emptyCity, int emptyCityIdx) {
     return EmptyCityExpansion(m_world).tryDeployOfficerToEmptyCity(faction, ownCityIdxs, emptyCity, emptyCityIdx);
 }
 
-void MilitaryAI::expandToSafeEmptyCities(const Faction& faction, const SituationSnapshot& snapshot, std::set<int>& committedOfficerIds) {
+void MilitaryAI::expandToSafeEmptyCities(const Faction& faction, const SituationSnapshot& snapshot,
+                                         std::set<int>& committedOfficerIds) {
     return EmptyCityExpansion(m_world).expandToSafeEmptyCities(faction, snapshot, committedOfficerIds);
 }
 

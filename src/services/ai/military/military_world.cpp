@@ -32,7 +32,7 @@ void requireArmy(const OfficerState& officerState, const char* writer) {
 }  // namespace
 
 void MilitaryWorld::orderRelocateToCity(const Faction& faction, int officerId, const Officer& /*officer*/,
-                                     const OfficerState& officerState, int fromCityIdx, int targetCityIdx) {
+                                        const OfficerState& officerState, int fromCityIdx, int targetCityIdx) {
     if (!mayOrder(officerId, officerState)) return;
     requireArmy(officerState, "orderRelocateToCity");
     if (!cityRecord(fromCityIdx) || !cityRecord(targetCityIdx))
@@ -44,7 +44,7 @@ void MilitaryWorld::orderRelocateToCity(const Faction& faction, int officerId, c
 }
 
 void MilitaryWorld::orderDeployFromCapital(const Faction& faction, int officerId, const Officer& /*officer*/,
-                                        const OfficerState& officerState, int targetCityIdx) {
+                                           const OfficerState& officerState, int targetCityIdx) {
     if (!mayOrder(officerId, officerState)) return;
     requireArmy(officerState, "orderDeployFromCapital");
     if (!officerState.cityIdx || !cityRecord(*officerState.cityIdx) || !cityRecord(targetCityIdx))
@@ -58,7 +58,7 @@ void MilitaryWorld::orderDeployFromCapital(const Faction& faction, int officerId
 }
 
 void MilitaryWorld::orderReturnToCapital(const Faction& /*faction*/, int officerId, const Officer& /*officer*/,
-                                      const OfficerState& officerState, int fromCityIdx, int capitalCityIdx) {
+                                         const OfficerState& officerState, int fromCityIdx, int capitalCityIdx) {
     if (!mayOrder(officerId, officerState)) return;
     requireArmy(officerState, "orderReturnToCapital");
     if (!cityRecord(fromCityIdx) || !cityRecord(capitalCityIdx))
@@ -69,7 +69,7 @@ void MilitaryWorld::orderReturnToCapital(const Faction& /*faction*/, int officer
 }
 
 void MilitaryWorld::orderAttackFromCity(const Faction& /*faction*/, int officerId, const Officer& /*officer*/,
-                                     const OfficerState& officerState, int fromCityIdx, int targetCityIdx) {
+                                        const OfficerState& officerState, int fromCityIdx, int targetCityIdx) {
     if (!mayOrder(officerId, officerState)) return;
     requireArmy(officerState, "orderAttackFromCity");
     if (!cityRecord(fromCityIdx) || !cityRecord(targetCityIdx))

@@ -30,7 +30,9 @@ bool isKnownTroopType(std::string_view type) {
 
 }  // namespace
 
-TroopTally MilitaryWorld::calculateTroopUsage(const Army& army) { return OfficerEvaluationService::getTroopsByType(army); }
+TroopTally MilitaryWorld::calculateTroopUsage(const Army& army) {
+    return OfficerEvaluationService::getTroopsByType(army);
+}
 
 std::optional<Faction> MilitaryWorld::deployOfficer(const Faction& faction, int officerId) {
     const Officer* officer = officerRecord(officerId);
@@ -48,10 +50,10 @@ std::optional<Faction> MilitaryWorld::deployOfficer(const Faction& faction, int 
     const Faction current = currentFaction(faction);
     // Running reserves in the tie order cavalry, archer, spearman.
     std::array<std::pair<std::string_view, int>, 3> reserves{{{troop_type::cavalry, current.reserveCavalry},
-                                                               {troop_type::archer, current.reserveArcher},
-                                                               {troop_type::spearman, current.reserveSpearman}}};
-    static constexpr std::array<std::string_view, 6> preferred{troop_type::cavalry, troop_type::cavalry,
-                                                               troop_type::archer,  troop_type::archer,
+                                                              {troop_type::archer, current.reserveArcher},
+                                                              {troop_type::spearman, current.reserveSpearman}}};
+    static constexpr std::array<std::string_view, 6> preferred{troop_type::cavalry,  troop_type::cavalry,
+                                                               troop_type::archer,   troop_type::archer,
                                                                troop_type::spearman, troop_type::spearman};
     const auto allocateUnit = [&reserves](std::string_view type) {
         for (auto& [name, left] : reserves)
@@ -68,7 +70,8 @@ std::optional<Faction> MilitaryWorld::deployOfficer(const Faction& faction, int 
     auto slots = formations(army);
     for (std::size_t i = 0; i < slots.size(); ++i) {
         std::string_view type = preferred[i];
-        const auto pref = std::find_if(reserves.begin(), reserves.end(), [&](const auto& r) { return r.first == type; });
+        const auto pref =
+            std::find_if(reserves.begin(), reserves.end(), [&](const auto& r) { return r.first == type; });
         if (pref->second < kUnitSize) {
             auto largest = reserves.begin();
             for (auto it = reserves.begin(); it != reserves.end(); ++it)
@@ -93,7 +96,7 @@ std::optional<Faction> MilitaryWorld::deployOfficer(const Faction& faction, int 
 }
 
 bool MilitaryWorld::onExpeditionFromStandby(const Army& army, int capitalCityIdx, const Faction& faction,
-                                         const Officer& officer, const OfficerState& officerState) {
+                                            const Officer& officer, const OfficerState& officerState) {
     // The caller's records may be stale (a dialog kept open over several days): the live ones decide.
     const OfficerState* live = this->officerState(officerState.officerId);
     if (officer.id != officerState.officerId || !live || !officerRecord(officer.id)) return false;
@@ -127,8 +130,8 @@ bool MilitaryWorld::onExpeditionFromStandby(const Army& army, int capitalCityIdx
                                                  .reserveArcher = static_cast<int>(archer),
                                                  .reserveSpearman = static_cast<int>(spearman)}));
     const CityState* capitalNow = cityState(capitalCityIdx);
-    if (capitalNow && std::find(capitalNow->officers.begin(), capitalNow->officers.end(), officer.id) ==
-                          capitalNow->officers.end()) {
+    if (capitalNow &&
+        std::find(capitalNow->officers.begin(), capitalNow->officers.end(), officer.id) == capitalNow->officers.end()) {
         std::vector<int> officers = capitalNow->officers;
         officers.push_back(officer.id);
         m_gameState->updateCityState(capitalNow->copyWith({.officers = std::move(officers)}));

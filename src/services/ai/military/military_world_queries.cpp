@@ -172,15 +172,16 @@ tsl::ordered_set<int> MilitaryWorld::buildWarFactionIds(int factionId) const {
 long long MilitaryWorld::calcFactionTotalTroops(int factionId) const {
     const auto it = m_gameState->factions.find(factionId);
     if (it == m_gameState->factions.end()) return 0;
-    long long total = static_cast<long long>(it->second.reserveCavalry) + it->second.reserveArcher +
-                      it->second.reserveSpearman;
+    long long total =
+        static_cast<long long>(it->second.reserveCavalry) + it->second.reserveArcher + it->second.reserveSpearman;
     for (const auto& [officerId, st] : m_gameState->officerStates)
         if (st.factionId == factionId && st.army) total += st.army->totalTroops();
     return total;
 }
 
 double MilitaryWorld::calculateCombatScore(const Officer& officer) {
-    return (OfficerEvaluationService::estimateFieldPower(officer) + OfficerEvaluationService::estimateSiegePower(officer)) /
+    return (OfficerEvaluationService::estimateFieldPower(officer) +
+            OfficerEvaluationService::estimateSiegePower(officer)) /
            2.0;
 }
 

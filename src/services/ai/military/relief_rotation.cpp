@@ -10,16 +10,8 @@
 
 namespace th {
 
-namespace {
-
-long long reserveTotal(const Faction& f) {
-    return static_cast<long long>(f.reserveCavalry) + f.reserveArcher + f.reserveSpearman;
-}
-
-}  // namespace
-
 std::set<int> ReliefRotation::scheduleReliefRotation(const Faction& faction, const SituationSnapshot& snapshot,
-                                                 DefenseMap& defenseMap, const std::set<int>& abandonedCities) {
+                                                     DefenseMap& defenseMap, const std::set<int>& abandonedCities) {
     std::set<int> relieved;
     std::vector<std::pair<int, CityThreatInfo>> reliefCities;
     for (const auto& [idx, threat] : snapshot.cityThreats)
@@ -38,13 +30,14 @@ std::set<int> ReliefRotation::scheduleReliefRotation(const Faction& faction, con
         if (garrison.empty()) continue;
         const int trapped = garrison.front();
         // Only the faction's own armies on their way make a relief needless; an enemy's queued attack does not.
-        const bool ownArmyComing = std::any_of(
-            m_world.pendingMarches().positionsTargeting(city).begin(), m_world.pendingMarches().positionsTargeting(city).end(),
-            [&](std::size_t pos) {
-                const OfficerState* st = m_world.officerState(m_world.pendingMarches()[pos].officerId);
-                return st && st->factionId == faction.id;
-            });
-        if (ownArmyComing || !m_world.officerState(trapped) || !m_world.officerRecord(trapped) || !m_world.cityRecord(city) || !m_world.cityState(city))
+        const bool ownArmyComing =
+            std::any_of(m_world.pendingMarches().positionsTargeting(city).begin(),
+                        m_world.pendingMarches().positionsTargeting(city).end(), [&](std::size_t pos) {
+                            const OfficerState* st = m_world.officerState(m_world.pendingMarches()[pos].officerId);
+                            return st && st->factionId == faction.id;
+                        });
+        if (ownArmyComing || !m_world.officerState(trapped) || !m_world.officerRecord(trapped) ||
+            !m_world.cityRecord(city) || !m_world.cityState(city))
             continue;
 
         std::vector<OfficerInfo> candidates;
@@ -63,7 +56,8 @@ std::set<int> ReliefRotation::scheduleReliefRotation(const Faction& faction, con
                 const auto t = snapshot.cityThreats.find(idx);
                 donors.emplace_back(idx, t == snapshot.cityThreats.end() ? 0.0 : t->second.dangerRatio());
             }
-            std::stable_sort(donors.begin(), donors.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+            std::stable_sort(donors.begin(), donors.end(),
+                             [](const auto& a, const auto& b) { return a.second < b.second; });
             for (const auto& [donor, ratio] : donors) {
                 const auto t = snapshot.cityThreats.find(donor);
                 if (t == snapshot.cityThreats.end()) continue;
@@ -79,7 +73,8 @@ std::set<int> ReliefRotation::scheduleReliefRotation(const Faction& faction, con
                     const Officer* officer = m_world.officerRecord(id);
                     const OfficerState* st = m_world.officerState(id);
                     if (officer && st && st->army)
-                        records.push_back({m_world.defensePowerIn(*officer, st->army, donor), id, st->army->totalTroops()});
+                        records.push_back(
+                            {m_world.defensePowerIn(*officer, st->army, donor), id, st->army->totalTroops()});
                 }
                 if (records.size() <= minimum) continue;
                 std::stable_sort(records.begin(), records.end(),
@@ -88,11 +83,13 @@ std::set<int> ReliefRotation::scheduleReliefRotation(const Faction& faction, con
                 for (const Borrowing& r : records) total += r.defPower;
                 for (const Borrowing& r : records) {
                     if (r.troops < 3000) continue;
-                    if (donorThreat.maxEnemyAttackPower > 0 && total - r.defPower < donorThreat.maxEnemyAttackPower * safety)
+                    if (donorThreat.maxEnemyAttackPower > 0 &&
+                        total - r.defPower < donorThreat.maxEnemyAttackPower * safety)
                         continue;
                     for (const auto* list : {&classes.frontlineGarrison, &classes.inlandGarrison}) {
-                        const auto found = std::find_if(list->begin(), list->end(),
-                                                        [&](const OfficerInfo& i) { return i.officerId == r.officerId; });
+                        const auto found = std::find_if(list->begin(), list->end(), [&](const OfficerInfo& i) {
+                            return i.officerId == r.officerId;
+                        });
                         if (found != list->end()) {
                             candidates.push_back(*found);
                             break;
@@ -137,7 +134,8 @@ std::set<int> ReliefRotation::scheduleReliefRotation(const Faction& faction, con
             const int capital = *snapshot.capitalCityIdx;
             for (const OfficerInfo& s : classes.standby) {
                 if (reserved.contains(s.officerId)) continue;
-                if (reserveTotal(m_world.currentFaction(working)) < 3000 || !m_world.canFindMarchRoute(capital, city, faction.id)) break;
+                if (m_world.liveReserves(working) < 3000 || !m_world.canFindMarchRoute(capital, city, faction.id))
+                    break;
                 const std::optional<Faction> armed = m_world.deployOfficer(working, s.officerId);
                 if (!armed) continue;
                 working = *armed;
@@ -176,7 +174,7 @@ std::set<int> ReliefRotation::scheduleReliefRotation(const Faction& faction, con
 }
 
 void ReliefRotation::scheduleEmergencyReinforcement(const Faction& faction, const SituationSnapshot& snapshot,
-                                                DefenseMap& defenseMap, const std::set<int>& abandonedCities) {
+                                                    DefenseMap& defenseMap, const std::set<int>& abandonedCities) {
     const auto assigned = [&](int cityIdx) {
         const auto it = defenseMap.find(cityIdx);
         return it == defenseMap.end() ? 0.0 : m_world.defensePowerOfList(it->second, cityIdx);
@@ -233,8 +231,8 @@ void ReliefRotation::scheduleEmergencyReinforcement(const Faction& faction, cons
                          [](const OfficerInfo& a, const OfficerInfo& b) { return a.defensePower > b.defensePower; });
         for (const OfficerInfo& info : interior) {
             if (assigned(city) >= need) break;
-            if (!info.cityIdx || !m_world.canFindMarchRoute(*info.cityIdx, city, faction.id) || !m_world.officerRecord(info.officerId) ||
-                !m_world.officerState(info.officerId))
+            if (!info.cityIdx || !m_world.canFindMarchRoute(*info.cityIdx, city, faction.id) ||
+                !m_world.officerRecord(info.officerId) || !m_world.officerState(info.officerId))
                 continue;
             send(info.officerId, *info.cityIdx, city);
         }
@@ -250,7 +248,9 @@ void ReliefRotation::scheduleEmergencyReinforcement(const Faction& faction, cons
                 if (cs.factionId != faction.id || donor == city || abandonedCities.contains(donor)) continue;
                 const auto t = snapshot.cityThreats.find(donor);
                 const std::size_t minimum =
-                    t != snapshot.cityThreats.end() && t->second.enemyAttackRoutes == 0 && t->second.garrisonCount > 0 ? 0 : 1;
+                    t != snapshot.cityThreats.end() && t->second.enemyAttackRoutes == 0 && t->second.garrisonCount > 0
+                        ? 0
+                        : 1;
                 std::size_t eligible = 0;
                 for (int id : cs.officers) {
                     const OfficerState* st = m_world.officerState(id);
@@ -261,14 +261,16 @@ void ReliefRotation::scheduleEmergencyReinforcement(const Faction& faction, cons
                 std::vector<int> pool;
                 if (const auto entry = defenseMap.find(donor); entry != defenseMap.end()) pool = entry->second;
                 for (int id : cs.officers)
-                    if (!dispatched.contains(id) && stationed(m_world.officerState(id)) && !contains(pool, id)) pool.push_back(id);
+                    if (!dispatched.contains(id) && stationed(m_world.officerState(id)) && !contains(pool, id))
+                        pool.push_back(id);
                 if (pool.size() <= minimum) continue;
 
                 std::optional<DonorPick> pick;
                 for (int id : pool) {
                     const OfficerState* st = m_world.officerState(id);
                     const Officer* officer = m_world.officerRecord(id);
-                    if (dispatched.contains(id) || !officer || !stationed(st) || st->army->totalTroops() < 3000) continue;
+                    if (dispatched.contains(id) || !officer || !stationed(st) || st->army->totalTroops() < 3000)
+                        continue;
                     const double power = m_world.defensePowerIn(*officer, st->army, donor);
                     if (!pick || power < pick->defPower) pick = DonorPick{power, donor, id};
                 }
@@ -286,8 +288,8 @@ void ReliefRotation::scheduleEmergencyReinforcement(const Faction& faction, cons
                              [](const DonorPick& a, const DonorPick& b) { return a.defPower > b.defPower; });
             for (const DonorPick& p : picks) {
                 if (assigned(city) >= need) break;
-                if (!m_world.canFindMarchRoute(p.fromCityIdx, city, faction.id) || !m_world.officerRecord(p.officerId) ||
-                    !m_world.officerState(p.officerId))
+                if (!m_world.canFindMarchRoute(p.fromCityIdx, city, faction.id) ||
+                    !m_world.officerRecord(p.officerId) || !m_world.officerState(p.officerId))
                     continue;
                 if (auto entry = defenseMap.find(p.fromCityIdx); entry != defenseMap.end())
                     std::erase(entry.value(), p.officerId);
@@ -300,7 +302,8 @@ void ReliefRotation::scheduleEmergencyReinforcement(const Faction& faction, cons
             for (const OfficerInfo& s : classes.standby) {
                 if (assigned(city) >= need) break;
                 if (reserved.contains(s.officerId) || dispatched.contains(s.officerId)) continue;
-                if (reserveTotal(m_world.currentFaction(working)) < 3000 || !m_world.canFindMarchRoute(capital, city, faction.id)) break;
+                if (m_world.liveReserves(working) < 3000 || !m_world.canFindMarchRoute(capital, city, faction.id))
+                    break;
                 const std::optional<Faction> armed = m_world.deployOfficer(working, s.officerId);
                 if (!armed) continue;
                 working = *armed;

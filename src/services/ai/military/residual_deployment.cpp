@@ -12,8 +12,8 @@
 namespace th {
 
 void ResidualDeployment::deployResidualForces(const Faction& faction, const SituationSnapshot& snapshot,
-                                      const DefenseMap& defenseMap, std::set<int>& committedOfficerIds,
-                                      const std::set<int>& abandonedCities) {
+                                              const DefenseMap& defenseMap, std::set<int>& committedOfficerIds,
+                                              const std::set<int>& abandonedCities) {
     const auto threatOf = [&snapshot](int cityIdx) -> const CityThreatInfo* {
         const auto it = snapshot.cityThreats.find(cityIdx);
         return it == snapshot.cityThreats.end() ? nullptr : &it->second;
@@ -58,7 +58,8 @@ void ResidualDeployment::deployResidualForces(const Faction& faction, const Situ
         if (!threat) return false;
         const int n = defenderCount(cityIdx);
         double power = threat->maxGarrisonDefensePower;
-        if (const auto listed = defenseMap.find(cityIdx); listed != defenseMap.end()) power = m_world.defensePowerOfList(listed->second, cityIdx);
+        if (const auto listed = defenseMap.find(cityIdx); listed != defenseMap.end())
+            power = m_world.defensePowerOfList(listed->second, cityIdx);
         const bool sufficient =
             n >= 1 && (threat->enemyAttackRoutes == 0 || power >= 0.82 * threat->maxEnemyAttackPower);
         const City* city = m_world.cityRecord(cityIdx);
@@ -106,7 +107,8 @@ void ResidualDeployment::deployResidualForces(const Faction& faction, const Situ
     // The stored city count is the chapter's opening figure: the live one decides how thin the reserves are.
     const int cities = m_world.game().getCityCountForFaction(faction.id);
     if (cities < 1 || reserves < static_cast<long long>(cities) * 6000)
-        EmptyCityExpansion(m_world).expandToSafeEmptyCities(m_world.currentFaction(faction), snapshot, committedOfficerIds);
+        EmptyCityExpansion(m_world).expandToSafeEmptyCities(m_world.currentFaction(faction), snapshot,
+                                                            committedOfficerIds);
     EmptyCityExpansion(m_world).expandBorderWithEmptyCities(m_world.currentFaction(faction));
 }
 

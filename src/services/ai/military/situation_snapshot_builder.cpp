@@ -123,8 +123,7 @@ std::unordered_set<int> SituationSnapshotBuilder::citiesReachableFromCapital() {
     return reachable;
 }
 
-void SituationSnapshotBuilder::weighThreatsTo(int cityIdx, const City& city, CityThreatInfo& info,
-                                              bool& border) const {
+void SituationSnapshotBuilder::weighThreatsTo(int cityIdx, const City& city, CityThreatInfo& info, bool& border) const {
     double threat = 0;
     int routes = 0;
     // Each war-enemy neighbour with a garrison is one route of attack.
@@ -196,13 +195,9 @@ void SituationSnapshotBuilder::assessOwnCities() {
 void SituationSnapshotBuilder::classify(const OfficerState& st, const OfficerInfo& info) {
     OfficerClassification& classes = m_snap.officerClassification;
     switch (st.taskStatus) {
-        case OfficerTaskStatus::standby:
-            classes.standby.push_back(info);
-            break;
+        case OfficerTaskStatus::standby: classes.standby.push_back(info); break;
         case OfficerTaskStatus::civilAffairs:
-        case OfficerTaskStatus::diplomacy:
-            classes.civilAndDiplomacy.push_back(info);
-            break;
+        case OfficerTaskStatus::diplomacy: classes.civilAndDiplomacy.push_back(info); break;
         case OfficerTaskStatus::onExpedition:
             if (st.targetCityIdx) {
                 classes.marching.push_back(info);

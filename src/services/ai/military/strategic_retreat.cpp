@@ -15,7 +15,8 @@ std::set<int> StrategicRetreat::evaluateStrategicRetreat(const Faction& faction,
     const int border = static_cast<int>(snapshot.borderCities.size());
 
     tsl::ordered_set<int> guarded;
-    for (const auto* list : {&snapshot.officerClassification.frontlineGarrison, &snapshot.officerClassification.inlandGarrison})
+    for (const auto* list :
+         {&snapshot.officerClassification.frontlineGarrison, &snapshot.officerClassification.inlandGarrison})
         for (const OfficerInfo& info : *list)
             if (info.cityIdx) guarded.insert(*info.cityIdx);
     std::vector<int> unguardedBorder;
@@ -35,9 +36,8 @@ std::set<int> StrategicRetreat::evaluateStrategicRetreat(const Faction& faction,
             if (!isForeign(link)) continue;
             const City* foreign = m_world.cityRecord(link);
             if (!foreign) return false;
-            const bool covered = std::any_of(foreign->links.begin(), foreign->links.end(), [&](int x) {
-                return x != cityIdx && !givenUp.contains(x) && isOwn(x);
-            });
+            const bool covered = std::any_of(foreign->links.begin(), foreign->links.end(),
+                                             [&](int x) { return x != cityIdx && !givenUp.contains(x) && isOwn(x); });
             if (!covered) return false;
         }
         return true;

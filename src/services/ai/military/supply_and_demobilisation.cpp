@@ -76,7 +76,8 @@ bool SupplyAndDemobilisation::demobilizeAllInPeacetime(const Faction& faction) {
             m_world.pendingMarches().append({officerId, from, capital, MarchMission::retreat});
         } else if (*st.cityIdx == capital) {
             m_world.disbandArmy(faction, officerId, capital);
-        } else if (m_world.cityRecord(*st.cityIdx) && m_world.cityRecord(capital) && m_world.canFindMarchRoute(*st.cityIdx, capital, faction.id)) {
+        } else if (m_world.cityRecord(*st.cityIdx) && m_world.cityRecord(capital) &&
+                   m_world.canFindMarchRoute(*st.cityIdx, capital, faction.id)) {
             const Officer officerCopy = *officer;
             m_world.orderReturnToCapital(faction, officerId, officerCopy, st, *st.cityIdx, capital);
         }
@@ -173,7 +174,8 @@ namespace {
 /// Whether an officer of the faction is already on his way to the city.
 bool ownArmyHeadingFor(const GameState& state, int factionId, int cityIdx) {
     for (const auto& [id, st] : state.officerStates)
-        if (st.factionId == factionId && st.taskStatus == OfficerTaskStatus::onExpedition && st.targetCityIdx == cityIdx)
+        if (st.factionId == factionId && st.taskStatus == OfficerTaskStatus::onExpedition &&
+            st.targetCityIdx == cityIdx)
             return true;
     return false;
 }
@@ -183,13 +185,14 @@ bool ownArmyHeadingFor(const GameState& state, int factionId, int cityIdx) {
 bool SupplyAndDemobilisation::deployToAdjacentEmptyCity(const Faction& faction) {
     std::vector<std::pair<int, double>> candidates = findReachableEmptyCities(faction);
     if (candidates.empty()) return false;
-    std::stable_sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
 
     for (const auto& [target, score] : candidates) {
         const City* city = m_world.cityRecord(target);
         // Any faction's queued order keeps a second army out of the same empty city.
-        if (!city || m_world.pendingMarches().hasOrderTargeting(target) || ownArmyHeadingFor(m_world.game(), faction.id, target) ||
-            wouldContactStrongerFaction(faction.id, *city))
+        if (!city || m_world.pendingMarches().hasOrderTargeting(target) ||
+            ownArmyHeadingFor(m_world.game(), faction.id, target) || wouldContactStrongerFaction(faction.id, *city))
             continue;
         std::optional<int> mover;
         int moverCity = 0;
@@ -220,7 +223,8 @@ bool SupplyAndDemobilisation::deployToAdjacentEmptyCity(const Faction& faction) 
     return armAndDeployStandbyOfficer(faction, candidates);
 }
 
-bool SupplyAndDemobilisation::armAndDeployStandbyOfficer(const Faction& faction, const std::vector<std::pair<int, double>>& candidates) {
+bool SupplyAndDemobilisation::armAndDeployStandbyOfficer(const Faction& faction,
+                                                         const std::vector<std::pair<int, double>>& candidates) {
     const std::optional<int> capital = m_world.findCapitalCityIdx(faction);
     if (!capital) return false;
     const Faction current = m_world.currentFaction(faction);
@@ -230,8 +234,9 @@ bool SupplyAndDemobilisation::armAndDeployStandbyOfficer(const Faction& faction,
     std::optional<int> target;
     for (const auto& [idx, score] : candidates) {
         const City* city = m_world.cityRecord(idx);
-        if (m_world.pendingMarches().hasOrderTargeting(idx) || ownArmyHeadingFor(m_world.game(), faction.id, idx) || !city ||
-            wouldContactStrongerFaction(faction.id, *city) || !m_world.canFindMarchRoute(*capital, idx, faction.id))
+        if (m_world.pendingMarches().hasOrderTargeting(idx) || ownArmyHeadingFor(m_world.game(), faction.id, idx) ||
+            !city || wouldContactStrongerFaction(faction.id, *city) ||
+            !m_world.canFindMarchRoute(*capital, idx, faction.id))
             continue;
         target = idx;
         break;

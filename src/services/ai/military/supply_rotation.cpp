@@ -10,7 +10,7 @@
 namespace th {
 
 void SupplyRotation::scheduleSupplyRotation(const Faction& faction, const SituationSnapshot& snapshot,
-                                        const DefenseMap& /*defenseMap*/, const std::set<int>& relievedOfficerIds) {
+                                            const DefenseMap& /*defenseMap*/, const std::set<int>& relievedOfficerIds) {
     if (!snapshot.capitalCityIdx) return;
     const int capital = *snapshot.capitalCityIdx;
 
@@ -21,7 +21,8 @@ void SupplyRotation::scheduleSupplyRotation(const Faction& faction, const Situat
     for (int officerId : ids) {
         const OfficerState* live = m_world.officerState(officerId);
         const Officer* officer = m_world.officerRecord(officerId);
-        if (!live || !officer || !live->army || !live->cityIdx || m_world.pendingMarches().hasOrderFor(officerId)) continue;
+        if (!live || !officer || !live->army || !live->cityIdx || m_world.pendingMarches().hasOrderFor(officerId))
+            continue;
         const OfficerState st = *live;
         const int city = *st.cityIdx;
         const int troops = st.army->totalTroops();
@@ -107,7 +108,8 @@ void SupplyRotation::consolidateCapitalTroops(const Faction& faction) {
     for (int id : garrison) {
         const Officer* officer = m_world.officerRecord(id);
         if (!officer) continue;
-        const double power = OfficerEvaluationService::calculateActualSiegePower(*officer, m_world.officerState(id)->army, false);
+        const double power =
+            OfficerEvaluationService::calculateActualSiegePower(*officer, m_world.officerState(id)->army, false);
         if (!weakest || power < lowest) {
             weakest = id;
             lowest = power;

@@ -42,7 +42,8 @@ void WarMobilisation::mobilizeForWar(const Faction& faction, std::vector<CitySta
                 if (st.factionId != faction.id || st.employmentStatus != OfficerEmploymentStatus::employed ||
                     (st.taskStatus != OfficerTaskStatus::civilAffairs && st.taskStatus != OfficerTaskStatus::diplomacy))
                     continue;
-                if (const Officer* officer = m_world.officerRecord(id)) candidates.emplace_back(id, m_world.calculateCombatScore(*officer));
+                if (const Officer* officer = m_world.officerRecord(id))
+                    candidates.emplace_back(id, m_world.calculateCombatScore(*officer));
             }
             std::stable_sort(candidates.begin(), candidates.end(),
                              [](const auto& a, const auto& b) { return a.second > b.second; });
@@ -117,7 +118,8 @@ void WarMobilisation::mobilizeForWar(const Faction& faction, std::vector<CitySta
 bool WarMobilisation::recallFromCivilAffairsForWar(int officerId, int capitalCityIdx) {
     const OfficerState* st = m_world.officerState(officerId);
     if (!st || !m_world.officerRecord(officerId)) return false;
-    m_world.game().updateOfficerState(st->copyWith({.taskStatus = OfficerTaskStatus::standby, .cityIdx = capitalCityIdx}));
+    m_world.game().updateOfficerState(
+        st->copyWith({.taskStatus = OfficerTaskStatus::standby, .cityIdx = capitalCityIdx}));
     return true;
 }
 
@@ -127,10 +129,12 @@ bool WarMobilisation::recallFromDiplomacyForWar(int officerId, int capitalCityId
     if (const std::optional<DiplomatAssignment> posting = m_world.game().getDiplomatAssignmentByOfficer(officerId))
         m_world.game().cancelDiplomatAssignment(posting->id);
     else
-        m_world.game().updateOfficerState(st->copyWith({.taskStatus = OfficerTaskStatus::standby, .cityIdx = capitalCityIdx}));
+        m_world.game().updateOfficerState(
+            st->copyWith({.taskStatus = OfficerTaskStatus::standby, .cityIdx = capitalCityIdx}));
     // The posting's own return may have chosen another city (its faction's stored capital).
     const OfficerState* now = m_world.officerState(officerId);
-    if (now && now->cityIdx != capitalCityIdx) m_world.game().updateOfficerState(now->copyWith({.cityIdx = capitalCityIdx}));
+    if (now && now->cityIdx != capitalCityIdx)
+        m_world.game().updateOfficerState(now->copyWith({.cityIdx = capitalCityIdx}));
     return true;
 }
 
