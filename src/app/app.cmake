@@ -27,6 +27,11 @@ set(TH_GAME_DIR ${CMAKE_BINARY_DIR}/game)
 add_library(app SHARED ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
 target_link_libraries(app PRIVATE appkit)
 set_target_properties(app PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${TH_GAME_DIR}/data)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  # Only the entry points leave the library, and its own references bind inside it: loading it then
+  # has far fewer symbols to look up and relocate before the first frame.
+  target_link_options(app PRIVATE -Wl,--exclude-libs,ALL -Wl,-Bsymbolic)
+endif()
 
 add_executable(Tarnhollow ${CMAKE_CURRENT_SOURCE_DIR}/host/main.cpp)
 target_link_libraries(Tarnhollow PRIVATE hostplatform)

@@ -231,6 +231,7 @@ ScenarioSelectionPage::TierLayout ScenarioSelectionPage::tierLayout(double avail
 ScenarioSelectionPage::ScenarioSelectionPage(QWidget* parent)
     : QWidget(parent), m_launchBgmOn(AudioManager::bgmEnabled) {
     setObjectName("scenarioSelectionPage");
+    entry::keepPageBackgroundWhileShown(this);
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName("chapterScroll");
     m_scroll->setFrameShape(QFrame::NoFrame);

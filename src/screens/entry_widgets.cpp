@@ -1,5 +1,6 @@
 #include "screens/entry_widgets.hpp"
 
+#include <QApplication>
 #include <QEnterEvent>
 #include <QHash>
 #include <QImageReader>
@@ -7,10 +8,16 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QTextLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 #include "async/background.hpp"
 
@@ -54,12 +61,135 @@ ScaledPageMap& scaledPageMap() {
     return scaled;
 }
 
+/// One prewarm under way: its pictures, filled on a worker thread. A picture of it asked for on the main
+/// thread meanwhile is waited for, not decoded a second time.
+struct PrewarmJob {
+    QStringList files;
+    QSize pageSize;
+    bool wantScaled = false;
+    QString pageFile;
+    QImage cachedPage;  // the page background's picture when it is decoded already
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    QList<std::pair<QString, QImage>> pictures;
+    QImage scaledPage;
+};
+std::vector<std::shared_ptr<PrewarmJob>>& runningJobs() {
+    static std::vector<std::shared_ptr<PrewarmJob>> jobs;
+    return jobs;
+}
+bool beingDecoded(const QString& file) {
+    for (const auto& job : runningJobs())
+        if (job->files.contains(file)) return true;
+    return false;
+}
+
+/// Moves a finished prewarm's pictures into the caches; a picture read meanwhile stays as it is.
+void adoptPrewarm(const std::shared_ptr<PrewarmJob>& job) {
+    auto& jobs = runningJobs();
+    jobs.erase(std::remove(jobs.begin(), jobs.end(), job), jobs.end());
+    std::lock_guard lock(job->mutex);
+    auto& cache = pictureCache();
+    for (auto& [file, image] : job->pictures)
+        if (!cache.contains(file)) cache.insert(file, image.isNull() ? QPixmap() : QPixmap::fromImage(image));
+    job->pictures.clear();
+    auto& scaled = scaledPageMap();
+    if (!job->scaledPage.isNull() && scaled.size != job->pageSize) {
+        scaled.picture = QPixmap::fromImage(job->scaledPage);
+        scaled.size = job->pageSize;
+    }
+    job->scaledPage = QImage();
+}
+
+/// When a running prewarm decodes `file` (or the page background), blocks until it is done and takes
+/// its pictures in.
+void awaitPrewarmOf(const QString& file) {
+    const auto jobs = runningJobs();
+    for (const auto& job : jobs) {
+        if (!job->files.contains(file)) continue;
+        {
+            std::unique_lock lock(job->mutex);
+            job->finished.wait(lock, [&] { return job->done; });
+        }
+        adoptPrewarm(job);
+    }
+}
+
+/// Decodes the job's pictures on a worker thread; they are taken in when it ends or when one is needed.
+void startDecodeJob(const std::shared_ptr<PrewarmJob>& job) {
+    runningJobs().push_back(job);
+    auto decoding = async::inBackground<bool>([job] {
+        QList<std::pair<QString, QImage>> pictures;
+        QImage page, scaledPage;
+        // The page background first: it is the largest and the first thing the next screen paints.
+        QStringList order = job->files;
+        if (!job->pageFile.isEmpty() && order.removeAll(job->pageFile) > 0) order.prepend(job->pageFile);
+        for (const QString& file : order) {
+            if (file == job->pageFile && !job->cachedPage.isNull()) {
+                page = job->cachedPage;
+                continue;
+            }
+            QImage image = decodeAsset(file);
+            if (file == job->pageFile) page = image;
+            pictures.push_back({file, std::move(image)});
+        }
+        if (job->wantScaled && !page.isNull())
+            // The same smoothing as scaling the pixmap on first paint (a raster pixmap scales its image).
+            scaledPage = page.scaled(job->pageSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        std::lock_guard lock(job->mutex);
+        job->pictures = std::move(pictures);
+        job->scaledPage = std::move(scaledPage);
+        job->done = true;
+        job->finished.notify_all();
+        return true;
+    });
+    decoding.onDone([job] {
+        // Taken in unless a screen already waited for it.
+        const auto& jobs = runningJobs();
+        if (std::find(jobs.begin(), jobs.end(), job) != jobs.end()) adoptPrewarm(job);
+    });
+}
+
+/// Pages that paint the page background; while none of them is shown its pictures are not kept.
+QList<QPointer<QWidget>>& backgroundPages() {
+    static QList<QPointer<QWidget>> pages;
+    return pages;
+}
+
+void releasePageBackgroundUnlessShown() {
+    auto& pages = backgroundPages();
+    pages.removeAll(QPointer<QWidget>());
+    for (const auto& page : pages)
+        if (page->isVisible()) return;
+    // About 20 MB that nothing on the screen shows: made again if a page shows once more.
+    pictureCache().remove(assetFile(kPageMap));
+    scaledPageMap() = ScaledPageMap{};
+}
+
+/// Checked once the navigator has settled which pages show: a page hidden as another appears keeps them.
+void checkPageBackgroundSoon() {
+    QTimer::singleShot(0, qApp, [] { releasePageBackgroundUnlessShown(); });
+}
+
+class PageBackgroundWatch : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide) checkPageBackgroundSoon();
+        return false;
+    }
+};
+
 }  // namespace
 
 QPixmap assetPixmap(const std::string& relativePath) {
     // Keyed by the full path so a test that moves the data folder does not see stale pictures.
     auto& cache = pictureCache();
     const QString file = assetFile(relativePath);
+    awaitPrewarmOf(file);
     auto it = cache.find(file);
     if (it != cache.end()) return *it;
     QPixmap pixmap;
@@ -73,13 +203,16 @@ QPixmap assetPixmap(const std::string& relativePath) {
 
 void paintPageBackground(QPainter& painter, const QRect& rect, double mapOpacity) {
     painter.fillRect(rect, palette::pageBackground);
-    const QPixmap map = assetPixmap(kPageMap);
-    if (map.isNull()) return;
-    // The map picture is large: keep one copy at the last size painted.
     auto& scaled = scaledPageMap();
     if (scaled.size != rect.size() || scaled.picture.isNull()) {
-        scaled.picture = map.scaled(rect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        scaled.size = rect.size();
+        // The map picture is large: keep one copy at the last size painted.
+        awaitPrewarmOf(assetFile(kPageMap));
+        if (scaled.size != rect.size() || scaled.picture.isNull()) {
+            const QPixmap map = assetPixmap(kPageMap);
+            if (map.isNull()) return;
+            scaled.picture = map.scaled(rect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            scaled.size = rect.size();
+        }
     }
     painter.save();
     painter.setOpacity(mapOpacity);
@@ -87,48 +220,47 @@ void paintPageBackground(QPainter& painter, const QRect& rect, double mapOpacity
     painter.restore();
 }
 
+void keepPageBackgroundWhileShown(QWidget* page) {
+    backgroundPages().push_back(page);
+    page->installEventFilter(new PageBackgroundWatch(page));
+    QObject::connect(page, &QObject::destroyed, [] { checkPageBackgroundSoon(); });
+}
+
+bool pageBackgroundKept() {
+    return pictureCache().contains(assetFile(kPageMap)) || !scaledPageMap().picture.isNull() ||
+           beingDecoded(assetFile(kPageMap));
+}
+
 void prewarmPictures(std::vector<std::string> relativePaths, QSize pageSize) {
-    if (AppPlatform::dataDir().empty()) return;
+    if (AppPlatform::dataDir().empty() || beingDecoded(assetFile(kPageMap))) return;
     relativePaths.push_back(kPageMap);
-    QStringList files;
+    auto job = std::make_shared<PrewarmJob>();
     for (const std::string& path : relativePaths) {
         const QString file = assetFile(path);
-        if (!pictureCache().contains(file) && !files.contains(file)) files.push_back(file);
+        if (!pictureCache().contains(file) && !beingDecoded(file) && !job->files.contains(file))
+            job->files.push_back(file);
     }
-    const bool wantScaled = !pageSize.isEmpty() && scaledPageMap().size != pageSize;
-    if (files.isEmpty() && !wantScaled) return;
-    const QString pageFile = assetFile(kPageMap);
-    struct Decoded {
-        QList<std::pair<QString, QImage>> pictures;
-        QImage scaledPage;
-    };
-    auto decoding = async::inBackground<Decoded>([files, pageSize, wantScaled, pageFile] {
-        Decoded out;
-        QImage page;
-        for (const QString& file : files) {
-            out.pictures.push_back({file, decodeAsset(file)});
-            if (file == pageFile) page = out.pictures.back().second;
-        }
-        if (wantScaled) {
-            if (page.isNull()) page = decodeAsset(pageFile);
-            // The same smoothing as scaling the pixmap on first paint (a raster pixmap scales its image).
-            if (!page.isNull()) out.scaledPage = page.scaled(pageSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        }
-        return out;
-    });
-    decoding.onDone([decoding, pageSize]() mutable {
-        if (decoding.error()) return;
-        Decoded decoded = decoding.result();
-        auto& cache = pictureCache();
-        // A picture read meanwhile on first use stays as it is.
-        for (const auto& [file, image] : decoded.pictures)
-            if (!cache.contains(file)) cache.insert(file, image.isNull() ? QPixmap() : QPixmap::fromImage(image));
-        auto& scaled = scaledPageMap();
-        if (!decoded.scaledPage.isNull() && scaled.size != pageSize) {
-            scaled.picture = QPixmap::fromImage(decoded.scaledPage);
-            scaled.size = pageSize;
-        }
-    });
+    job->pageFile = assetFile(kPageMap);
+    job->pageSize = pageSize;
+    job->wantScaled = !pageSize.isEmpty() && scaledPageMap().size != pageSize;
+    if (job->files.isEmpty() && !job->wantScaled) return;
+    // The page background is waited for by its scaled copy too.
+    if (job->wantScaled && !job->files.contains(job->pageFile)) {
+        job->files.push_back(job->pageFile);
+        job->cachedPage = pictureCache().value(job->pageFile).toImage();
+    }
+    startDecodeJob(job);
+}
+
+void decodeAhead(const std::vector<std::string>& relativePaths) {
+    if (AppPlatform::dataDir().empty()) return;
+    auto job = std::make_shared<PrewarmJob>();
+    for (const std::string& path : relativePaths) {
+        const QString file = assetFile(path);
+        if (!pictureCache().contains(file) && !beingDecoded(file) && !job->files.contains(file))
+            job->files.push_back(file);
+    }
+    if (!job->files.isEmpty()) startDecodeJob(job);
 }
 
 void paintCircularPicture(QPainter& painter, const QRectF& rect, const QPixmap& picture) {

@@ -27,10 +27,20 @@ QPixmap assetPixmap(const std::string& relativePath);
 /// The entry screens' page: dark brown with the map picture stretched over it at `mapOpacity`.
 void paintPageBackground(QPainter& painter, const QRect& rect, double mapOpacity = 0.08);
 
+/// Keeps the page background's pictures while `page` (which paints it) or another such page is shown;
+/// once none is, they are dropped and made again on the next paint.
+void keepPageBackgroundWhileShown(QWidget* page);
+/// Whether the page background's pictures are held now (or being decoded).
+bool pageBackgroundKept();
+
 /// Decodes on a worker thread the pictures of `relativePaths` not cached yet, and the page background
 /// for pages of `pageSize`, so that the screens that show them later find them ready. The pictures
-/// are the same as those read on first use.
+/// are the same as those read on first use; one asked for while they are decoded waits for them.
 void prewarmPictures(std::vector<std::string> relativePaths, QSize pageSize);
+
+/// Starts decoding the pictures of `relativePaths` on a worker thread; `assetPixmap` of one of them
+/// waits for it instead of decoding it again.
+void decodeAhead(const std::vector<std::string>& relativePaths);
 
 /// Draws `picture` scaled to cover a circle in `rect` (clipped to it).
 void paintCircularPicture(QPainter& painter, const QRectF& rect, const QPixmap& picture);

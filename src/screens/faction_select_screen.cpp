@@ -110,6 +110,7 @@ FactionSelectionPage::TierLayout FactionSelectionPage::tierLayout(double availab
 FactionSelectionPage::FactionSelectionPage(Scenario scenario, std::function<void()> onConfirmed, QWidget* parent)
     : QWidget(parent), m_scenario(std::move(scenario)), m_onConfirmed(std::move(onConfirmed)) {
     setObjectName("factionSelectionPage");
+    entry::keepPageBackgroundWhileShown(this);
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName("factionScroll");
     m_scroll->setFrameShape(QFrame::NoFrame);

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "app/app_platform.hpp"
+#include "app/platform/audio_playback.hpp"
 #include "app/fonts.hpp"
 #include "app/frame_clock.hpp"
 #include "app/game_dialogs.hpp"
@@ -40,6 +41,7 @@ using entry::textLabel;
 namespace {
 
 constexpr const char* kProductTitle = "Tarnhollow";
+constexpr const char* kTitleBackground = "assets/images/map_bk_mini.png";
 
 /// The product title with a black shadow and a gold glow.
 class TitleText : public QWidget {
@@ -203,6 +205,8 @@ std::string TitleScreen::versionLine(const std::string& productVersion) {
 
 TitleScreen::TitleScreen(QWidget* parent) : QWidget(parent) {
     setObjectName("titleScreen");
+    // Decoded beside the rest of the start-up; the first paint waits for it if need be.
+    entry::decodeAhead({kTitleBackground});
     m_version = new QLabel(this);
     m_version->setObjectName("versionLine");
     m_version->setFont(Fonts::ui(11));
@@ -275,6 +279,8 @@ async::Task<void> TitleScreen::checkSaves() {
 
 async::Task<void> TitleScreen::prewarmChapterScreen() {
     QPointer<TitleScreen> self(this);
+    // The chapter screen's music then starts without the media backend's first start.
+    if (AudioPlayback* audio = AppPlatform::audioPlayback()) audio->prepare();
     std::vector<std::string> pictures;
     try {
         auto loading = DataService::loadScenarioChapters();
@@ -497,6 +503,13 @@ void TitleScreen::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
 }
 
+void TitleScreen::hideEvent(QHideEvent* e) {
+    // The chapter screen's pictures are dropped while no entry page shows: made ready again when the
+    // title shows once more.
+    m_prewarmStarted = false;
+    QWidget::hideEvent(e);
+}
+
 void TitleScreen::paintEvent(QPaintEvent*) {
     if (!m_prewarmStarted) {
         m_prewarmStarted = true;
@@ -505,7 +518,7 @@ void TitleScreen::paintEvent(QPaintEvent*) {
     }
     QPainter p(this);
     p.fillRect(rect(), palette::pageBackground);
-    const QPixmap mini = entry::assetPixmap("assets/images/map_bk_mini.png");
+    const QPixmap mini = entry::assetPixmap(kTitleBackground);
     if (!mini.isNull()) {
         const QSize s = mini.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
         p.drawPixmap(QRect((width() - s.width()) / 2, (height() - s.height()) / 2, s.width(), s.height()), mini);

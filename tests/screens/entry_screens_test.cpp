@@ -2,6 +2,8 @@
 // walked with mouse clicks and Escape; their layouts at the three reference sizes in every locale.
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
 #include <QAbstractButton>
 #include <QLabel>
 #include <QTest>
@@ -204,6 +206,7 @@ TEST_F(EntryScreensTest, NewCampaignWalksToTheMapAndEscapeWalksBack) {
     wait(400);
     ASSERT_EQ(nav()->topContent()->objectName(), "mainMapPage");
     EXPECT_EQ(nav()->depth(), 3);
+    EXPECT_FALSE(entry::pageBackgroundKept()) << "the entry pages' map picture is not kept under the map";
 
     // Back never leaves a running game; the game's own exit pops its page.
     escape();
@@ -211,6 +214,7 @@ TEST_F(EntryScreensTest, NewCampaignWalksToTheMapAndEscapeWalksBack) {
     nav()->pop();
     wait(400);
     EXPECT_EQ(top<ScenarioSelectionPage>(), chapters);
+    EXPECT_TRUE(entry::pageBackgroundKept()) << "made again for the chapters shown once more";
     escape();
     EXPECT_EQ(top<TitleScreen>(), title);
     EXPECT_EQ(nav()->depth(), 1);
@@ -496,6 +500,32 @@ TEST_F(EntryScreensTest, MusicToggleStartsInTheSharedSwitchState) {
     EXPECT_TRUE(AudioManager::bgmEnabled);
     click(find(page, "bgmButton"));
     EXPECT_FALSE(AudioManager::bgmEnabled);
+}
+
+TEST_F(EntryScreensTest, PageBackgroundFromAPrewarmUnderWayMatchesOneDecodedOnTheSpot) {
+    QWidget page(root);
+    page.setGeometry(0, 0, 640, 400);
+    entry::keepPageBackgroundWhileShown(&page);
+    page.show();
+    const auto paint = [&page] {
+        QImage image(page.size(), QImage::Format_RGB32);
+        QPainter painter(&image);
+        entry::paintPageBackground(painter, image.rect());
+        return image;
+    };
+    const QImage onTheSpot = paint();
+    EXPECT_TRUE(entry::pageBackgroundKept());
+    page.hide();
+    settle();
+    EXPECT_FALSE(entry::pageBackgroundKept()) << "no page that paints it is shown";
+
+    page.show();
+    entry::prewarmPictures({}, page.size());
+    // Painted at once: the decode under way is waited for, and its copy is the one drawn.
+    const QImage prewarmed = paint();
+    EXPECT_TRUE(prewarmed == onTheSpot);
+    settle();
+    EXPECT_TRUE(entry::pageBackgroundKept());
 }
 
 TEST(SituationIntroTexts, ScrollPlanLabelsAndParagraphs) {

@@ -33,6 +33,9 @@ public:
     virtual ~AudioPlayback() = default;
     /// A new player, or null when there is nothing to play on (no audio output).
     virtual std::unique_ptr<AudioPlayer> createPlayer() = 0;
+    /// Readies the audio system ahead of the first player, as far as it can off the caller's thread, so
+    /// that a screen's first player starts quickly. Nothing by default.
+    virtual void prepare() {}
 };
 
 }  // namespace th

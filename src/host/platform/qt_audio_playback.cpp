@@ -4,6 +4,7 @@
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QThread>
 #include <QUrl>
 
 #include <stdexcept>
@@ -51,12 +52,32 @@ private:
 
 }  // namespace
 
-QtAudioPlayback::QtAudioPlayback(std::filesystem::path assetsRoot, std::function<bool()> hasAudioOutput)
-    : m_assetsRoot(std::move(assetsRoot)), m_hasAudioOutput(std::move(hasAudioOutput)) {
+QtAudioPlayback::QtAudioPlayback(std::filesystem::path assetsRoot, std::function<bool()> hasAudioOutput,
+                                 std::function<void()> warmUp)
+    : m_assetsRoot(std::move(assetsRoot)), m_hasAudioOutput(std::move(hasAudioOutput)), m_warmUp(std::move(warmUp)) {
     if (!m_hasAudioOutput) m_hasAudioOutput = [] { return !QMediaDevices::audioOutputs().isEmpty(); };
+    if (!m_warmUp) m_warmUp = [] { QMediaPlayer player; };
+}
+
+QtAudioPlayback::~QtAudioPlayback() { awaitWarmUp(); }
+
+void QtAudioPlayback::awaitWarmUp() {
+    if (!m_warming) return;
+    m_warming->wait();
+    m_warming.reset();
+}
+
+void QtAudioPlayback::prepare() {
+    if (m_prepared) return;
+    m_prepared = true;
+    // Asked here, on the caller's thread: the backend's device list belongs to it.
+    if (!m_hasAudioOutput()) return;
+    m_warming.reset(QThread::create(m_warmUp));
+    m_warming->start();
 }
 
 std::unique_ptr<AudioPlayer> QtAudioPlayback::createPlayer() {
+    awaitWarmUp();
     if (!m_hasAudioOutput()) {
         if (!m_reportedNoOutput) {
             m_reportedNoOutput = true;
