@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "game/city_map_game.hpp"
+#include "services/game_time_service.hpp"
 #include "utils/app_logger.hpp"
 
 namespace th {
@@ -36,6 +37,14 @@ MapViewWidget::MapViewWidget(std::shared_ptr<CityMapGame> game, QWidget* parent)
         m_cameraListener = m_game->addCameraListener([self] {
             if (self) self->requestFrame();
         });
+        m_sceneListener = m_game->addSceneListener([self] {
+            if (self) self->wake(false);
+        });
+        // Pause, resume, a new day or speed: frames stopped while paused must start again.
+        if (const auto& clock = m_game->timeService())
+            m_clockListener = clock->addListener([self] {
+                if (self) self->wake(true);
+            });
     }
 }
 
@@ -43,6 +52,8 @@ MapViewWidget::~MapViewWidget() {
     m_timer.cancel();
     if (m_game) {
         m_game->removeCameraListener(m_cameraListener);
+        m_game->removeSceneListener(m_sceneListener);
+        if (const auto& clock = m_game->timeService()) clock->removeListener(m_clockListener);
         // A gesture must not outlive its view: the next view starts afresh.
         m_game->handleScaleEnd();
     }
@@ -59,6 +70,7 @@ void MapViewWidget::scheduleFrames(bool fast) {
     if (m_timer.isActive() && m_fastFrames == fast) return;
     m_timer.cancel();
     m_fastFrames = fast;
+    m_idlePaused = false;
     QPointer<MapViewWidget> self(this);
     m_timer = async::setInterval(fast ? frameIntervalMs() : kIdleFrameMs, [self] {
         if (self) self->tick();
@@ -66,6 +78,15 @@ void MapViewWidget::scheduleFrames(bool fast) {
 }
 
 void MapViewWidget::requestFrame() { scheduleFrames(true); }
+
+void MapViewWidget::wake(bool drawNow) {
+    if (!m_idlePaused || m_paused || !m_game) return;
+    scheduleFrames(true);
+    if (!drawNow) return;
+    // When game time resumes after a long pause the watchdog must find fresh timestamps, not a stall.
+    tick();
+    if (isVisible()) repaint();
+}
 
 void MapViewWidget::pauseEngine() {
     m_paused = true;
@@ -90,10 +111,18 @@ void MapViewWidget::tick() {
     ++m_frames;
     m_game->update(dt);
     update();
-    // Full rate while anything moves or the pointer is down; the keep-alive otherwise.
+    // Full rate while anything moves or the pointer is down; the keep-alive otherwise, and nothing at all
+    // while game time is paused: a paused, still map has nothing to draw until something changes.
     const bool busy = m_game->isAnimating() || m_pressPoint.has_value() || m_touchPoints > 0;
-    if (!busy && m_fastFrames) scheduleFrames(false);
-    else if (busy && !m_fastFrames) scheduleFrames(true);
+    if (busy) {
+        if (!m_fastFrames) scheduleFrames(true);
+    } else if (m_game->isGameTimePaused()) {
+        m_timer.cancel();
+        m_fastFrames = false;
+        m_idlePaused = true;
+    } else if (m_fastFrames) {
+        scheduleFrames(false);
+    }
 }
 
 void MapViewWidget::paintEvent(QPaintEvent*) {
@@ -105,6 +134,8 @@ void MapViewWidget::paintEvent(QPaintEvent*) {
     syncViewport();
     painter.fillRect(rect(), QColor(0xE0, 0xD2, 0xB0));
     m_game->render(painter);
+    // A drawing (an exposure while stopped, say) that left pictures to make needs the frames that make them.
+    if (m_idlePaused && m_game->isAnimating()) wake(false);
 }
 
 void MapViewWidget::syncViewport() {

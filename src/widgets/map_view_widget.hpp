@@ -19,7 +19,9 @@ class CityMapGame;
 /// mouse drags, wheel turns, touch drags and pinches into the game's camera input, offers taps to the
 /// scene and drives the frames. Frames run at the display's refresh rate while anything moves (markers,
 /// effects, pictures still being made, input) and drop to a once-a-second keep-alive otherwise, so an
-/// idle map costs nearly nothing while the frame timestamps stay fresh for the screen's watchdog.
+/// idle map costs nearly nothing while the frame timestamps stay fresh for the screen's watchdog. While
+/// game time is paused and nothing moves no frame runs at all (the watchdog does not watch a paused
+/// game); the camera, a change of the scene or of the clock wakes the frames again.
 /// Several views may host the same game one after another (the screen rebuilds its view after a stall).
 class MapViewWidget : public QWidget {
 public:
@@ -38,7 +40,9 @@ public:
     /// Runs frames at full rate again (something changed outside the scene's own motion).
     void requestFrame();
     /// Whether frames run at full rate now.
-    bool isRunningFrames() const { return m_fastFrames; }
+    bool isRunningFrames() const { return m_fastFrames && m_timer.isActive(); }
+    /// Whether frames have stopped because game time is paused and nothing moves.
+    bool isIdlePaused() const { return m_idlePaused; }
     /// The engine's paused flag: while set no frame runs, not even the keep-alive.
     bool isEnginePaused() const { return m_paused; }
     void pauseEngine();
@@ -62,6 +66,8 @@ protected:
 private:
     void tick();
     void scheduleFrames(bool fast);
+    /// A change while frames are stopped: frames run again, the first one now when `drawNow`.
+    void wake(bool drawNow);
     void syncViewport();
     void pointerDown(Vec2 p);
     void pointerMove(Vec2 focal, double scale);
@@ -73,9 +79,12 @@ private:
     async::Timer m_timer;
     bool m_fastFrames = false;
     bool m_paused = false;
+    bool m_idlePaused = false;
     int64_t m_lastTickMs = -1;
     int64_t m_frames = 0;
     uint64_t m_cameraListener = 0;
+    uint64_t m_sceneListener = 0;
+    uint64_t m_clockListener = 0;
     // The pointer gesture under way: where it began and whether it has become a drag.
     std::optional<Vec2> m_pressPoint;
     bool m_dragging = false;

@@ -1,4 +1,5 @@
 #include "game/engine/component.hpp"
+#include "game/engine/map_game.hpp"
 
 #include <QPainter>
 
@@ -25,7 +26,10 @@ async::Task<void> Component::add(std::shared_ptr<Component> child) {
     m_children.push_back(child);
     m_childrenDirty = true;
     auto done = child->m_loadDone.task();
-    if (m_game) child->attach(m_game);
+    if (m_game) {
+        child->attach(m_game);
+        m_game->sceneChanged();
+    }
     return done;
 }
 
@@ -84,6 +88,7 @@ void Component::removeFromParent() {
     m_parent = nullptr;
     m_removed = true;
     notifyRemoved();
+    if (m_game) m_game->sceneChanged();
 }
 
 void Component::notifyRemoved() {

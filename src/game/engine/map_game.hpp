@@ -8,6 +8,7 @@
 #include "game/engine/component.hpp"
 #include "game/engine/image_cache.hpp"
 #include "game/engine/picture_budget.hpp"
+#include "utils/change_notifier.hpp"
 #include "utils/vec2.hpp"
 
 class QPainter;
@@ -72,6 +73,12 @@ public:
     /// Units of optional work each frame allows.
     static constexpr int kFrameWorkUnits = 3;
 
+    /// Something in the scene changed outside the frames (a marker added, removed or restyled): a view
+    /// that stopped drawing because nothing moved draws again. Listeners are called synchronously.
+    void sceneChanged() { m_sceneListeners.notify(); }
+    uint64_t addSceneListener(std::function<void()> fn) { return m_sceneListeners.addListener(std::move(fn)); }
+    void removeSceneListener(uint64_t id) { m_sceneListeners.removeListener(id); }
+
     /// Whether game time stands still (markers read it every frame).
     virtual bool isGameTimePaused() const { return false; }
     /// The day clock's speed factor.
@@ -91,6 +98,9 @@ private:
     double m_lastFrameZoom = 0;
     std::vector<std::function<void()>> m_spareWork;
     bool m_zoomSteady = false;
+    struct SceneListeners : ChangeNotifier {
+        void notify() { notifyListeners(); }
+    } m_sceneListeners;
 };
 
 /// True when the square of side `side` centred on `centre` overlaps the game's camera rectangle with

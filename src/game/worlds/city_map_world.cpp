@@ -5,6 +5,7 @@
 
 #include "game/components/battle_effect_component.hpp"
 #include "game/components/map_background_component.hpp"
+#include "game/engine/map_game.hpp"
 #include "models/game_state.hpp"
 #include "models/map_geometry.hpp"
 #include "pack/data_service.hpp"
@@ -138,6 +139,7 @@ void CityMapWorld::relabelCities() {
 
 void CityMapWorld::updateCityState(const CityState& state) {
     if (auto marker = cityComponent(state.cityIdx)) marker->updateCityState(state, m_gameState);
+    if (game()) game()->sceneChanged();
 }
 
 std::vector<std::shared_ptr<ArmyComponent>> CityMapWorld::armyComponents() const {
@@ -191,6 +193,7 @@ void CityMapWorld::enterMarchSelectionMode(int originCityIdx, std::vector<int> r
         marker->setReachable(std::find(m_reachableCityIdxs.begin(), m_reachableCityIdxs.end(), marker->city().idx) !=
                              m_reachableCityIdxs.end());
     }
+    if (game()) game()->sceneChanged();
 }
 
 void CityMapWorld::exitMarchSelectionMode() {
@@ -199,6 +202,7 @@ void CityMapWorld::exitMarchSelectionMode() {
         marker->setMarchMode(false);
         marker->setReachable(false);
     }
+    if (game()) game()->sceneChanged();
 }
 
 void CityMapWorld::onRemove() { clearPendingMarches(); }
