@@ -51,7 +51,7 @@ TEST_F(IdleScreensTest, APausedMapAboveTheTitleLeavesTheFrameClockOff) {
 // A paused map with nothing moving draws nothing until something changes: no frame timer runs, so the
 // program sleeps.
 TEST_F(IdleScreensTest, APausedMapWakesNoTimerAtFrameRate) {
-    nav()->push(new TitleScreen, RouteOptions{.fade = false});
+    async::detach(nav()->push(new TitleScreen, RouteOptions{.fade = false}));
     wait(100);
     open();
     ASSERT_FALSE(page->isLoading());
