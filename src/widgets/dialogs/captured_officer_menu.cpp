@@ -243,14 +243,7 @@ async::Task<void> runCapturedMenu(MenuArgs args) {
         v->addLayout(row);
     }
 
-    auto* scroll = new QScrollArea(card);
-    scroll->setObjectName(QStringLiteral("capturedOfficerBody"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
-                                         " QScrollArea > QWidget > QWidget { background: transparent; }") +
-                          dialog_style::slimScrollBar());
+    auto* scroll = bodyScroll(card, QStringLiteral("capturedOfficerBody"));
     auto* body = new QWidget;
     auto* bv = new QVBoxLayout(body);
     bv->setContentsMargins(0, 4, 0, 0);

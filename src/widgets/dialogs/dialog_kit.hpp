@@ -166,12 +166,7 @@ inline void fitScrollHeight(QScrollArea* scroll, QWidget* body, int bodyWidth, i
 inline QScrollArea* bodyScroll(QWidget* parent, const QString& name) {
     auto* scroll = new QScrollArea(parent);
     scroll->setObjectName(name);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
-                                         " QScrollArea > QWidget > QWidget { background: transparent; }") +
-                          dialog_style::slimScrollBar());
+    scroll_style::style(scroll);
     return scroll;
 }
 

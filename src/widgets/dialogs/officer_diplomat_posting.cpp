@@ -253,14 +253,7 @@ void showSelectFactionDialog(std::vector<Faction> candidates, MenuArgs args) {
     v->addLayout(header);
     auto* prompt = label(card, QStringLiteral("diplomatChooserPrompt"), QStringLiteral("color: #BCA58A;"));
     v->addWidget(prompt);
-    auto* scroll = new QScrollArea(card);
-    scroll->setObjectName(QStringLiteral("diplomatChooserList"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
-                                         " QScrollArea > QWidget > QWidget { background: transparent; }") +
-                          dialog_style::slimScrollBar());
+    auto* scroll = bodyScroll(card, QStringLiteral("diplomatChooserList"));
     auto* list = new QWidget;
     auto* lv = new QVBoxLayout(list);
     lv->setContentsMargins(0, 0, 0, 0);
