@@ -108,14 +108,11 @@ void executeCaptive(MenuArgs args) {
     v->addLayout(header);
     auto* question = label(card, QStringLiteral("executeConfirmQuestion"));
     v->addWidget(question);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    auto* cancel = textButton(card, QStringLiteral("executeConfirmCancel"));
-    auto* confirm = textButton(card, QStringLiteral("executeConfirmConfirm"), kRed.name());
-    confirm->setStyleSheet(confirm->styleSheet() + QStringLiteral(" QPushButton { font-weight: bold; }"));
-    row->addWidget(cancel);
-    row->addWidget(confirm);
-    v->addLayout(row);
+    const auto [cancel, confirm] = addConfirmRow(v, card, QStringLiteral("executeConfirmCancel"), [card] {
+        auto* b = textButton(card, QStringLiteral("executeConfirmConfirm"), kRed.name());
+        b->setStyleSheet(b->styleSheet() + QStringLiteral(" QPushButton { font-weight: bold; }"));
+        return b;
+    });
     QObject::connect(cancel, &QPushButton::clicked, card, [card] { closeWithout(card); });
     QObject::connect(confirm, &QPushButton::clicked, card, [card, args, name] {
         closeWithout(card);

@@ -136,13 +136,8 @@ void confirmAssignDiplomatFromOfficer(MenuArgs args, Faction target) {
     bv->addWidget(status);
     bv->addWidget(recall);
     v->addWidget(box);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    auto* cancel = textButton(card, QStringLiteral("diplomatConfirmCancel"));
-    auto* confirm = filledButton(card, QStringLiteral("diplomatConfirmConfirm"), QStringLiteral("#7B1FA2"));
-    row->addWidget(cancel);
-    row->addWidget(confirm);
-    v->addLayout(row);
+    const auto [cancel, confirm] = addConfirmRow(v, card, QStringLiteral("diplomatConfirmCancel"),
+                                                 QStringLiteral("diplomatConfirmConfirm"), QStringLiteral("#7B1FA2"));
     QObject::connect(cancel, &QPushButton::clicked, card, [card] { closeWithout(card); });
     QObject::connect(confirm, &QPushButton::clicked, card, [card, args, target] {
         closeWithout(card);
