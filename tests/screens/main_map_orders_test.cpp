@@ -268,44 +268,6 @@ TEST_F(MainMapOrdersTest, PanelButtonsToggleTheSidePanelsUnderAScrim) {
     EXPECT_FALSE(scrim->isVisible());
 }
 
-struct IncomingCase {
-    const char* name;
-    std::optional<int> enemyTarget;
-    std::optional<std::vector<int>> enemyPath;
-    bool expected;
-};
-
-TEST_F(MainMapOrdersTest, TheIncomingEnemyTestLooksAtAnyOtherFactionsArmyOnTheLeg) {
-    // Origin 1 and target 2 are linked; officer 900 of another faction is on expedition.
-    GameState s(GameState::Fields{});
-    s.selectedFactionId = 1;
-    s.cities.insert_or_assign(1, City{.idx = 1, .links = {2}});
-    s.cities.insert_or_assign(2, City{.idx = 2, .links = {1}});
-    s.cities.insert_or_assign(3, City{.idx = 3});
-    const std::vector<IncomingCase> cases = {
-        {"heads for the origin over the linked target", 1, std::vector<int>{3}, true},
-        {"heads for the origin through the target", 1, std::vector<int>{2, 1}, true},
-        {"passes both cities", 3, std::vector<int>{2, 1, 3}, true},
-        {"passes only the target", 3, std::vector<int>{2, 3}, false},
-        {"no target", std::nullopt, std::vector<int>{2, 1}, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        OfficerState o;
-        o.officerId = 900;
-        o.factionId = 2;
-        o.taskStatus = OfficerTaskStatus::onExpedition;
-        o.targetCityIdx = c.enemyTarget;
-        o.marchPath = c.enemyPath;
-        s.officerStates.insert_or_assign(900, o);
-        EXPECT_EQ(MainMapPage::detectIncomingEnemy(s, 1, 1, 2), c.expected);
-        o.factionId = 1;  // the player's own army never counts
-        s.officerStates.insert_or_assign(900, o);
-        EXPECT_FALSE(MainMapPage::detectIncomingEnemy(s, 1, 1, 2));
-    }
-    EXPECT_FALSE(MainMapPage::detectIncomingEnemy(s, 1, 1, 77)) << "a target not in the game";
-}
-
 TEST_F(MainMapOrdersTest, TheTutorialStepForCivilOfficersClosesOnlyADialogNeverTheMap) {
     open();
     auto tutorial = serviceRegistry().find<TutorialService>();

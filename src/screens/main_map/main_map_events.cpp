@@ -250,27 +250,7 @@ void MainMapPage::processAIMarchRequests() {
     });
 }
 
-void MainMapPage::enqueueWarDialog(std::function<async::Task<void>()> job) {
-    m_warDialogQueue.push_back(std::move(job));
-    async::detach(processWarDialogQueue());
-}
-
-async::Task<void> MainMapPage::processWarDialogQueue() {
-    if (m_isProcessingWarDialogs || m_warDialogQueue.empty()) co_return;
-    m_isProcessingWarDialogs = true;
-    QPointer<MainMapPage> self(this);
-    while (self && !self->m_isDisposed && !self->m_warDialogQueue.empty()) {
-        auto job = std::move(self->m_warDialogQueue.front());
-        self->m_warDialogQueue.pop_front();
-        try {
-            auto running = job();
-            co_await running;
-        } catch (const std::exception& e) {
-            logger().e("对话框队列任务失败", e);
-        }
-    }
-    if (self) self->m_isProcessingWarDialogs = false;
-}
+void MainMapPage::enqueueWarDialog(WarDialogQueue::Job job) { m_dialogQueue.enqueue(std::move(job)); }
 
 async::Task<void> MainMapPage::warNotificationJob(WarNotificationEvent event) {
     if (m_isDisposed) co_return;

@@ -64,9 +64,6 @@ constexpr PanelButtonSpec kPanelButtons[] = {
 }  // namespace
 
 void MainMapPage::buildLayers() {
-    m_dateDisplayKey = std::make_shared<main_map::WidgetTargetKey>();
-    m_miniMapKey = std::make_shared<main_map::WidgetTargetKey>();
-    m_factionDetailKey = std::make_shared<main_map::WidgetTargetKey>();
     if (!m_servicesReady || !m_mapGame) {
         m_errorView = new main_map::ErrorView(this);
         layoutLayers();
@@ -92,7 +89,7 @@ void MainMapPage::buildLayers() {
     m_dateChip->follow(serviceRegistry().find<GameTimeService>());
     m_dateChip->setFixedSize(m_dateChip->sizeHint());
     m_dateChip->onTap = [this] { onDateChipTapped(); };
-    m_dateDisplayKey->widget = m_dateChip;
+    m_tutorial.dateDisplayKey()->widget = m_dateChip;
     row->addWidget(m_dateChip, 0, Qt::AlignVCenter);
     row->addSpacing(4);  // 12 with the row's spacing
     auto* settings = new main_map::PictureButton("assets/images/icon_setting.png", 40, 8, true, m_topBar);
@@ -129,9 +126,9 @@ void MainMapPage::rebuild() {
     if (m_veil) m_veil->setVisible(m_isLoading);
     refreshMiniMap();
     if (m_banner) {
-        m_banner->setVisible(m_isMarchSelectionMode);
-        if (m_isMarchSelectionMode)
-            m_banner->setOfficerName(m_marchOfficer ? QString::fromStdString(m_marchOfficer->displayName()) : QString());
+        const auto& officer = m_marchSelection.officer();
+        m_banner->setVisible(m_marchSelection.active());
+        if (officer) m_banner->setOfficerName(QString::fromStdString(officer->displayName()));
     }
     if (m_scrim) m_scrim->setVisible(m_activeSidePanel != SidePanel::none);
     syncSidePanel();

@@ -34,8 +34,28 @@ std::optional<City> capitalCity(const GameState& state, const Faction& faction) 
     return state.cities.begin()->second;
 }
 
-bool contains(const std::optional<std::vector<int>>& list, int value) {
-    return list && std::find(list->begin(), list->end(), value) != list->end();
+struct MarchRefusalToast {
+    std::string text;
+    const QuickMessageOptions& look;
+};
+
+/// What the player is told of a refused march target: failures of the game's data in red, the player's miss
+/// in orange.
+MarchRefusalToast marchRefusalToast(MarchTargetRefusal refusal) {
+    const auto& m = t().mainMap;
+    switch (refusal) {
+        case MarchTargetRefusal::notHighlighted: return {std::string(m.tappedCityNotHighlighted), kWarning};
+        case MarchTargetRefusal::noPathFinding: return {std::string(m.noPathFindingService), kError};
+        case MarchTargetRefusal::noRerouteStart: return {std::string(m.reRouteNoStartPosition), kError};
+        case MarchTargetRefusal::noArmyMarker: return {std::string(m.reRouteNoArmyMarker), kError};
+        case MarchTargetRefusal::segmentEndsMissing: return {std::string(m.reRouteSegmentEndsMissing), kError};
+        case MarchTargetRefusal::segmentCityMissing:
+            return {std::string(m.reRouteASegmentCityNotInTheGameState), kError};
+        case MarchTargetRefusal::officerHasNoCity: return {std::string(m.officerHasNoCity), kWarning};
+        case MarchTargetRefusal::originMissing: return {std::string(m.originCityNotInTheGameState), kError};
+        case MarchTargetRefusal::noRoute: break;
+    }
+    return {std::string(m.noRoute), kWarning};
 }
 
 }  // namespace
@@ -117,7 +137,7 @@ void MainMapPage::centerOnOfficerRealTimePosition(int officerId) {
 
 void MainMapPage::showCityDetail(const City& city) {
     if (m_isDisposed) return;
-    if (m_isMarchSelectionMode) {
+    if (m_marchSelection.active()) {
         async::detach(selectMarchTarget(city));
         return;
     }
@@ -185,12 +205,7 @@ void MainMapPage::onOfficerMarchOrder(const Officer& officer, const OfficerState
         return;
     }
     closeSidePanel();
-    const bool entering = !m_isMarchSelectionMode;
-    m_isMarchSelectionMode = true;
-    m_marchOfficer = officer;
-    m_marchOfficerState = state;
-    m_isReroutingMarch = result.isMidMarch;
-    m_rerouteStartPosition = result.isMidMarch ? result.armyPosition : std::nullopt;
+    const bool entering = m_marchSelection.begin(officer, state, result.isMidMarch, result.armyPosition);
     rebuild();
     if (m_mapGame && m_mapGame->cityMapWorld())
         m_mapGame->cityMapWorld()->enterMarchSelectionMode(result.originCity->idx, result.reachableCityIdxs);
@@ -199,83 +214,32 @@ void MainMapPage::onOfficerMarchOrder(const Officer& officer, const OfficerState
 }
 
 void MainMapPage::cancelMarchSelection() {
-    if (!m_isMarchSelectionMode) return;
-    m_isMarchSelectionMode = false;
-    m_marchOfficer.reset();
-    m_marchOfficerState.reset();
-    m_isReroutingMarch = false;
-    m_rerouteStartPosition.reset();
+    if (!m_marchSelection.end()) return;
     rebuild();
     if (m_mapGame && m_mapGame->cityMapWorld()) m_mapGame->cityMapWorld()->exitMarchSelectionMode();
     removePause("march_selection");
 }
 
 async::Task<void> MainMapPage::selectMarchTarget(City target) {
-    if (!m_marchOfficer || !m_marchOfficerState || !m_mapGame || !m_mapGame->cityMapWorld()) co_return;
-    const Officer officer = *m_marchOfficer;
-    const OfficerState state = *m_marchOfficerState;
+    if (!m_marchSelection.active() || !m_mapGame || !m_mapGame->cityMapWorld()) co_return;
+    const Officer officer = *m_marchSelection.officer();
+    const OfficerState state = *m_marchSelection.officerState();
     auto world = m_mapGame->cityMapWorld();
-    const auto& reachable = world->reachableCityIdxs();
-    if (std::find(reachable.begin(), reachable.end(), target.idx) == reachable.end()) {
-        toast(std::string(t().mainMap.tappedCityNotHighlighted), kWarning);
+    // A re-route leaves from the road leg the army's marker is on now.
+    std::optional<MarchLeg> leg;
+    if (m_marchSelection.isRerouting())
+        if (auto marker = world->armyComponent(officer.id))
+            leg = MarchLeg{marker->fromCityIdx(), marker->targetCityIdx()};
+    const auto pathFinding = world->pathFindingService();
+    auto result = m_marchSelection.plan(*m_gameState, target, world->reachableCityIdxs(), pathFinding.get(), leg);
+    if (const auto* refusal = std::get_if<MarchTargetRefusal>(&result)) {
+        const auto told = marchRefusalToast(*refusal);
+        toast(told.text, told.look);
         co_return;
     }
-    auto pathFinding = world->pathFindingService();
-    if (!pathFinding) {
-        toast(std::string(t().mainMap.noPathFindingService), kError);
-        co_return;
-    }
-    const int marchingFaction = state.factionId.value_or(m_gameState->selectedFactionId);
-    const auto& cities = m_gameState->cities;
-    if (m_isReroutingMarch) {
-        if (!m_rerouteStartPosition) {
-            toast(std::string(t().mainMap.reRouteNoStartPosition), kError);
-            co_return;
-        }
-        auto marker = world->armyComponent(officer.id);
-        if (!marker) {
-            toast(std::string(t().mainMap.reRouteNoArmyMarker), kError);
-            co_return;
-        }
-        if (!marker->fromCityIdx() || !marker->targetCityIdx()) {
-            toast(std::string(t().mainMap.reRouteSegmentEndsMissing), kError);
-            co_return;
-        }
-        auto from = cities.find(*marker->fromCityIdx());
-        auto to = cities.find(*marker->targetCityIdx());
-        if (from == cities.end() || to == cities.end()) {
-            toast(std::string(t().mainMap.reRouteASegmentCityNotInTheGameState), kError);
-            co_return;
-        }
-        const auto dist2 = [&](const City& c) {
-            const double dx = c.x - target.x, dy = c.y - target.y;
-            return dx * dx + dy * dy;
-        };
-        const City& start = dist2(to->second) < dist2(from->second) ? to->second : from->second;
-        auto path = pathFinding->findPath(marchingFaction, start.idx, target.idx);
-        if (!path || path->empty()) {
-            toast(std::string(t().mainMap.noRoute), kWarning);
-            co_return;
-        }
-        auto confirm = confirmMarch(officer, state, start, target, *path, marchingFaction, true);
-        co_await confirm;
-        co_return;
-    }
-    if (!state.cityIdx) {
-        toast(std::string(t().mainMap.officerHasNoCity), kWarning);
-        co_return;
-    }
-    auto origin = cities.find(*state.cityIdx);
-    if (origin == cities.end()) {
-        toast(std::string(t().mainMap.originCityNotInTheGameState), kError);
-        co_return;
-    }
-    auto path = pathFinding->findPath(marchingFaction, origin->second.idx, target.idx);
-    if (!path || path->empty()) {
-        toast(std::string(t().mainMap.noRoute), kWarning);
-        co_return;
-    }
-    auto confirm = confirmMarch(officer, state, origin->second, target, *path, marchingFaction, false);
+    auto plan = std::get<MarchTargetPlan>(std::move(result));
+    auto confirm = confirmMarch(officer, state, plan.origin, target, std::move(plan.path), plan.marchingFactionId,
+                                plan.reroute);
     co_await confirm;
 }
 
@@ -288,8 +252,8 @@ async::Task<void> MainMapPage::confirmMarch(Officer officer, OfficerState state,
     std::optional<int> targetOwner;
     if (auto it = m_gameState->cityStates.find(target.idx); it != m_gameState->cityStates.end())
         targetOwner = it->second.factionId;
-    const bool canIntercept =
-        detectIncomingEnemy(*m_gameState, origin.idx, m_gameState->selectedFactionId, target.idx);
+    const bool canIntercept = MarchTargetSelection::detectIncomingEnemy(*m_gameState, origin.idx,
+                                                                        m_gameState->selectedFactionId, target.idx);
     const bool canRetire = player && targetOwner == player->id && target.nameSimp == player->capital;
     MarchConfirmationRequest request{.officer = officer,
                                      .fromCity = origin,
@@ -303,7 +267,7 @@ async::Task<void> MainMapPage::confirmMarch(Officer officer, OfficerState state,
                                      .playerFactionId = m_gameState->selectedFactionId,
                                      .canRetire = canRetire,
                                      .canIntercept = canIntercept};
-    const std::optional<Vec2> startPosition = m_rerouteStartPosition;
+    const std::optional<Vec2> startPosition = m_marchSelection.rerouteStartPosition();
     addPause("march_confirm");
     std::optional<MarchConfirmAction> answer;
     try {
@@ -346,22 +310,6 @@ async::Task<void> MainMapPage::confirmMarch(Officer officer, OfficerState state,
     } catch (const std::exception& e) {
         logger().e("行军指示执行失败", e);
     }
-}
-
-bool MainMapPage::detectIncomingEnemy(const GameState& state, int originCityIdx, int playerFactionId,
-                                      int targetCityIdx) {
-    auto target = state.cities.find(targetCityIdx);
-    if (target == state.cities.end()) return false;
-    const auto& links = target->second.links;
-    const bool targetLinksOrigin = std::find(links.begin(), links.end(), originCityIdx) != links.end();
-    for (const auto& [id, s] : state.officerStates) {
-        if (!s.factionId || *s.factionId == playerFactionId) continue;
-        if (s.taskStatus != OfficerTaskStatus::onExpedition || !s.targetCityIdx) continue;
-        if (*s.targetCityIdx == originCityIdx && (contains(s.marchPath, targetCityIdx) || targetLinksOrigin))
-            return true;
-        if (contains(s.marchPath, targetCityIdx) && contains(s.marchPath, originCityIdx)) return true;
-    }
-    return false;
 }
 
 }  // namespace th

@@ -14,7 +14,7 @@ namespace th {
 
 void MainMapPage::buildOverlays() {
     m_factionDetail = new FactionDetailOverlay(this);
-    m_factionDetailKey->widget = m_factionDetail;
+    m_tutorial.factionDetailKey()->widget = m_factionDetail;
     m_notificationPanel = new GameNotificationPanel(
         serviceRegistry().find<GameNotificationService>(),
         [](const GameNotification& n) { logger().d("点击通知: " + n.title); }, this);
@@ -46,7 +46,7 @@ void MainMapPage::refreshFactionDetail() {
     }
     // Before the tutorial announces a step, and without a tutorial, nothing is forced.
     const bool tutorial = serviceRegistry().isRegistered<TutorialService>();
-    const auto step = tutorial ? m_announcedTutorialStep : std::nullopt;
+    const auto step = tutorial ? m_tutorial.announcedStep() : std::nullopt;
     m_factionDetail->setInputs(*faction, step == TutorialStep::factionDetail, step == TutorialStep::tapFactionList);
     m_factionDetail->show();
 }

@@ -211,33 +211,23 @@ void MainMapPage::onLoadTimeout() {
 }
 
 void MainMapPage::initTutorial() {
-    auto tutorial = serviceRegistry().find<TutorialService>();
-    if (!tutorial) return;
-    tutorial->registerGlobalKeys({{TutorialStep::dateDisplay, m_dateDisplayKey},
-                                  {TutorialStep::miniMap, m_miniMapKey},
-                                  {TutorialStep::factionDetail, m_factionDetailKey}});
     QPointer<MainMapPage> self(this);
-    m_tutorialStepSubscription = tutorial->listenSteps([self](std::optional<TutorialStep> step) {
-        if (!self) return;
-        self->m_announcedTutorialStep = step;
-        self->refreshMiniMap();
-        self->refreshFactionDetail();
-        if (step != TutorialStep::tapOfficerForCivil || self->m_isDisposed) return;
-        // The city detail the previous step left open closes; the map route itself never does.
-        if (auto* nav = self->navigator(); nav && nav->depth() > 0 && nav->isDialog(nav->depth() - 1)) nav->pop();
-        self->m_activeSidePanel = SidePanel::officers;
-        self->rebuild();
-        self->addPause("side_panel");
-    });
-    async::detach([](QPointer<MainMapPage> self, std::shared_ptr<TutorialService> tutorial) -> async::Task<void> {
-        auto ask = tutorial->shouldShowTutorial();
-        const bool show = co_await ask;
-        if (!show || !self || self->m_isDisposed) co_return;
-        async::setTimeout(0, [self] {
-            if (!self || self->m_isDisposed) return;
-            if (auto service = serviceRegistry().find<TutorialService>()) async::detach(service->start());
-        });
-    }(self, tutorial));
+    m_tutorial.start({.live = [self] { return self && !self->m_isDisposed; },
+                      .onStep =
+                          [self] {
+                              if (!self) return;
+                              self->refreshMiniMap();
+                              self->refreshFactionDetail();
+                          },
+                      .openOfficerPanel =
+                          [self] {
+                              // The city detail the previous step left open closes; the map route never does.
+                              auto* nav = self->navigator();
+                              if (nav && nav->depth() > 0 && nav->isDialog(nav->depth() - 1)) nav->pop();
+                              self->m_activeSidePanel = SidePanel::officers;
+                              self->rebuild();
+                              self->addPause("side_panel");
+                          }});
 }
 
 void MainMapPage::onVictory() {
@@ -339,7 +329,7 @@ void MainMapPage::showEvent(QShowEvent* event) {
 bool MainMapPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_filteredNavigator && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && m_filteredNavigator->isTopRoute(this)) {
-        if (m_isMarchSelectionMode && !m_isDisposed) cancelMarchSelection();
+        if (m_marchSelection.active() && !m_isDisposed) cancelMarchSelection();
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -402,8 +392,7 @@ async::Task<void> MainMapPage::cleanupBeforeWindowClose() {
     QPointer<MainMapPage> self(this);
     m_mapDragTimer.cancel();
     m_mapDragTimer = {};
-    if (m_tutorialStepSubscription) m_tutorialStepSubscription->cancel();
-    m_tutorialStepSubscription.reset();
+    m_tutorial.stop();
     if (auto audio = registeredAudioManager()) {
         auto stop = audio->stopBgm();
         co_await stop;
@@ -478,15 +467,14 @@ void MainMapPage::disposeScreen() {
         m_isDisposed = true;
         if (m_servicesReady) {
             cancelEventSubscriptions();
-            if (m_tutorialStepSubscription) m_tutorialStepSubscription->cancel();
-            m_tutorialStepSubscription.reset();
+            m_tutorial.stop();
             m_mapDragTimer.cancel();
             QuickMessageOverlay::clear();
             async::detach(stopGameServices());
         }
     }
     m_mapDragTimer.cancel();
-    if (m_tutorialStepSubscription) m_tutorialStepSubscription->cancel();
+    m_tutorial.stop();
     if (m_mapGame) {
         m_mapGame->onCityTapped = nullptr;
         m_mapGame->onArmyTapped = nullptr;

@@ -4,7 +4,6 @@
 #include <QWidget>
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +20,10 @@
 #include "models/faction.hpp"
 #include "models/officer.hpp"
 #include "models/officer_state.hpp"
+#include "screens/main_map/main_map_saves.hpp"
+#include "screens/main_map/main_map_tutorial.hpp"
+#include "screens/main_map/war_dialog_queue.hpp"
+#include "services/march_target_selection.hpp"
 #include "services/officer_recruitment_manager.hpp"
 #include "services/tutorial_service.hpp"
 #include "utils/vec2.hpp"
@@ -52,7 +55,6 @@ class MarchBanner;
 class ErrorView;
 class SidePanelHost;
 class SidePanelList;
-class WidgetTargetKey;
 }  // namespace main_map
 
 /// The in-game screen: it hosts the map of one running game from the moment a game opens until the
@@ -85,16 +87,16 @@ public:
     /// The screen is leaving: set synchronously by the first leave step, never cleared.
     bool isLeaving() const { return m_isDisposed; }
     bool engineStalled() const { return m_engineStalled; }
-    bool isMarchSelectionMode() const { return m_isMarchSelectionMode; }
-    bool isReroutingMarch() const { return m_isReroutingMarch; }
-    const std::optional<Officer>& marchOfficer() const { return m_marchOfficer; }
+    bool isMarchSelectionMode() const { return m_marchSelection.active(); }
+    bool isReroutingMarch() const { return m_marchSelection.isRerouting(); }
+    const std::optional<Officer>& marchOfficer() const { return m_marchSelection.officer(); }
     SidePanel activeSidePanel() const { return m_activeSidePanel; }
     int cityChangeVersion() const { return m_cityChangeVersion; }
     int dailyUpdateVersion() const { return m_dailyUpdateVersion; }
     /// The tutorial's steps drawn above the screen; null without a tutorial service.
     TutorialOverlay* tutorialOverlay() const { return m_tutorialOverlay; }
     /// Dialog jobs waiting in the serial queue (the running one excluded).
-    std::size_t queuedDialogJobs() const { return m_warDialogQueue.size(); }
+    std::size_t queuedDialogJobs() const { return m_dialogQueue.size(); }
 
     // Orders and flows the dialogs and panels call back into.
     /// Leaves the game for the title screen (victory, game over, exit confirmation).
@@ -105,6 +107,9 @@ public:
     async::Task<bool> saveGame();
     /// Lists, chooses, confirms and loads a save in place of the running game.
     async::Task<void> loadGame();
+    /// The first step of loading another game: the screen leaves (its timers, subscriptions and tutorial
+    /// stop, the toasts clear) before the old game's services are replaced.
+    void leaveForLoad();
     void showSettingsDialog();
     /// Puts the screen into march-target selection for the officer.
     void onOfficerMarchOrder(const Officer& officer, const OfficerState& state);
@@ -145,10 +150,6 @@ public:
     void onWindowMinimize() override { onAppLifecycleChanged(Qt::ApplicationHidden); }
     void onWindowRestore() override { onAppLifecycleChanged(Qt::ApplicationActive); }
 
-    /// The computer's "incoming enemy" test of a march confirmation (whether another faction's army
-    /// heads through the route's first leg).
-    static bool detectIncomingEnemy(const GameState& state, int originCityIdx, int playerFactionId, int targetCityIdx);
-
 signals:
     /// The screen's layers changed (selection, loading, panels).
     void rebuilt();
@@ -187,8 +188,7 @@ private:
     // Events and the serial dialog queue (main_map_events.cpp).
     void setupEventSubscriptions();
     void cancelEventSubscriptions();
-    void enqueueWarDialog(std::function<async::Task<void>()> job);
-    async::Task<void> processWarDialogQueue();
+    void enqueueWarDialog(WarDialogQueue::Job job);
     void processAIMarchRequests();
     void handleDailyUpdate(const AiDailyUpdateEvent& event);
     async::Task<void> warNotificationJob(WarNotificationEvent event);
@@ -240,27 +240,18 @@ private:
     async::Timer m_lateRestoreTimer;
     std::optional<async::WallTime> m_lastMapRebuildTime;
     bool m_engineStalled = false;
-    bool m_isMarchSelectionMode = false;
-    std::optional<Officer> m_marchOfficer;
-    std::optional<OfficerState> m_marchOfficerState;
-    bool m_isReroutingMarch = false;
-    std::optional<Vec2> m_rerouteStartPosition;
+    MarchTargetSelection m_marchSelection;
     bool m_isDisposed = false;
     bool m_windowCloseRunning = false;
     bool m_started = false;
     bool m_windowListening = false;
-    std::deque<std::function<async::Task<void>()>> m_warDialogQueue;
-    bool m_isProcessingWarDialogs = false;
+    WarDialogQueue m_dialogQueue{[this] { return !m_isDisposed; }};
     std::vector<EventSubscription> m_subscriptions;
-    std::optional<TutorialStepSubscription> m_tutorialStepSubscription;
     bool m_subscriptionsInitialized = false;
     int m_cityChangeVersion = 0;
     int m_dailyUpdateVersion = 0;
-    std::optional<TutorialStep> m_announcedTutorialStep;
-    // What the tutorial highlights at its steps dateDisplay, miniMap and factionDetail.
-    std::shared_ptr<main_map::WidgetTargetKey> m_dateDisplayKey;
-    std::shared_ptr<main_map::WidgetTargetKey> m_miniMapKey;
-    std::shared_ptr<main_map::WidgetTargetKey> m_factionDetailKey;
+    MainMapTutorial m_tutorial;
+    MainMapSaves m_saves{this};
     QMetaObject::Connection m_appStateConnection;
     QPointer<Navigator> m_filteredNavigator;
 

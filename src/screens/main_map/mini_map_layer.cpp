@@ -39,13 +39,13 @@ MiniMapOverlay::Inputs miniMapInputs(const GameState& state, const std::shared_p
 
 void MainMapPage::buildMiniMap() {
     if (!m_mapGame || m_miniMap) return;
-    m_miniMap = new MiniMapOverlay(miniMapInputs(*m_gameState, m_mapGame, m_announcedTutorialStep, this), this);
-    m_miniMapKey->widget = m_miniMap;
+    m_miniMap = new MiniMapOverlay(miniMapInputs(*m_gameState, m_mapGame, m_tutorial.announcedStep(), this), this);
+    m_tutorial.miniMapKey()->widget = m_miniMap;
 }
 
 void MainMapPage::refreshMiniMap() {
     if (!m_miniMap || m_isDisposed) return;
-    m_miniMap->setInputs(miniMapInputs(*m_gameState, m_mapGame, m_announcedTutorialStep, this));
+    m_miniMap->setInputs(miniMapInputs(*m_gameState, m_mapGame, m_tutorial.announcedStep(), this));
 }
 
 }  // namespace th

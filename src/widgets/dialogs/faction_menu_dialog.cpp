@@ -371,190 +371,288 @@ async::Task<Navigator::Result> openSubDialog(QWidget* context, QWidget* card) {
     co_return co_await pending;
 }
 
+namespace {
+
+/// What the menu shows about the target faction, read once when it opens.
+struct FactionMenuFacts {
+    bool own = false;
+    bool atWar = false;
+    FactionRelationLevel level = FactionRelationLevel::neutral;
+    std::optional<DiplomatAssignment> diplomat;
+    std::string diplomatName;
+    int peaceCooldownDays = 0;
+    bool canChangeWarState = false;
+    bool hasEnemies = false;
+    bool canJointWar = false;
+};
+
+FactionMenuFacts readFactionMenuFacts(const FactionMenuRequest& r) {
+    const GameState& gs = *r.gameState;
+    const int p = r.playerFaction.id;
+    const int target = r.targetFaction.id;
+    FactionMenuFacts f;
+    f.own = target == p;
+    f.atWar = gs.isAtWar(p, target);
+    f.level = gs.getFactionRelationLevel(p, target);
+    f.diplomat = gs.getDiplomatBetween(p, target);
+    if (f.diplomat)
+        if (auto it = gs.officers.find(f.diplomat->officerId); it != gs.officers.end())
+            f.diplomatName = it->second.displayName();
+    f.peaceCooldownDays = f.atWar ? 0 : gs.getPeaceCooldownDaysLeft(p, target, r.currentDay);
+    if (f.own) return f;
+    f.canChangeWarState = f.atWar || gs.canDeclareWar(p, target, r.currentDay);
+    f.hasEnemies = !playerEnemies(gs, p).empty();
+    f.canJointWar = !f.atWar && !jointWarCandidates(gs, p, target).empty();
+    return f;
+}
+
+/// The labels of the header that follow the language.
+struct FactionMenuHeader {
+    QLabel* name = nullptr;
+    QLabel* badgeText = nullptr;
+    QPushButton* close = nullptr;
+};
+
+/// The header's style: a gradient of the badge colour fading downwards, rounded like the card's top.
+QString headerStyle(const QColor& c) {
+    return QStringLiteral("QFrame#factionMenuHeader { border: none; border-top-left-radius: 12px;"
+                          " border-top-right-radius: 12px; background: qlineargradient(x1:0,y1:0,x2:0,y2:1,"
+                          " stop:0 rgba(%1,%2,%3,38), stop:1 rgba(%1,%2,%3,0)); }")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue());
+}
+
+/// The relation badge: the level's icon and name on its colour (red at war).
+QFrame* relationBadge(QWidget* parent, const QString& name, FactionRelationLevel level, const QColor& color,
+                      QLabel** text) {
+    auto* badge = new QFrame(parent);
+    badge->setObjectName(name + "Badge");
+    badge->setProperty("badgeColor", color.name(QColor::HexArgb));
+    badge->setStyleSheet(QStringLiteral("QFrame#factionMenuBadge { background: rgba(%1,%2,%3,204); border: none;"
+                                        " border-radius: 9px; }")
+                             .arg(color.red())
+                             .arg(color.green())
+                             .arg(color.blue()));
+    auto* row = new QHBoxLayout(badge);
+    row->setContentsMargins(8, 2, 10, 2);
+    row->setSpacing(4);
+    auto* icon = iconLabel(badge, relationIcon(level), Qt::white, 14);
+    icon->setObjectName(name + "BadgeIcon_" + relationIcon(level));
+    row->addWidget(icon);
+    *text = label(badge, name + "BadgeText", QStringLiteral("color: white; font-size: 12px;"), false);
+    row->addWidget(*text);
+    return badge;
+}
+
+/// Emblem, name over the relation badge, close button; tinted with the badge colour.
+FactionMenuHeader addFactionMenuHeader(DialogCard* card, QVBoxLayout* column, const QString& name,
+                                       const Faction& target, const FactionMenuFacts& facts) {
+    const QColor badgeColor = facts.atWar ? QColor::fromRgba(0xFFEF5350) : QColor::fromRgba(color(facts.level));
+    FactionMenuHeader parts;
+    auto* header = new QFrame(card);
+    header->setObjectName(name + "Header");
+    header->setStyleSheet(headerStyle(badgeColor));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(14, 12, 10, 10);
+    row->setSpacing(10);
+    row->addWidget(new FactionEmblem(header, target, 44, true));
+    auto* names = new QVBoxLayout;
+    names->setSpacing(4);
+    parts.name = label(header, name + "Name", QStringLiteral("font-weight: bold; font-size: 16px;"), false);
+    names->addWidget(parts.name);
+    names->addWidget(relationBadge(header, name, facts.level, badgeColor, &parts.badgeText), 0, Qt::AlignLeft);
+    row->addLayout(names, 1);
+    parts.close = new QPushButton(header);
+    parts.close->setObjectName(name + "Close");
+    parts.close->setIcon(QIcon(Icons::pixmap(QStringLiteral("close"), 18, palette::mutedText)));
+    parts.close->setFixedSize(30, 30);
+    parts.close->setStyleSheet(QStringLiteral("QPushButton { padding: 0; min-height: 0; }"));
+    parts.close->setCursor(Qt::PointingHandCursor);
+    QObject::connect(parts.close, &QPushButton::clicked, card, [card] { closeWithout(card); });
+    row->addWidget(parts.close, 0, Qt::AlignTop);
+    column->addWidget(header);
+    return parts;
+}
+
+/// The menu's rows; those after "locate" exist only for another faction.
+struct FactionMenuRows {
+    MenuRow* locate = nullptr;
+    MenuRow* war = nullptr;
+    MenuRow* joint = nullptr;
+    MenuRow* diplomat = nullptr;
+};
+
+/// The menu's scrolling list and what its rows' taps need.
+struct FactionMenuList {
+    QWidget* widget;
+    QVBoxLayout* column;
+    DialogCard* card;
+    Request r;
+    QPointer<QWidget> context;
+
+    MenuRow* add(const QString& rowName, bool enabled, const QString& icon, QRgb iconColor) {
+        auto* row = new MenuRow(widget, rowName, enabled);
+        row->setLeading(iconSquare(row, icon, QColor::fromRgba(iconColor)));
+        column->addWidget(row);
+        return row;
+    }
+};
+
+MenuRow* addLocateRow(FactionMenuList& list, const QString& name) {
+    auto* row = list.add(name + "Locate", !list.r->targetFaction.capital.empty(), QStringLiteral("location_on"),
+                         0xFF64B5F6);
+    row->onTap = [card = list.card, r = list.r] {
+        closeWithout(card);
+        if (r->onLocateCapital) r->onLocateCapital();
+    };
+    return row;
+}
+
+/// War when at peace, peace when at war; disabled while a declaration is not allowed yet.
+MenuRow* addWarOrPeaceRow(FactionMenuList& list, const QString& name, const FactionMenuFacts& facts) {
+    auto* row = facts.atWar ? list.add(name + "Peace", facts.canChangeWarState, QStringLiteral("handshake"), 0xFF81C784)
+                            : list.add(name + "War", facts.canChangeWarState, QStringLiteral("bolt"), 0xFFE57373);
+    row->onTap = [card = list.card, r = list.r, ctx = list.context, atWar = facts.atWar] {
+        closeWithout(card);
+        handleWarStateChange(ctx, r, atWar);
+    };
+    return row;
+}
+
+/// The joint war: tells why when the player has no enemy or no faction would join, else opens the chooser.
+MenuRow* addJointWarRow(FactionMenuList& list, const QString& name, const FactionMenuFacts& facts) {
+    auto* row = list.add(name + "JointWar", facts.canJointWar, QStringLiteral("group"), 0xFFFFB74D);
+    row->onTap = [card = list.card, r = list.r, ctx = list.context] {
+        const auto& state = *r->gameState;
+        if (playerEnemies(state, r->playerFaction.id).empty()) {
+            toast(ctx, std::string(t().faction.jointWar.noEnemyToast), QStringLiteral("info"));
+            return;
+        }
+        std::vector<Faction> candidates;
+        for (int id : jointWarCandidates(state, r->playerFaction.id, r->targetFaction.id))
+            if (auto it = state.factions.find(id); it != state.factions.end()) candidates.push_back(it->second);
+        if (candidates.empty()) {
+            toast(ctx, fillText(t().faction.jointWar.noCandidateToast, {{"target", factionName(r->targetFaction)}}),
+                  QStringLiteral("info"));
+            return;
+        }
+        closeWithout(card);
+        showJointWarChooser(ctx, r, std::move(candidates));
+    };
+    return row;
+}
+
+/// Recalls the diplomat posted with the faction, or sends one when none is.
+MenuRow* addDiplomatRow(FactionMenuList& list, const QString& name, const FactionMenuFacts& facts) {
+    if (facts.diplomat) {
+        auto* row = list.add(name + "Recall", !facts.atWar, QStringLiteral("person_remove"), 0xFFFFA726);
+        row->onTap = [card = list.card, r = list.r, ctx = list.context, assignment = *facts.diplomat] {
+            closeWithout(card);
+            async::detach(diplomat_dialogs::runRecall(ctx, r, assignment));
+        };
+        return row;
+    }
+    auto* row = list.add(name + "Send", !facts.atWar, QStringLiteral("person_add"), 0xFFBA68C8);
+    row->onTap = [card = list.card, r = list.r, ctx = list.context] {
+        auto officers = diplomat_dialogs::availableOfficers(*r->gameState, r->playerFaction.id);
+        if (officers.empty()) {
+            toast(ctx, std::string(t().faction.diplomat.noOfficerToast), QStringLiteral("info"));
+            return;
+        }
+        closeWithout(card);
+        // Takes "diplomat_select" in this step, before the caller lets go of the menu's pause.
+        async::detach(diplomat_dialogs::runAssign(ctx, r, std::move(officers)));
+    };
+    return row;
+}
+
+QString locateSubtitle(const Faction& target) {
+    const auto& tx = t().faction.menu;
+    return target.capital.empty() ? qs(tx.locateSubtitleWithoutCapital)
+                                  : qs(fillText(tx.locateSubtitleWithCapital, {{"capital", capitalName(target)}}));
+}
+
+/// At war: the way to peace; at peace: open, or the days left of the cooldown after the last peace.
+QString warSubtitle(const FactionMenuFacts& facts) {
+    const auto& tx = t().faction.menu;
+    if (facts.atWar) return qs(tx.atWarSubtitle);
+    if (facts.peaceCooldownDays < 1) return qs(tx.openWarSubtitle);
+    return qs(fillText(facts.peaceCooldownDays == 1 ? tx.cooldownSubtitleOne : tx.cooldownSubtitle,
+                       {{"days", std::to_string(facts.peaceCooldownDays)}}));
+}
+
+/// A disabled joint war says why.
+QString jointWarSubtitle(const FactionMenuFacts& facts, const Faction& target) {
+    const auto& jw = t().faction.jointWar;
+    if (facts.canJointWar) return qs(t().faction.menu.jointWarSubtitle);
+    if (facts.atWar) return qs(t().faction.menu.jointWarAtWarReason);
+    if (facts.hasEnemies) return qs(fillText(jw.noCandidateToast, {{"target", factionName(target)}}));
+    return qs(jw.noEnemyToast);
+}
+
+void retranslateFactionMenu(const FactionMenuHeader& header, const FactionMenuRows& rows, const Faction& target,
+                            const FactionMenuFacts& facts) {
+    const auto& tx = t().faction.menu;
+    header.name->setText(QString::fromStdString(factionName(target)));
+    header.badgeText->setText(qs(label(facts.level)));
+    header.close->setToolTip(qs(t().common.closeButtonTooltip));
+    rows.locate->title->setText(qs(tx.locateTitle));
+    rows.locate->subtitle->setText(locateSubtitle(target));
+    if (rows.war) {
+        rows.war->title->setText(qs(facts.atWar ? tx.peaceTitle : tx.warTitle));
+        rows.war->subtitle->setText(warSubtitle(facts));
+    }
+    if (rows.joint) {
+        rows.joint->title->setText(qs(tx.jointWarTitle));
+        rows.joint->subtitle->setText(jointWarSubtitle(facts, target));
+    }
+    if (rows.diplomat && facts.diplomat) {
+        rows.diplomat->title->setText(qs(tx.recallTitle));
+        rows.diplomat->subtitle->setText(
+            qs(fillText(tx.recallSubtitle, {{"name", facts.diplomatName}, {"capital", capitalName(target)}})));
+    } else if (rows.diplomat) {
+        rows.diplomat->title->setText(qs(tx.sendTitle));
+        rows.diplomat->subtitle->setText(qs(tx.sendSubtitle));
+    }
+}
+
+}  // namespace
+
 async::Task<void> show(QWidget* context, FactionMenuRequest request) {
     auto* nav = Navigator::of(context);
     if (!nav || !request.gameState) co_return;
     const Request r = std::make_shared<const FactionMenuRequest>(std::move(request));
-    const GameState& gs = *r->gameState;
+    const FactionMenuFacts facts = readFactionMenuFacts(*r);
     const Faction& target = r->targetFaction;
-    const int p = r->playerFaction.id;
-    const int tId = target.id;
-    const bool own = tId == p;
-    const bool atWar = gs.isAtWar(p, tId);
-    const FactionRelationLevel level = gs.getFactionRelationLevel(p, tId);
-    const std::optional<DiplomatAssignment> diplomat = gs.getDiplomatBetween(p, tId);
-    std::string diplomatName;
-    if (diplomat) {
-        if (auto it = gs.officers.find(diplomat->officerId); it != gs.officers.end()) diplomatName = it->second.displayName();
-    }
-    const int cooldown = atWar ? 0 : gs.getPeaceCooldownDaysLeft(p, tId, r->currentDay);
 
     const QString name = QStringLiteral("factionMenu");
-    const int width = std::clamp(static_cast<int>(0.85 * nav->width()), 280, 360);
-    auto* card = new DialogCard(name, width);
+    auto* card = new DialogCard(name, std::clamp(static_cast<int>(0.85 * nav->width()), 280, 360));
     card->setMaximumHeight(static_cast<int>(0.8 * nav->height()));
-    auto* v = new QVBoxLayout(card);
-    v->setContentsMargins(0, 0, 0, 10);
-    v->setSpacing(8);
-
-    // Header: emblem, name over the relation badge, close button; tinted with the badge colour.
-    const QColor badgeColor = atWar ? QColor::fromRgba(0xFFEF5350) : QColor::fromRgba(color(level));
-    auto* header = new QFrame(card);
-    header->setObjectName(name + "Header");
-    header->setStyleSheet(
-        QStringLiteral("QFrame#factionMenuHeader { border: none; border-top-left-radius: 12px;"
-                       " border-top-right-radius: 12px; background: qlineargradient(x1:0,y1:0,x2:0,y2:1,"
-                       " stop:0 rgba(%1,%2,%3,38), stop:1 rgba(%1,%2,%3,0)); }")
-            .arg(badgeColor.red())
-            .arg(badgeColor.green())
-            .arg(badgeColor.blue()));
-    auto* hh = new QHBoxLayout(header);
-    hh->setContentsMargins(14, 12, 10, 10);
-    hh->setSpacing(10);
-    hh->addWidget(new FactionEmblem(header, target, 44, true));
-    auto* names = new QVBoxLayout;
-    names->setSpacing(4);
-    auto* targetLabel = label(header, name + "Name", QStringLiteral("font-weight: bold; font-size: 16px;"), false);
-    names->addWidget(targetLabel);
-    auto* badge = new QFrame(header);
-    badge->setObjectName(name + "Badge");
-    badge->setProperty("badgeColor", badgeColor.name(QColor::HexArgb));
-    badge->setStyleSheet(QStringLiteral("QFrame#factionMenuBadge { background: rgba(%1,%2,%3,204); border: none;"
-                                        " border-radius: 9px; }")
-                             .arg(badgeColor.red())
-                             .arg(badgeColor.green())
-                             .arg(badgeColor.blue()));
-    auto* bh = new QHBoxLayout(badge);
-    bh->setContentsMargins(8, 2, 10, 2);
-    bh->setSpacing(4);
-    auto* badgeIconLabel = iconLabel(badge, relationIcon(level), Qt::white, 14);
-    badgeIconLabel->setObjectName(name + "BadgeIcon_" + relationIcon(level));
-    bh->addWidget(badgeIconLabel);
-    auto* badgeText = label(badge, name + "BadgeText", QStringLiteral("color: white; font-size: 12px;"), false);
-    bh->addWidget(badgeText);
-    names->addWidget(badge, 0, Qt::AlignLeft);
-    hh->addLayout(names, 1);
-    auto* close = new QPushButton(header);
-    close->setObjectName(name + "Close");
-    close->setIcon(QIcon(Icons::pixmap(QStringLiteral("close"), 18, palette::mutedText)));
-    close->setFixedSize(30, 30);
-    close->setStyleSheet(QStringLiteral("QPushButton { padding: 0; min-height: 0; }"));
-    close->setCursor(Qt::PointingHandCursor);
-    QObject::connect(close, &QPushButton::clicked, card, [card] { closeWithout(card); });
-    hh->addWidget(close, 0, Qt::AlignTop);
-    v->addWidget(header);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(0, 0, 0, 10);
+    column->setSpacing(8);
+    const FactionMenuHeader header = addFactionMenuHeader(card, column, name, target, facts);
 
     auto* scroll = new GrowScrollArea(card);
-    auto* list = new QWidget;
-    auto* lv = new QVBoxLayout(list);
-    lv->setContentsMargins(10, 0, 10, 0);
-    lv->setSpacing(6);
-    scroll->setWidget(list);
-    v->addWidget(scroll, 1);
+    auto* listWidget = new QWidget;
+    auto* listColumn = new QVBoxLayout(listWidget);
+    listColumn->setContentsMargins(10, 0, 10, 0);
+    listColumn->setSpacing(6);
+    scroll->setWidget(listWidget);
+    column->addWidget(scroll, 1);
 
-    QPointer<QWidget> ctx(context);
-    auto addRow = [&](const QString& rowName, bool enabled, const QString& icon, QRgb iconColor) {
-        auto* row = new MenuRow(list, rowName, enabled);
-        row->setLeading(iconSquare(row, icon, QColor::fromRgba(iconColor)));
-        lv->addWidget(row);
-        return row;
-    };
-
-    // Locate.
-    auto* locate = addRow(name + "Locate", !target.capital.empty(), QStringLiteral("location_on"), 0xFF64B5F6);
-    locate->onTap = [card, r] {
-        closeWithout(card);
-        if (r->onLocateCapital) r->onLocateCapital();
-    };
-    MenuRow* war = nullptr;
-    MenuRow* joint = nullptr;
-    MenuRow* diplomatRow = nullptr;
-    bool hasEnemies = false;
-    bool canJoint = false;
-    if (!own) {
-        const bool canChange = atWar || gs.canDeclareWar(p, tId, r->currentDay);
-        war = atWar ? addRow(name + "Peace", canChange, QStringLiteral("handshake"), 0xFF81C784)
-                    : addRow(name + "War", canChange, QStringLiteral("bolt"), 0xFFE57373);
-        war->onTap = [card, r, ctx, atWar] {
-            closeWithout(card);
-            handleWarStateChange(ctx, r, atWar);
-        };
-        hasEnemies = !playerEnemies(gs, p).empty();
-        canJoint = !atWar && !jointWarCandidates(gs, p, tId).empty();
-        joint = addRow(name + "JointWar", canJoint, QStringLiteral("group"), 0xFFFFB74D);
-        joint->onTap = [card, r, ctx] {
-            const auto& state = *r->gameState;
-            if (playerEnemies(state, r->playerFaction.id).empty()) {
-                toast(ctx, std::string(t().faction.jointWar.noEnemyToast), QStringLiteral("info"));
-                return;
-            }
-            std::vector<Faction> candidates;
-            for (int id : jointWarCandidates(state, r->playerFaction.id, r->targetFaction.id))
-                if (auto it = state.factions.find(id); it != state.factions.end()) candidates.push_back(it->second);
-            if (candidates.empty()) {
-                toast(ctx,
-                      fillText(t().faction.jointWar.noCandidateToast, {{"target", factionName(r->targetFaction)}}),
-                      QStringLiteral("info"));
-                return;
-            }
-            closeWithout(card);
-            showJointWarChooser(ctx, r, std::move(candidates));
-        };
-        if (diplomat) {
-            diplomatRow = addRow(name + "Recall", !atWar, QStringLiteral("person_remove"), 0xFFFFA726);
-            const DiplomatAssignment assignment = *diplomat;
-            diplomatRow->onTap = [card, r, ctx, assignment] {
-                closeWithout(card);
-                async::detach(diplomat_dialogs::runRecall(ctx, r, assignment));
-            };
-        } else {
-            diplomatRow = addRow(name + "Send", !atWar, QStringLiteral("person_add"), 0xFFBA68C8);
-            diplomatRow->onTap = [card, r, ctx] {
-                auto officers = diplomat_dialogs::availableOfficers(*r->gameState, r->playerFaction.id);
-                if (officers.empty()) {
-                    toast(ctx, std::string(t().faction.diplomat.noOfficerToast), QStringLiteral("info"));
-                    return;
-                }
-                closeWithout(card);
-                // Takes "diplomat_select" in this step, before the caller lets go of the menu's pause.
-                async::detach(diplomat_dialogs::runAssign(ctx, r, std::move(officers)));
-            };
-        }
+    FactionMenuList list{listWidget, listColumn, card, r, QPointer<QWidget>(context)};
+    FactionMenuRows rows;
+    rows.locate = addLocateRow(list, name);
+    if (!facts.own) {
+        rows.war = addWarOrPeaceRow(list, name, facts);
+        rows.joint = addJointWarRow(list, name, facts);
+        rows.diplomat = addDiplomatRow(list, name, facts);
     }
 
-    card->retranslateFn = [=] {
-        const auto& tx = t().faction.menu;
-        targetLabel->setText(QString::fromStdString(factionName(target)));
-        badgeText->setText(qs(label(level)));
-        close->setToolTip(qs(t().common.closeButtonTooltip));
-        locate->title->setText(qs(tx.locateTitle));
-        locate->subtitle->setText(target.capital.empty()
-                                      ? qs(tx.locateSubtitleWithoutCapital)
-                                      : qs(fillText(tx.locateSubtitleWithCapital, {{"capital", capitalName(target)}})));
-        if (war) {
-            war->title->setText(qs(atWar ? tx.peaceTitle : tx.warTitle));
-            war->subtitle->setText(atWar ? qs(tx.atWarSubtitle)
-                                   : cooldown < 1
-                                       ? qs(tx.openWarSubtitle)
-                                       : qs(fillText(cooldown == 1 ? tx.cooldownSubtitleOne : tx.cooldownSubtitle, {{"days", std::to_string(cooldown)}})));
-        }
-        if (joint) {
-            joint->title->setText(qs(tx.jointWarTitle));
-            // A disabled entry says why.
-            const auto& jw = t().faction.jointWar;
-            joint->subtitle->setText(canJoint     ? qs(tx.jointWarSubtitle)
-                                     : atWar      ? qs(tx.jointWarAtWarReason)
-                                     : hasEnemies ? qs(fillText(jw.noCandidateToast, {{"target", factionName(target)}}))
-                                                  : qs(jw.noEnemyToast));
-        }
-        if (diplomatRow && diplomat) {
-            diplomatRow->title->setText(qs(tx.recallTitle));
-            diplomatRow->subtitle->setText(
-                qs(fillText(tx.recallSubtitle, {{"name", diplomatName}, {"capital", capitalName(target)}})));
-        } else if (diplomatRow) {
-            diplomatRow->title->setText(qs(tx.sendTitle));
-            diplomatRow->subtitle->setText(qs(tx.sendSubtitle));
-        }
+    card->retranslateFn = [header, rows, target, facts, scroll] {
+        retranslateFactionMenu(header, rows, target, facts);
         scroll->updateGeometry();
     };
     card->retranslate();
