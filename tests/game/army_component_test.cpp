@@ -249,7 +249,31 @@ TEST_F(ArmyComponentTest, TheArrowIsThreeRoundCappedLinesAndTurnsWithTheLeg) {
     }
 }
 
-TEST_F(ArmyComponentTest, ArrowsDrawnAheadWhileTheZoomHoldsMatchTheOnesFilledWhileItMoves) {
+namespace {
+
+/// The coverage-weighted centre and total coverage of a picture's drawn pixels.
+struct Coverage {
+    double x = 0;
+    double y = 0;
+    double mass = 0;
+};
+
+Coverage coverageOf(const QImage& img, const QRect& area) {
+    Coverage c;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const int a = qAlpha(img.pixel(x, y));
+            c.x += (x + 0.5) * a;
+            c.y += (y + 0.5) * a;
+            c.mass += a;
+        }
+    if (c.mass > 0) c.x /= c.mass, c.y /= c.mass;
+    return c;
+}
+
+}  // namespace
+
+TEST_F(ArmyComponentTest, MarkersDrawnAheadWhileTheZoomHoldsMatchTheOnesDrawnWhileItMoves) {
     auto m = marker(4);
     m_game->paused = true;
     m_game->setViewportSize({200, 200});
@@ -273,24 +297,62 @@ TEST_F(ArmyComponentTest, ArrowsDrawnAheadWhileTheZoomHoldsMatchTheOnesFilledWhi
         m_game->setZoom(c.zoom * 1.01);
         render();
         m_game->setZoom(c.zoom);
-        const QImage moving = render();  // a new zoom: the outline is filled
-        const QImage steady = render();  // the same zoom again: the arrow drawn ahead
+        const QImage moving = render();  // a new zoom: scaled and filled in the frame
+        const QImage steady = render();  // the same zoom again: body and arrow drawn ahead
         ASSERT_FALSE(moving.isNull());
-        double sum = 0;
         int worst = 0;
         for (int y = 0; y < 200; ++y)
             for (int x = 0; x < 200; ++x) {
                 const QRgb a = moving.pixel(x, y);
                 const QRgb b = steady.pixel(x, y);
-                const int d = std::max({std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)),
-                                        std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
-                sum += d;
-                worst = std::max(worst, d);
+                worst = std::max({worst, std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)),
+                                  std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
             }
-        // Within a quarter of a pixel: only the arrow's antialiased rim may differ, and a little.
-        EXPECT_LT(sum / (200 * 200), 0.2);
-        EXPECT_LT(worst, 90);
+        // Placed on quarter pixels: the body and the arrow each lie within an eighth of a pixel of where they
+        // are drawn while the zoom moves, and cover the same area.
+        const int half = static_cast<int>(std::ceil(22 * c.zoom)) + 2;
+        for (const QRect area : {QRect(100 - half, 100 - half, 2 * half, 2 * half), QRect(0, 0, 200, 200)}) {
+            const Coverage a = coverageOf(moving, area);
+            const Coverage b = coverageOf(steady, area);
+            ASSERT_GT(a.mass, 0);
+            EXPECT_LT(std::hypot(a.x - b.x, a.y - b.y), 0.18);
+            EXPECT_NEAR(b.mass / a.mass, 1.0, 0.005);
+        }
+        EXPECT_LT(worst, 100);
     }
+}
+
+TEST_F(ArmyComponentTest, BodiesDrawnAheadAreKeptUnderThePictureBudgetAndMadeAgainOnceDropped) {
+    auto m = marker(4);
+    m_game->paused = true;
+    m_game->setViewportSize({200, 200});
+    m->setMarchPath(line({{500.3, 500.6}, {900, 500}}), 4, true, 3);
+    m_game->setCameraPosition({400, 400});
+    auto render = [&] {
+        QImage img(200, 200, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        m_game->render(p);
+        return img;
+    };
+    render();
+    const QImage first = render();
+    const std::size_t kept = m_game->pictureBudget().bytes();
+    EXPECT_GT(kept, 0u);
+
+    // A budget with no room drops them after a frame that did not draw the marker.
+    m_game->pictureBudget().setMaxBytes(0);
+    m_game->setCameraPosition({4000, 4000});
+    render();
+    EXPECT_EQ(m_game->pictureBudget().bytes(), 0u);
+    m_game->pictureBudget().setMaxBytes(MapGame::kPictureBudgetBytes);
+    m_game->setCameraPosition({400, 400});
+    render();
+    EXPECT_EQ(render(), first);
+    EXPECT_EQ(m_game->pictureBudget().bytes(), kept);
+
+    m->removeFromParent();
+    EXPECT_EQ(m_game->pictureBudget().bytes(), 0u);
 }
 
 TEST_F(ArmyComponentTest, APortraitFromTheBundleIsShownInsteadOfTheBadge) {

@@ -8,10 +8,12 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <utility>
 
 #include "game/engine/map_game.hpp"
+#include "game/engine/screen_sprite.hpp"
 #include "models/game_state.hpp"
 #include "utils/app_logger.hpp"
 
@@ -57,56 +59,35 @@ const QPainterPath& arrowOutline(Vec2 u) {
     return outlines.emplace(key, stroker.createStroke(lines)).first->second;
 }
 
-// An arrow filled ahead of time for one direction, screen scale and quarter-pixel phase of the marker's box
-// on the screen: filling the antialiased outline cost each marker more than the rest of its frame, and while
-// the zoom holds still every marker on the same road draws the same few.
-struct ArrowSprite {
-    QImage image;
-    QPoint origin;  // of the picture, from the whole screen pixel at or before the box's origin
-};
+// Arrows are filled ahead of time per direction, screen scale and quarter-pixel phase: filling the antialiased
+// outline cost each marker more than the rest of its frame, and while the zoom holds still every marker on
+// the same road draws the same few.
+constexpr int kArrowPhases = 4;
 
-const ArrowSprite& arrowSprite(Vec2 u, double scale, int quarterX, int quarterY) {
+const ScreenSprite& arrowSprite(Vec2 u, double scale, int phaseX, int phaseY) {
     using Key = std::tuple<long long, long long, long long, int, int>;
-    static std::map<Key, ArrowSprite> sprites;
+    static std::map<Key, ScreenSprite> sprites;
     constexpr std::size_t kMaxSprites = 4096;
-    const Key key{std::llround(u.x * 1e6), std::llround(u.y * 1e6), std::llround(scale * 1e6), quarterX, quarterY};
+    const Key key{std::llround(u.x * 1e6), std::llround(u.y * 1e6), std::llround(scale * 1e6), phaseX, phaseY};
     if (auto it = sprites.find(key); it != sprites.end()) return it->second;
     if (sprites.size() >= kMaxSprites) sprites.clear();
     const QPainterPath& outline = arrowOutline(u);
-    const QPointF phase(quarterX / 4.0, quarterY / 4.0);
-    const QRectF b = outline.boundingRect();
-    const QRectF device(phase + b.topLeft() * scale, b.size() * scale);
-    const QPoint origin(static_cast<int>(std::floor(device.left())) - 1, static_cast<int>(std::floor(device.top())) - 1);
-    QImage img(static_cast<int>(std::ceil(device.right())) - origin.x() + 1,
-               static_cast<int>(std::ceil(device.bottom())) - origin.y() + 1, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    {
-        QPainter p(&img);
+    const QPointF phase(phaseX / double(kArrowPhases), phaseY / double(kArrowPhases));
+    ScreenSprite sprite = renderSprite(outline.boundingRect(), scale, phase, [&](QPainter& p) {
         p.setRenderHint(QPainter::Antialiasing, true);
-        p.translate(phase - QPointF(origin));
-        p.scale(scale, scale);
         p.fillPath(outline, kArrowYellow);
-    }
-    return sprites.emplace(key, ArrowSprite{std::move(img), origin}).first->second;
+    });
+    return sprites.emplace(key, std::move(sprite)).first->second;
 }
 
 void drawArrow(QPainter& painter, Vec2 u, bool zoomSteady) {
-    const QTransform t = painter.transform();
-    if (!zoomSteady || t.type() > QTransform::TxScale || !(t.m11() > 0) || t.m11() != t.m22()) {
+    const auto placed = zoomSteady ? spritePlacement(painter.transform(), kArrowPhases) : std::nullopt;
+    if (!placed) {
         // While the zoom moves every frame has a scale of its own: nothing drawn ahead would be used again.
         painter.fillPath(arrowOutline(u), kArrowYellow);
         return;
     }
-    double x = std::floor(t.dx());
-    double y = std::floor(t.dy());
-    int qx = static_cast<int>(std::lround((t.dx() - x) * 4));
-    int qy = static_cast<int>(std::lround((t.dy() - y) * 4));
-    if (qx == 4) qx = 0, x += 1;
-    if (qy == 4) qy = 0, y += 1;
-    const ArrowSprite& sprite = arrowSprite(u, t.m11(), qx, qy);
-    painter.resetTransform();
-    painter.drawImage(QPoint(static_cast<int>(x), static_cast<int>(y)) + sprite.origin, sprite.image);
-    painter.setTransform(t);
+    blitSprite(painter, placed->pixel, arrowSprite(u, painter.transform().m11(), placed->phaseX, placed->phaseY));
 }
 }  // namespace
 
@@ -241,16 +222,59 @@ void ArmyComponent::render(QPainter& painter) {
     // A scaled picture needs smoothing, not edge antialiasing: with both, Qt takes a far slower path.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    const QImage& body = bodyImage(factionColor());
-    painter.drawImage(QRectF(-kBodyMargin, -kBodyMargin, kSize + 2 * kBodyMargin, kSize + 2 * kBodyMargin), body);
+    const MapGame* g = game();
+    const bool zoomSteady = !g || g->isZoomSteady();
+    drawBody(painter, zoomSteady);
     painter.setRenderHint(QPainter::Antialiasing, true);
 
     if (!m_path || m_pathIndex >= static_cast<int>(m_path->size()) - 1) return;
     const Vec2 v = (*m_path)[static_cast<std::size_t>(m_pathIndex + 1)] - position();
     const double len = v.length();
     if (len < 0.1) return;
-    const MapGame* g = game();
-    drawArrow(painter, v / len, !g || g->isZoomSteady());
+    drawArrow(painter, v / len, zoomSteady);
+}
+
+void ArmyComponent::drawBody(QPainter& painter, bool zoomSteady) {
+    const QImage& body = bodyImage(factionColor());
+    const QRectF box(-kBodyMargin, -kBodyMargin, kSize + 2 * kBodyMargin, kSize + 2 * kBodyMargin);
+    const auto placed = zoomSteady ? spritePlacement(painter.transform(), kBodyPhases) : std::nullopt;
+    if (!placed) {
+        painter.drawImage(box, body);
+        return;
+    }
+    // Scaling the body with smoothing every frame cost more than the rest of the view; a marker on the march
+    // passes through every quarter-pixel phase, so it keeps all of them for the scale on the screen.
+    const double scale = painter.transform().m11();
+    if (scale != m_bodySpriteScale || body.cacheKey() != m_bodySpriteSource) {
+        dropPictures();
+        m_bodySpriteScale = scale;
+        m_bodySpriteSource = body.cacheKey();
+    }
+    ScreenSprite& sprite = m_bodySprites[static_cast<std::size_t>(placed->phaseY * kBodyPhases + placed->phaseX)];
+    if (sprite.image.isNull()) {
+        const QPointF phase(placed->phaseX / double(kBodyPhases), placed->phaseY / double(kBodyPhases));
+        sprite = renderSprite(box, scale, phase, [&](QPainter& p) {
+            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            p.drawImage(box, body);
+        });
+        m_bodySpriteBytes += static_cast<std::size_t>(sprite.image.sizeInBytes());
+    }
+    blitSprite(painter, placed->pixel, sprite);
+    // Under the map's picture budget: the markers drawn longest ago give theirs up first.
+    if (MapGame* g = game())
+        g->pictureBudget().use(std::static_pointer_cast<ArmyComponent>(shared_from_this()), m_bodySpriteBytes,
+                               g->frameNumber());
+}
+
+void ArmyComponent::dropPictures() {
+    m_bodySprites = {};
+    m_bodySpriteScale = 0;
+    m_bodySpriteBytes = 0;
+}
+
+void ArmyComponent::onRemove() {
+    dropPictures();
+    if (MapGame* g = game()) g->pictureBudget().forget(this);
 }
 
 bool ArmyComponent::onTapDown() {

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,6 +11,8 @@
 
 #include "core/march_map_world.hpp"
 #include "game/engine/component.hpp"
+#include "game/engine/picture_budget.hpp"
+#include "game/engine/screen_sprite.hpp"
 #include "models/officer.hpp"
 #include "models/officer_state.hpp"
 
@@ -20,7 +23,7 @@ class GameState;
 /// The marker of one marching army: it walks the road line of one leg at a time in running game time
 /// (200 × clock speed map pixels per second), reports each arrival at the leg's end, and draws the
 /// officer's portrait (or a plain badge) in a ring of the faction's colour with an arrow to its next point.
-class ArmyComponent : public PositionComponent, public ArmyMarkerView {
+class ArmyComponent : public PositionComponent, public ArmyMarkerView, public DroppablePictures {
 public:
     static constexpr int kPriority = 1000;
     static constexpr double kSize = 40;
@@ -64,15 +67,21 @@ public:
     QColor factionColor() const;
 
     bool onTapDown() override;
+    void dropPictures() override;
 
 protected:
     async::Task<void> onLoad() override;
     void update(double dt) override;
     void render(QPainter& painter) override;
+    void onRemove() override;
 
 private:
+    static constexpr int kBodyPhases = 4;
+
     /// The round body (portrait or badge with its ring) for a faction colour, kept until the colour changes.
     const QImage& bodyImage(const QColor& color);
+    /// The body at the marker's place: from a sprite on whole pixels while the zoom holds still, else scaled.
+    void drawBody(QPainter& painter, bool zoomSteady);
 
     Officer m_officer;
     OfficerState m_officerState;
@@ -89,6 +98,11 @@ private:
     std::optional<int> m_targetCityIdx;
     QImage m_body;
     QColor m_bodyColor;
+    // The body at the screen's scale, one per quarter-pixel phase, drawn when first needed.
+    std::array<ScreenSprite, kBodyPhases * kBodyPhases> m_bodySprites;
+    double m_bodySpriteScale = 0;
+    qint64 m_bodySpriteSource = 0;
+    std::size_t m_bodySpriteBytes = 0;
 };
 
 }  // namespace th

@@ -511,6 +511,8 @@ void MapBackgroundComponent::drawTile(QPainter& painter, Tile& tile, bool zoomSt
         // Smooth: nearest-neighbour scaling drops the picture's thin lines (rivers, roads).
         releaseLater(tile.screen);
         tile.screen = source.scaled(screenSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // The map picture is a JPEG, so opaque: as RGB32 the blit below is a plain copy, not a per-pixel blend.
+        tile.screen.reinterpretAsFormat(QImage::Format_RGB32);
         tile.screenScale = scale;
     }
     if (plainScale && !tile.screen.isNull() && tile.screenScale == scale) {
