@@ -20,6 +20,7 @@
 #include "models/game_state.hpp"
 #include "pack/data_service.hpp"
 #include "widgets/entry_widgets.hpp"
+#include "widgets/scroll_style.hpp"
 #include "screens/game_start.hpp"
 #include "screens/scenario_intro_screen.hpp"
 #include "utils/app_logger.hpp"
@@ -113,15 +114,7 @@ FactionSelectionPage::FactionSelectionPage(Scenario scenario, std::function<void
     entry::keepPageBackgroundWhileShown(this);
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName("factionScroll");
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(
-        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
-        "QScrollBar:vertical { background: transparent; width: 8px; margin: 4px 2px 4px 0; }"
-        "QScrollBar::handle:vertical { background: rgba(212,165,116,90); border-radius: 3px; min-height: 40px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }");
+    scroll_style::style(m_scroll, scroll_style::pageBar());
     m_scroll->viewport()->setAutoFillBackground(false);
     auto* back = new entry::RoundIconButton("arrow_back", 40, this);
     back->setObjectName("backButton");

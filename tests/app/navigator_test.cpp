@@ -35,10 +35,7 @@ QWidget* makeDialogBody(const QString& name, std::function<void(QWidget*)> onBut
 class NavigatorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        nav = new Navigator(h.window.get());
-        nav->resize(h.window->size());
-        h.window->show();
-        async::detach(nav->push(page("first"), RouteOptions{.fade = false}));
+        nav = h.openNavigator(page("first"));
     }
     static QWidget* page(const QString& name) {
         auto* w = new QWidget;

@@ -45,11 +45,7 @@ protected:
     void SetUp() override {
         g_painterWarnings.clear();
         previous = qInstallMessageHandler(recordPainterWarnings);
-        nav = new Navigator(h.window.get());
-        nav->resize(h.window->size());
-        h.window->show();
-        async::detach(nav->push(filled(nullptr, pageColor), RouteOptions{.fade = false}));
-        h.settle();
+        nav = h.openNavigator(filled(nullptr, pageColor));
     }
     void TearDown() override { qInstallMessageHandler(previous); }
 

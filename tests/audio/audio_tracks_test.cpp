@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "support/qt_app.hpp"
+
 namespace {
 
 struct TrackCase {
@@ -39,13 +41,7 @@ void PrintTo(const TrackCase& c, std::ostream* os) { *os << c.file; }
 
 QString trackPath(const char* file) { return QStringLiteral(TH_ASSETS_DIR "/audio/") + QString::fromUtf8(file); }
 
-void ensureApp() {
-    if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "audio_tracks_test";
-    static char* argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv);
-}
+void ensureApp() { th::test::ensureQtApp<QCoreApplication>("audio_tracks_test"); }
 
 /// Runs the Qt event loop until `done` holds or the time is up.
 template <typename Done>

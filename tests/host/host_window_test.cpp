@@ -14,17 +14,11 @@
 
 #include "host/platform/host_window.hpp"
 #include "host/platform/qt_window_control.hpp"
+#include "support/qt_app.hpp"
 
 namespace {
 
-void ensureApp() {
-    if (QCoreApplication::instance()) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "host_tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
+void ensureApp() { th::test::ensureQtApp<QApplication>("host_tests"); }
 
 /// Stands for the game's views: notes whether the window was on the screen when it first painted.
 class PaintProbe : public QWidget {

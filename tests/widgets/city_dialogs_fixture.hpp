@@ -68,12 +68,8 @@ protected:
         state = buildPackGame(*h.loop, 1, kCao);
         dialogs = std::make_shared<MenuRecordingDialogs>();
         GameDialogs::install(dialogs);
-        nav = new Navigator(h.window.get());
-        nav->resize(h.window->size());
-        h.window->show();
         page = new QWidget;
-        async::detach(nav->push(page, RouteOptions{.fade = false}));
-        h.settle();
+        nav = h.openNavigator(page);
     }
     void TearDown() override {
         GameDialogs::install(nullptr);

@@ -34,12 +34,8 @@ AiWorld menuWorld() {
 class FactionMenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        nav = new Navigator(h.window.get());
-        nav->resize(h.window->size());
-        h.window->show();
         page = new QWidget;
-        async::detach(nav->push(page, RouteOptions{.fade = false}));
-        h.settle();
+        nav = h.openNavigator(page);
         clock = std::make_shared<GameTimeService>(GameDate{std::chrono::days{0}});
         serviceRegistry().registerSingleton<GameTimeService>(clock);
     }

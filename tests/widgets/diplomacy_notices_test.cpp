@@ -20,12 +20,8 @@ namespace {
 class NoticesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        nav = new Navigator(h.window.get());
-        nav->resize(h.window->size());
-        h.window->show();
         page = new QWidget;
-        async::detach(nav->push(page, RouteOptions{.fade = false}));
-        h.settle();
+        nav = h.openNavigator(page);
         setHosted(false);
     }
     void TearDown() override { serviceRegistry().unregister<GameState>(); }

@@ -27,13 +27,9 @@ class DiplomacyPicturesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::create_directories(std::filesystem::path(TH_SCREENSHOT_DIR) / "diplomacy_dialogs");
-        nav = new Navigator(h.window.get());
-        nav->resize(h.window->size());
-        h.window->show();
         page = new QWidget;
         page->setStyleSheet("background: #4a5a3a;");
-        async::detach(nav->push(page, RouteOptions{.fade = false}));
-        h.settle();
+        nav = h.openNavigator(page);
         test::AiWorld w;
         w.faction(1).faction(2).faction(3).city(0, 1).city(1, 2).city(2, 3).city(3, 1);
         w.fields.factions.at(1).name = "曹操";

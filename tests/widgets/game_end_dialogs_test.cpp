@@ -19,11 +19,8 @@ namespace {
 class GameEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        nav = new Navigator(h.window.get());
-        nav->resize(h.window->size());
-        h.window->show();
         title = new QWidget;
-        async::detach(nav->push(title, RouteOptions{.fade = false}));
+        nav = h.openNavigator(title);
         game = new QWidget;
         async::detach(nav->push(game, RouteOptions{.fade = false}));
         h.settle();

@@ -54,12 +54,8 @@ protected:
                                                      FactionAIManagerOptions{.random = RandomSource(5)});
         serviceRegistry().registerSingleton(manager);
 
-        nav = new Navigator(h.window.get());
-        nav->resize(h.window->size());
-        h.window->show();
         page = new QWidget;
-        async::detach(nav->push(page, RouteOptions{.fade = false}));
-        h.settle();
+        nav = h.openNavigator(page);
     }
 
     void TearDown() override {

@@ -55,14 +55,10 @@ inline std::shared_ptr<GameState> buildFixturePackGame(async::ManualLoop& loop) 
 class OrderDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        nav = new Navigator(h.window.get());
-        nav->resize(h.window->size());
-        h.window->show();
         fonts = std::make_unique<TranslationProvider>(h.window.get());  // the locale's fonts, as the program has them
         fonts->rebuild();
         page = new QWidget;
-        async::detach(nav->push(page, RouteOptions{.fade = false}));
-        h.settle();
+        nav = h.openNavigator(page);
         // Portraits and troop-type icons come from the real assets.
         previousDataDir = AppPlatform::dataDir();
         AppPlatform::setDataDir(std::filesystem::path(TH_ASSETS_DIR).parent_path());

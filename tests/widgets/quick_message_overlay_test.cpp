@@ -20,11 +20,8 @@ QString toastText() {
 class QuickMessageOverlayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        nav = new Navigator(h.window.get());
-        nav->resize(h.window->size());
         first = new QWidget;
-        async::detach(nav->push(first, RouteOptions{.fade = false}));
-        h.window->show();
+        nav = h.openNavigator(first);
     }
     test::WindowHarness h;
     Navigator* nav = nullptr;

@@ -44,12 +44,8 @@ enum class Answer { yes, no, none };
 class RequestDialogsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        nav = new Navigator(h.window.get());
-        nav->resize(h.window->size());
-        h.window->show();
         page = new QWidget;
-        async::detach(nav->push(page, RouteOptions{.fade = false}));
-        h.settle();
+        nav = h.openNavigator(page);
     }
     void TearDown() override {
         for (auto& s : subscriptions) s.cancel();

@@ -40,12 +40,8 @@ GameSaveMetadata record(const std::string& id, const std::string& name, bool isA
 class SaveListDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        nav = new Navigator(h.window.get());
-        nav->resize(h.window->size());
-        h.window->show();
         page = new QWidget;
-        async::detach(nav->push(page, RouteOptions{.fade = false}));
-        h.settle();
+        nav = h.openNavigator(page);
     }
     void TearDown() override { fs::remove_all(dir); }
     template <class T = QWidget>

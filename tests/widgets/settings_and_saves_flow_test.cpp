@@ -73,12 +73,8 @@ protected:
         AudioManager::sfxEnabled = true;
         LocaleSettings::setLocale(AppLocale::zhCn);
         serviceRegistry().clear();
-        nav = new Navigator(h.window.get());
-        nav->resize(h.window->size());
-        h.window->show();
         page = new QWidget;
-        async::detach(nav->push(page, RouteOptions{.fade = false}));
-        h.settle();
+        nav = h.openNavigator(page);
         startGame(std::make_shared<GameState>(test::twoFactionSaveState("190-1-1")), std::nullopt);
     }
     void TearDown() override {

@@ -29,12 +29,8 @@ protected:
         AudioManager::bgmEnabled = true;
         AudioManager::sfxEnabled = true;
         PreferencesStore::install(std::make_shared<JsonFilePreferencesStore>(prefsFile));
-        nav = new Navigator(h.window.get());
-        nav->resize(h.window->size());
-        h.window->show();
         page = new QWidget;
-        async::detach(nav->push(page, RouteOptions{.fade = false}));
-        h.settle();
+        nav = h.openNavigator(page);
     }
     void TearDown() override {
         PreferencesStore::install(nullptr);

@@ -17,13 +17,8 @@ namespace {
 class SystemDialogsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        nav = new Navigator(h.window.get());
-        nav->resize(h.window->size());
-        h.window->show();
-        auto* first = new QWidget;
-        async::detach(nav->push(first, RouteOptions{.fade = false}));
-        page = first;
-        h.settle();
+        page = new QWidget;
+        nav = h.openNavigator(page);
     }
     QWidget* top() { return nav->topContent(); }
     template <class T = QPushButton>

@@ -20,7 +20,7 @@
 #include "widgets/entry_widgets.hpp"
 #include "theme/style.hpp"
 #include "widgets/dialogs/dialog_kit.hpp"
-#include "widgets/dialogs/dialog_style.hpp"
+#include "widgets/scroll_style.hpp"
 
 namespace th::main_map {
 
@@ -229,15 +229,7 @@ QWidget* buildSortBar(QWidget* parent, const std::vector<SortChipLook>& chips, i
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto* scroll = new QScrollArea(bar);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral(
-        "QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }"
-        "QScrollBar:horizontal { background: transparent; height: 4px; border: none; }"
-        "QScrollBar::handle:horizontal { background: rgba(212,165,116,110); border-radius: 2px; min-width: 24px; }"
-        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"));
+    scroll_style::style(scroll, scroll_style::stripBar());
     auto* row = new QWidget(scroll);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(10, 8, 10, 8);
@@ -302,12 +294,7 @@ CardList::CardList(QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
-                                           " QScrollArea > QWidget > QWidget { background: transparent; }") +
-                            dialog_style::slimScrollBar());
+    scroll_style::style(m_scroll);
     column->addWidget(m_scroll);
 }
 

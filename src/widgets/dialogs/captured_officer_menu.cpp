@@ -108,14 +108,11 @@ void executeCaptive(MenuArgs args) {
     v->addLayout(header);
     auto* question = label(card, QStringLiteral("executeConfirmQuestion"));
     v->addWidget(question);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    auto* cancel = textButton(card, QStringLiteral("executeConfirmCancel"));
-    auto* confirm = textButton(card, QStringLiteral("executeConfirmConfirm"), kRed.name());
-    confirm->setStyleSheet(confirm->styleSheet() + QStringLiteral(" QPushButton { font-weight: bold; }"));
-    row->addWidget(cancel);
-    row->addWidget(confirm);
-    v->addLayout(row);
+    const auto [cancel, confirm] = addConfirmRow(v, card, QStringLiteral("executeConfirmCancel"), [card] {
+        auto* b = textButton(card, QStringLiteral("executeConfirmConfirm"), kRed.name());
+        b->setStyleSheet(b->styleSheet() + QStringLiteral(" QPushButton { font-weight: bold; }"));
+        return b;
+    });
     QObject::connect(cancel, &QPushButton::clicked, card, [card] { closeWithout(card); });
     QObject::connect(confirm, &QPushButton::clicked, card, [card, args, name] {
         closeWithout(card);
@@ -243,14 +240,7 @@ async::Task<void> runCapturedMenu(MenuArgs args) {
         v->addLayout(row);
     }
 
-    auto* scroll = new QScrollArea(card);
-    scroll->setObjectName(QStringLiteral("capturedOfficerBody"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
-                                         " QScrollArea > QWidget > QWidget { background: transparent; }") +
-                          dialog_style::slimScrollBar());
+    auto* scroll = bodyScroll(card, QStringLiteral("capturedOfficerBody"));
     auto* body = new QWidget;
     auto* bv = new QVBoxLayout(body);
     bv->setContentsMargins(0, 4, 0, 0);

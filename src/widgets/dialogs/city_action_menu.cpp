@@ -325,16 +325,9 @@ private:
         nv->addWidget(first);
         nv->addWidget(second);
         v->addWidget(notes);
-        auto* row = new QHBoxLayout;
-        row->addStretch();
-        auto* cancel = textButton(card, QStringLiteral("relocateConfirmCancel"));
-        auto* ok = filledButton(card, QStringLiteral("relocateConfirmConfirm"), QStringLiteral("#B07800"));
-        row->addWidget(cancel);
-        row->addWidget(ok);
-        v->addLayout(row);
+        const auto [cancel, ok] = addAnswerRow(v, card, QStringLiteral("relocateConfirmCancel"),
+                                               QStringLiteral("relocateConfirmConfirm"), QStringLiteral("#B07800"));
         QObject::connect(close, &QPushButton::clicked, card, [card] { closeWith(card, false); });
-        QObject::connect(cancel, &QPushButton::clicked, card, [card] { closeWith(card, false); });
-        QObject::connect(ok, &QPushButton::clicked, card, [card] { closeWith(card, true); });
         card->retranslateFn = [=] {
             const auto& r = t().city.relocate;
             title->setText(qs(r.title));

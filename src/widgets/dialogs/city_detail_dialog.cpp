@@ -20,6 +20,7 @@
 #include "widgets/dialogs/dialog_kit.hpp"
 #include "widgets/dialogs/officer_details_dialog.hpp"
 #include "widgets/dialogs/troop_text.hpp"
+#include "widgets/scroll_style.hpp"
 
 namespace th {
 
@@ -85,8 +86,7 @@ public:
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setFixedHeight(100);
-        setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
-                                     " QScrollArea > QWidget > QWidget { background: transparent; }"));
+        setStyleSheet(scroll_style::ground());
         viewport()->installEventFilter(this);
     }
     /// Cards are watched too: a drag that starts on a card scrolls instead of tapping it.

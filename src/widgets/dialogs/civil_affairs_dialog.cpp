@@ -276,15 +276,12 @@ void CivilAffairsDialog::build() {
     v->addWidget(w.scroll, 1);
     v->addWidget(divider());
 
-    auto* footer = new QHBoxLayout;
-    footer->addStretch();
-    w.cancel = textButton(this, QStringLiteral("civilAffairsCancel"));
-    w.confirm = filledButton(this, QStringLiteral("civilAffairsConfirm"), QStringLiteral("#2E5E8C"));
+    const ConfirmRow footer =
+        addConfirmRow(v, this, QStringLiteral("civilAffairsCancel"), QStringLiteral("civilAffairsConfirm"), QStringLiteral("#2E5E8C"));
+    w.cancel = footer.cancel;
+    w.confirm = footer.confirm;
     w.confirmOpacity = new QGraphicsOpacityEffect(w.confirm);
     w.confirm->setGraphicsEffect(w.confirmOpacity);
-    footer->addWidget(w.cancel);
-    footer->addWidget(w.confirm);
-    v->addLayout(footer);
     connect(w.cancel, &QPushButton::clicked, this, [this] { closeWithout(this); });
     connect(w.confirm, &QPushButton::clicked, this, [this] { confirm(); });
 

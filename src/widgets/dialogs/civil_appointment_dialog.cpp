@@ -146,15 +146,8 @@ async::Task<void> confirmAppointment(QPointer<Navigator> nav, Appointment a, Off
     bv->addWidget(politicsLine);
     bv->addWidget(statusLine);
     v->addWidget(box);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    auto* cancel = textButton(card, QStringLiteral("civilConfirmCancel"));
-    auto* ok = filledButton(card, QStringLiteral("civilConfirmConfirm"), QStringLiteral("#2E6B3E"));
-    row->addWidget(cancel);
-    row->addWidget(ok);
-    v->addLayout(row);
-    QObject::connect(cancel, &QPushButton::clicked, card, [card] { closeWith(card, false); });
-    QObject::connect(ok, &QPushButton::clicked, card, [card] { closeWith(card, true); });
+    const auto [cancel, ok] = addAnswerRow(v, card, QStringLiteral("civilConfirmCancel"),
+                                           QStringLiteral("civilConfirmConfirm"), QStringLiteral("#2E6B3E"));
     const std::string who = officer.displayName();
     const std::string where = a.city.displayName();
     const std::string p = std::to_string(officer.politics);

@@ -85,12 +85,8 @@ void FitLabel::paintEvent(QPaintEvent*) {
 }
 
 GrowScrollArea::GrowScrollArea(QWidget* parent) : QScrollArea(parent) {
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_style::style(this);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }") +
-                  dialog_style::slimScrollBar());
 }
 
 QSize GrowScrollArea::sizeHint() const {

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QBoxLayout>
 #include <QLayout>
 #include <QPixmap>
 #include <QPushButton>
@@ -133,6 +134,43 @@ inline void closeWithout(QWidget* content) {
     if (auto* nav = Navigator::of(content)) nav->removeRouteOf(content);
 }
 
+/// The cancel and confirm buttons at the foot of a dialog.
+struct ConfirmRow {
+    QPushButton* cancel = nullptr;
+    QPushButton* confirm = nullptr;
+};
+
+/// Adds to `into` the right-aligned row of a cancel text button named `cancelName` and the confirm button
+/// that `makeConfirm` makes (after the cancel one, so the tab order runs left to right).
+template <class MakeConfirm>
+ConfirmRow addConfirmRow(QBoxLayout* into, QWidget* parent, const QString& cancelName, MakeConfirm makeConfirm) {
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    ConfirmRow buttons;
+    buttons.cancel = textButton(parent, cancelName);
+    buttons.confirm = makeConfirm();
+    row->addWidget(buttons.cancel);
+    row->addWidget(buttons.confirm);
+    into->addLayout(row);
+    return buttons;
+}
+
+/// The same row with a filled confirm button named `confirmName` on `confirmBackground`.
+inline ConfirmRow addConfirmRow(QBoxLayout* into, QWidget* parent, const QString& cancelName,
+                                const QString& confirmName, const QString& confirmBackground) {
+    return addConfirmRow(into, parent, cancelName,
+                         [&] { return filledButton(parent, confirmName, confirmBackground); });
+}
+
+/// The row of a yes-or-no dialog: cancel closes `card` with false, confirm with true.
+inline ConfirmRow addAnswerRow(QBoxLayout* into, QWidget* card, const QString& cancelName,
+                               const QString& confirmName, const QString& confirmBackground) {
+    const ConfirmRow buttons = addConfirmRow(into, card, cancelName, confirmName, confirmBackground);
+    QObject::connect(buttons.cancel, &QPushButton::clicked, card, [card] { closeWith(card, false); });
+    QObject::connect(buttons.confirm, &QPushButton::clicked, card, [card] { closeWith(card, true); });
+    return buttons;
+}
+
 inline DialogOptions barrier(bool dismissible, int alpha = 138) {
     DialogOptions o;
     o.barrierDismissible = dismissible;
@@ -166,12 +204,7 @@ inline void fitScrollHeight(QScrollArea* scroll, QWidget* body, int bodyWidth, i
 inline QScrollArea* bodyScroll(QWidget* parent, const QString& name) {
     auto* scroll = new QScrollArea(parent);
     scroll->setObjectName(name);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
-                                         " QScrollArea > QWidget > QWidget { background: transparent; }") +
-                          dialog_style::slimScrollBar());
+    scroll_style::style(scroll);
     return scroll;
 }
 

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QString>
 
+#include "widgets/scroll_style.hpp"
+
 // Small pieces of the system dialogs' shared look.
 namespace th::dialog_style {
 
@@ -13,15 +15,7 @@ inline QString rgba(const QColor& c, double alpha) {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
 }
 
-/// A slim gold vertical scroll bar without arrows, for the dialogs' scrolling bodies.
-inline QString slimScrollBar() {
-    return QStringLiteral(
-        "QScrollBar:vertical { background: transparent; width: 6px; margin: 2px 0; border: none; }"
-        "QScrollBar::handle:vertical { background: rgba(212,165,116,110); border-radius: 3px; min-height: 28px; }"
-        "QScrollBar::handle:vertical:hover { background: rgba(212,165,116,180); }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; background: none; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
-}
+using scroll_style::slimScrollBar;
 
 /// An on/off switch: a pill with a round knob, gold when on. A check box underneath, so it is
 /// driven and read like one.

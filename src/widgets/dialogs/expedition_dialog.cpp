@@ -385,15 +385,12 @@ void ExpeditionDialog::build() {
     w.scroll->setWidget(w.body);
     v->addWidget(w.scroll, 1);
 
-    auto* footer = new QHBoxLayout;
-    footer->addStretch();
-    w.cancel = textButton(this, QStringLiteral("expeditionCancel"));
-    w.confirm = filledButton(this, QStringLiteral("expeditionConfirm"), QStringLiteral("#8B3A2A"));
+    const ConfirmRow footer =
+        addConfirmRow(v, this, QStringLiteral("expeditionCancel"), QStringLiteral("expeditionConfirm"), QStringLiteral("#8B3A2A"));
+    w.cancel = footer.cancel;
+    w.confirm = footer.confirm;
     w.confirmOpacity = new QGraphicsOpacityEffect(w.confirm);
     w.confirm->setGraphicsEffect(w.confirmOpacity);
-    footer->addWidget(w.cancel);
-    footer->addWidget(w.confirm);
-    v->addLayout(footer);
     connect(w.cancel, &QPushButton::clicked, this, [this] { closeWithout(this); });
     connect(w.confirm, &QPushButton::clicked, this, [this] { confirm(); });
 

@@ -7,21 +7,14 @@
 #include <algorithm>
 
 #include "app/navigator.hpp"
+#include "widgets/scroll_style.hpp"
 
 namespace th::dialog_kit {
 
 FitScrollArea::FitScrollArea(QWidget* parent, const QString& name) : QScrollArea(parent) {
     setObjectName(name);
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_style::style(this, scroll_style::listBar());
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
-                                 "QScrollArea > QWidget > QWidget { background: transparent; }"
-                                 "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
-                                 "QScrollBar::handle:vertical { background: rgba(212,165,116,120);"
-                                 " border-radius: 3px; min-height: 24px; }"
-                                 "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"));
 }
 
 void FitScrollArea::setMaxHeight(int height) {

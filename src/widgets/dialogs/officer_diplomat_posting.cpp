@@ -136,13 +136,8 @@ void confirmAssignDiplomatFromOfficer(MenuArgs args, Faction target) {
     bv->addWidget(status);
     bv->addWidget(recall);
     v->addWidget(box);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    auto* cancel = textButton(card, QStringLiteral("diplomatConfirmCancel"));
-    auto* confirm = filledButton(card, QStringLiteral("diplomatConfirmConfirm"), QStringLiteral("#7B1FA2"));
-    row->addWidget(cancel);
-    row->addWidget(confirm);
-    v->addLayout(row);
+    const auto [cancel, confirm] = addConfirmRow(v, card, QStringLiteral("diplomatConfirmCancel"),
+                                                 QStringLiteral("diplomatConfirmConfirm"), QStringLiteral("#7B1FA2"));
     QObject::connect(cancel, &QPushButton::clicked, card, [card] { closeWithout(card); });
     QObject::connect(confirm, &QPushButton::clicked, card, [card, args, target] {
         closeWithout(card);
@@ -253,14 +248,7 @@ void showSelectFactionDialog(std::vector<Faction> candidates, MenuArgs args) {
     v->addLayout(header);
     auto* prompt = label(card, QStringLiteral("diplomatChooserPrompt"), QStringLiteral("color: #BCA58A;"));
     v->addWidget(prompt);
-    auto* scroll = new QScrollArea(card);
-    scroll->setObjectName(QStringLiteral("diplomatChooserList"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
-                                         " QScrollArea > QWidget > QWidget { background: transparent; }") +
-                          dialog_style::slimScrollBar());
+    auto* scroll = bodyScroll(card, QStringLiteral("diplomatChooserList"));
     auto* list = new QWidget;
     auto* lv = new QVBoxLayout(list);
     lv->setContentsMargins(0, 0, 0, 0);

@@ -373,14 +373,7 @@ async::Task<void> runMenu(MenuArgs args) {
         v->addWidget(note);
     }
 
-    auto* scroll = new QScrollArea(card);
-    scroll->setObjectName("officerMenuEntries");
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
-                                         " QScrollArea > QWidget > QWidget { background: transparent; }") +
-                          dialog_style::slimScrollBar());
+    auto* scroll = bodyScroll(card, QStringLiteral("officerMenuEntries"));
     auto* list = new QWidget;
     auto* lv = new QVBoxLayout(list);
     lv->setContentsMargins(0, 0, 0, 0);

@@ -67,15 +67,7 @@ struct Buttons {
 };
 
 Buttons addButtons(DialogCard* card, QVBoxLayout* v, const QString& name, const QString& confirmBackground) {
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    auto* reject = textButton(card, name + "Reject");
-    auto* confirm = filledButton(card, name + "Confirm", confirmBackground);
-    row->addWidget(reject);
-    row->addWidget(confirm);
-    v->addLayout(row);
-    QObject::connect(reject, &QPushButton::clicked, card, [card] { closeWith(card, false); });
-    QObject::connect(confirm, &QPushButton::clicked, card, [card] { closeWith(card, true); });
+    const auto [reject, confirm] = addAnswerRow(v, card, name + "Reject", name + "Confirm", confirmBackground);
     return {reject, confirm};
 }
 

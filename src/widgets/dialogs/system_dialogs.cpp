@@ -44,15 +44,7 @@ DialogCard* simpleConfirm(const QString& name, const QString& confirmBackground,
     auto* question = label(card, name + "Question");
     v->addWidget(title);
     v->addWidget(question);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    auto* cancel = textButton(card, name + "Cancel");
-    auto* ok = filledButton(card, name + "Confirm", confirmBackground);
-    row->addWidget(cancel);
-    row->addWidget(ok);
-    v->addLayout(row);
-    QObject::connect(cancel, &QPushButton::clicked, card, [card] { closeWith(card, false); });
-    QObject::connect(ok, &QPushButton::clicked, card, [card] { closeWith(card, true); });
+    const auto [cancel, ok] = addAnswerRow(v, card, name + "Cancel", name + "Confirm", confirmBackground);
     card->retranslateFn = [=] {
         const auto tx = texts();
         title->setText(qs(tx[0]));
@@ -182,15 +174,8 @@ async::Task<std::optional<bool>> showRetireConfirm(QWidget* context, std::string
     nv->addWidget(disband);
     nv->addWidget(route);
     v->addWidget(notes);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    auto* cancel = textButton(card, QStringLiteral("retireConfirmCancel"));
-    auto* ok = filledButton(card, QStringLiteral("retireConfirmConfirm"), QStringLiteral("#2E6B3E"));
-    row->addWidget(cancel);
-    row->addWidget(ok);
-    v->addLayout(row);
-    QObject::connect(cancel, &QPushButton::clicked, card, [card] { closeWith(card, false); });
-    QObject::connect(ok, &QPushButton::clicked, card, [card] { closeWith(card, true); });
+    const auto [cancel, ok] = addAnswerRow(v, card, QStringLiteral("retireConfirmCancel"),
+                                           QStringLiteral("retireConfirmConfirm"), QStringLiteral("#2E6B3E"));
     card->retranslateFn = [=] {
         const auto& c = t().common;
         title->setText(qs(c.retireConfirmTitle));

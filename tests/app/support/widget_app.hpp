@@ -13,24 +13,19 @@
 #include "app/app_platform.hpp"
 #include "app/frame_clock.hpp"
 #include "app/icons.hpp"
+#include "app/navigator.hpp"
 #include "async/manual_loop.hpp"
 #include "host/platform/qt_screen_info.hpp"
 #include "host/platform/qt_window_control.hpp"
 #include "i18n/locale_settings.hpp"
+#include "support/qt_app.hpp"
 #include "widgets/quick_message_overlay.hpp"
 
 namespace th::test {
 
-/// The one QApplication of a widget test executable; made on first use and never destroyed, so that no
-/// static of Qt outlives it at exit.
+/// The one QApplication of a widget test executable, with the icon font loaded.
 inline void ensureWidgetApp() {
-    if (QCoreApplication::instance()) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "widget_tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-    Icons::ensureLoaded();
+    if (ensureQtApp<QApplication>("widget_tests")) Icons::ensureLoaded();
 }
 
 /// Writes a picture of `widget` to <build>/screenshots/<name>_<w>x<h>.png for review (`name` may start with an
@@ -79,6 +74,17 @@ public:
         QCoreApplication::processEvents();
     }
     void settle() { advance(0); }
+
+    /// A navigator over the whole window, the window shown, and `first` its first route (pushed without a
+    /// fade, settled).
+    Navigator* openNavigator(QWidget* first) {
+        auto* nav = new Navigator(window.get());
+        nav->resize(window->size());
+        window->show();
+        async::detach(nav->push(first, RouteOptions{.fade = false}));
+        settle();
+        return nav;
+    }
 
     /// Runs what is due on the loop now, and Qt's deferred deletes, a few rounds over (one may bring the next).
     void finishPendingWork() {
