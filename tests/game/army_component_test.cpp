@@ -50,6 +50,14 @@ protected:
         m_loop.runUntilIdle();
         return m;
     }
+    /// One frame of the 200 × 200 view on a transparent picture.
+    QImage render() {
+        QImage img(200, 200, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        m_game->render(p);
+        return img;
+    }
     void frames(int n, double dt = 0.1) {
         for (int i = 0; i < n; ++i) m_game->update(dt);
     }
@@ -167,12 +175,7 @@ TEST_F(ArmyComponentTest, WithoutAPortraitDrawsTheBadgeAndAnArrowTowardItsNextPo
     m_game->setViewportSize({200, 200});
     m_game->setZoom(1);
     m_game->setCameraPosition({400, 400});
-    QImage img(200, 200, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    {
-        QPainter p(&img);
-        m_game->render(p);
-    }
+    const QImage img = render();
     // The disc in the faction's colour at 0.8, away from the character.
     const QColor disc = img.pixelColor(100 - 14, 100 + 2);
     EXPECT_GT(disc.blue(), 150);
@@ -191,13 +194,6 @@ TEST_F(ArmyComponentTest, TheArrowIsThreeRoundCappedLinesAndTurnsWithTheLeg) {
     m_game->setViewportSize({200, 200});
     m_game->setZoom(1);
     m_game->setCameraPosition({420, 400});
-    auto render = [&] {
-        QImage img(200, 200, QImage::Format_ARGB32_Premultiplied);
-        img.fill(Qt::transparent);
-        QPainter p(&img);
-        m_game->render(p);
-        return img;
-    };
     auto reference = [](QPointF centre, QPointF u) {
         QImage img(200, 200, QImage::Format_ARGB32_Premultiplied);
         img.fill(Qt::transparent);
@@ -287,13 +283,6 @@ TEST_F(ArmyComponentTest, MarkersDrawnAheadWhileTheZoomHoldsMatchTheOnesDrawnWhi
         m->setMarchPath(line({c.at, c.toward}), 4, true, 3);
         m_game->setZoom(c.zoom);
         m_game->setCameraPosition(c.at - Vec2{100, 100} / c.zoom);
-        auto render = [&] {
-            QImage img(200, 200, QImage::Format_ARGB32_Premultiplied);
-            img.fill(Qt::transparent);
-            QPainter p(&img);
-            m_game->render(p);
-            return img;
-        };
         m_game->setZoom(c.zoom * 1.01);
         render();
         m_game->setZoom(c.zoom);
@@ -328,13 +317,6 @@ TEST_F(ArmyComponentTest, BodiesDrawnAheadAreKeptUnderThePictureBudgetAndMadeAga
     m_game->setViewportSize({200, 200});
     m->setMarchPath(line({{500.3, 500.6}, {900, 500}}), 4, true, 3);
     m_game->setCameraPosition({400, 400});
-    auto render = [&] {
-        QImage img(200, 200, QImage::Format_ARGB32_Premultiplied);
-        img.fill(Qt::transparent);
-        QPainter p(&img);
-        m_game->render(p);
-        return img;
-    };
     render();
     const QImage first = render();
     const std::size_t kept = m_game->pictureBudget().bytes();
@@ -365,12 +347,7 @@ TEST_F(ArmyComponentTest, APortraitFromTheBundleIsShownInsteadOfTheBadge) {
     m->setMarchPath(line({{500, 500}}), 4, true, 4);
     m_game->setViewportSize({200, 200});
     m_game->setCameraPosition({400, 400});
-    QImage img(200, 200, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    {
-        QPainter p(&img);
-        m_game->render(p);
-    }
+    const QImage img = render();
     EXPECT_EQ(img.pixelColor(100, 100), QColor(255, 255, 0));
 }
 

@@ -29,7 +29,7 @@ struct SpritePlacement {
 std::optional<SpritePlacement> spritePlacement(const QTransform& t, int phases);
 
 /// The logical area `bounds` drawn by `draw` at screen `scale`, shifted right and down by `phase` pixels.
-/// `draw` gets a painter set up for it and may change its state freely.
+/// `draw` gets a painter set up for it; what it changes of the painter's state is undone afterwards.
 ScreenSprite renderSprite(const QRectF& bounds, double scale, QPointF phase, const std::function<void(QPainter&)>& draw);
 
 /// Copies `sprite` unscaled to the screen, its box's origin at `pixel`; the painter's transform is kept.
