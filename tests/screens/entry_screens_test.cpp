@@ -588,8 +588,7 @@ TEST(FactionSelectLayout, CardsPerRowByTier) {
 }
 
 TEST_F(EntryScreensTest, ScreenshotsAtEverySizeAndLocale) {
-    const std::pair<AppLocale, const char*> locales[] = {
-        {AppLocale::zhCn, "zh-CN"}, {AppLocale::zhTw, "zh-TW"}, {AppLocale::ja, "ja"}, {AppLocale::en, "en"}};
+    const auto& locales = test::fourLocales();
     for (const auto& [locale, tag] : locales) {
         LocaleSettings::setLocale(locale);
         settle();

@@ -294,8 +294,7 @@ TEST_F(MainMapOverlaysTest, PicturesOfBothOverlaysOpenAndClosedAtTheThreeTiers) 
         const auto file = dir / (name + "_" + std::to_string(page->width()) + "x" + std::to_string(page->height()) + ".png");
         ASSERT_TRUE(page->grab().save(QString::fromStdString(file.string()))) << file;
     };
-    const std::pair<AppLocale, const char*> locales[] = {
-        {AppLocale::zhCn, "zh-CN"}, {AppLocale::zhTw, "zh-TW"}, {AppLocale::ja, "ja"}, {AppLocale::en, "en"}};
+    const auto& locales = test::fourLocales();
     int other = -1, third = -1;
     for (const auto& [id, f] : state->factions) {
         if (id == playerId()) continue;

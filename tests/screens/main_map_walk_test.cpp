@@ -129,8 +129,7 @@ TEST_F(MainMapWalkTest, PicturesAtTheThreeTiersInFourLocales) {
     page->grab().save(QString::fromStdString((dir / "loading_zh-CN.png").string()));
     for (int i = 0; i < 50 && page->isLoading(); ++i) wait(16);
     auto world = page->mapGame()->cityMapWorld();
-    const std::pair<AppLocale, const char*> locales[] = {
-        {AppLocale::zhCn, "zh-CN"}, {AppLocale::zhTw, "zh-TW"}, {AppLocale::ja, "ja"}, {AppLocale::en, "en"}};
+    const auto& locales = test::fourLocales();
     for (const auto& [locale, tag] : locales) {
         LocaleSettings::setLocale(locale);
         settle();

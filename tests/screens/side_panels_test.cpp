@@ -570,8 +570,7 @@ TEST_F(SidePanelHostTest, PicturesOfTheThreeListsAtThreeTiersInFourLocales) {
     // A garrisoned army, a marching one and a diplomat, so every kind of row is on the pictures.
     const auto march = armPlayerOfficer();
     ASSERT_TRUE(march);
-    const std::pair<AppLocale, const char*> locales[] = {
-        {AppLocale::zhCn, "zh-CN"}, {AppLocale::zhTw, "zh-TW"}, {AppLocale::ja, "ja"}, {AppLocale::en, "en"}};
+    const auto& locales = test::fourLocales();
     const std::pair<const char*, MainMapPage::SidePanel> lists[] = {{"factions", MainMapPage::SidePanel::factions},
                                                                     {"cities", MainMapPage::SidePanel::cities},
                                                                     {"officers", MainMapPage::SidePanel::officers}};

@@ -125,8 +125,7 @@ TEST_F(TutorialScreenTest, LeavingTheScreenTakesTheStepAway) {
 TEST_F(TutorialScreenTest, PicturesOfStepsAtTheThreeTiersInFourLocales) {
     const std::string dir = "tutorial/";
     openWithTutorial();
-    const std::pair<AppLocale, const char*> locales[] = {
-        {AppLocale::zhCn, "zh-CN"}, {AppLocale::zhTw, "zh-TW"}, {AppLocale::ja, "ja"}, {AppLocale::en, "en"}};
+    const auto& locales = test::fourLocales();
     const TutorialStep steps[] = {TutorialStep::dateDisplay, TutorialStep::miniMap, TutorialStep::tapFactionList,
                                   TutorialStep::completed};
     for (QSize size : {QSize(800, 600), QSize(1280, 800), QSize(1920, 1080)}) {

@@ -195,8 +195,7 @@ TEST_F(CityActionMenuTest, RelocationIsCheckedAgainWhenConfirmed) {
 }
 
 TEST_F(CityActionMenuTest, ADisabledRowsReasonIsReadWhole) {
-    TranslationProvider fonts(h.window.get());  // the locale's fonts, as the program applies them
-    fonts.rebuild();
+    const auto fonts = h.localeFonts();  // the locale's fonts, as the program applies them
     setProductivity(kLuoyang, 1800);
     for (const auto& [w, hgt] : std::vector<std::pair<int, int>>{{800, 600}, {1920, 1080}}) {
         resizeWindow(w, hgt);
@@ -228,8 +227,7 @@ TEST_F(CityActionMenuTest, WidthFollowsTheScreen) {
 }
 
 TEST_F(CityActionMenuTest, Pictures) {
-    TranslationProvider fonts(h.window.get());  // the locale's fonts, as the program applies them
-    fonts.rebuild();
+    const auto fonts = h.localeFonts();  // the locale's fonts, as the program applies them
     place(1, kCao, kLuoyang, OfficerTaskStatus::civilAffairs);
     place(4, kCao, kLuoyang, OfficerTaskStatus::civilAffairs);
     for (AppLocale l : kAllLocales) {

@@ -245,8 +245,7 @@ TEST_F(CityDetailDialogTest, WidthFollowsTheScreen) {
 }
 
 TEST_F(CityDetailDialogTest, Pictures) {
-    TranslationProvider fonts(h.window.get());  // the locale's fonts, as the program applies them
-    fonts.rebuild();
+    const auto fonts = h.localeFonts();  // the locale's fonts, as the program applies them
     state->officers.at(4).command = 95;
     arm(1, kCao, kXuchang, 1000, 180);
     arm(4, kCao, kXuchang, 2083, 120);

@@ -217,8 +217,7 @@ TEST_F(CivilAppointmentDialogTest, WidthsFollowTheScreen) {
 }
 
 TEST_F(CivilAppointmentDialogTest, Pictures) {
-    TranslationProvider fonts(h.window.get());  // the locale's fonts, as the program applies them
-    fonts.rebuild();
+    const auto fonts = h.localeFonts();  // the locale's fonts, as the program applies them
     state->officers.at(4).politics = 64;
     state->officers.at(6).politics = 72;
     place(1, kCao, kXuchang);

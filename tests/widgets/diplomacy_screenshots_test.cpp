@@ -109,8 +109,7 @@ Officer zhangLiao() {
 }
 
 TEST_F(DiplomacyPicturesTest, TheJointWarEntrySaysWhyItIsDisabledAtBothWindowSizes) {
-    TranslationProvider fonts(h.window.get());
-    fonts.rebuild();
+    const auto fonts = h.localeFonts();  // the locale's fonts, as the program applies them
     struct Locale {
         AppLocale locale;
         const char* tag;
@@ -141,10 +140,8 @@ TEST_F(DiplomacyPicturesTest, TheJointWarEntrySaysWhyItIsDisabledAtBothWindowSiz
 }
 
 TEST_F(DiplomacyPicturesTest, EveryDialogInEveryLanguage) {
-    TranslationProvider fonts(h.window.get());  // the locale's fonts, as the program applies them
-    fonts.rebuild();
-    const std::vector<std::pair<AppLocale, const char*>> locales = {
-        {AppLocale::zhCn, "zh-CN"}, {AppLocale::zhTw, "zh-TW"}, {AppLocale::ja, "ja"}, {AppLocale::en, "en"}};
+    const auto fonts = h.localeFonts();  // the locale's fonts, as the program applies them
+    const auto& locales = test::fourLocales();
     for (const auto& [locale, tag] : locales) {
         SCOPED_TRACE(tag);
         LocaleSettings::setLocale(locale);

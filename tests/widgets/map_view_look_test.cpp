@@ -48,8 +48,7 @@ TEST(MapViewLookTest, FramesFromKeptPicturesShowWhatTheFirstFrameShowedInEveryLo
     test::ensureWidgetApp();
     if (!test::realPackPresent()) GTEST_SKIP() << "the real pack is missing";
     std::filesystem::create_directories(std::filesystem::path(TH_SCREENSHOT_DIR) / "map");
-    const std::pair<AppLocale, const char*> locales[] = {
-        {AppLocale::zhCn, "zh-CN"}, {AppLocale::zhTw, "zh-TW"}, {AppLocale::ja, "ja"}, {AppLocale::en, "en"}};
+    const auto& locales = test::fourLocales();
     for (const auto& [locale, tag] : locales) {
         SCOPED_TRACE(tag);
         LocaleSettings::setLocale(locale);

@@ -202,8 +202,7 @@ TEST_F(MarchConfirmationDialogTest, WidthFollowsTheScreenAndButtonsWrapWhenNarro
 }
 
 TEST_F(MarchConfirmationDialogTest, Pictures) {
-    TranslationProvider fonts(h.window.get());  // the locale's fonts, as the program applies them
-    fonts.rebuild();
+    const auto fonts = h.localeFonts();  // the locale's fonts, as the program applies them
     for (AppLocale l : kAllLocales) {
         LocaleSettings::setLocale(l);
         auto r = request(kXuchang, kHulao);

@@ -169,8 +169,7 @@ TEST_F(OfficerMenuCaptiveTest, AnotherFactionsPrisonerShowsOnlyANote) {
 }
 
 TEST_F(OfficerMenuCaptiveTest, PicturesInFourLocales) {
-    const std::vector<std::pair<AppLocale, const char*>> locales = {
-        {AppLocale::zhCn, "zh-CN"}, {AppLocale::zhTw, "zh-TW"}, {AppLocale::ja, "ja"}, {AppLocale::en, "en"}};
+    const auto& locales = test::fourLocales();
     for (const auto& [locale, tag] : locales) {
         SCOPED_TRACE(tag);
         LocaleSettings::setLocale(locale);

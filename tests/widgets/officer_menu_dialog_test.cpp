@@ -250,10 +250,8 @@ TEST_F(OfficerMenuDialogTest, TheTutorialBubbleNeverCoversTheMenuAtAnyWindowSize
     serviceRegistry().registerSingleton(tutorial);
     auto started = tutorial->start();
     h.settle();
-    TranslationProvider fonts(h.window.get());  // the locale's fonts, as the program applies them
-    fonts.rebuild();
-    const std::vector<std::pair<AppLocale, std::string>> locales = {
-        {AppLocale::zhCn, "zh-CN"}, {AppLocale::zhTw, "zh-TW"}, {AppLocale::ja, "ja"}, {AppLocale::en, "en"}};
+    const auto fonts = h.localeFonts();  // the locale's fonts, as the program applies them
+    const auto& locales = test::fourLocales();
     for (TutorialStep step : {TutorialStep::tapOfficerExpedition, TutorialStep::tapCivilAffairs}) {
         while (tutorial->isActive() && tutorial->currentStep() != step)
             tutorial->completeStep(*tutorial->currentStep());
@@ -288,8 +286,7 @@ TEST_F(OfficerMenuDialogTest, TheTutorialBubbleNeverCoversTheMenuAtAnyWindowSize
 }
 
 TEST_F(OfficerMenuDialogTest, PicturesInFourLocales) {
-    const std::vector<std::pair<AppLocale, const char*>> locales = {
-        {AppLocale::zhCn, "zh-CN"}, {AppLocale::zhTw, "zh-TW"}, {AppLocale::ja, "ja"}, {AppLocale::en, "en"}};
+    const auto& locales = test::fourLocales();
     state->declareWar(player, 2, 0, "test");
     auto shot = [&](const std::string& name, const char* tag) { picture(name + "_" + tag); };
     for (const auto& [locale, tag] : locales) {

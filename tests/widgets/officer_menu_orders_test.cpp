@@ -199,8 +199,7 @@ TEST_F(OfficerMenuOrdersTest, DetailsOpenWithoutThePauseOfTheMenu) {
 }
 
 TEST_F(OfficerMenuOrdersTest, PicturesOfTheRefusalsInFourLocales) {
-    const std::vector<std::pair<AppLocale, const char*>> locales = {
-        {AppLocale::zhCn, "zh-CN"}, {AppLocale::zhTw, "zh-TW"}, {AppLocale::ja, "ja"}, {AppLocale::en, "en"}};
+    const auto& locales = test::fourLocales();
     for (const auto& [locale, tag] : locales) {
         LocaleSettings::setLocale(locale);
         openExpedition();

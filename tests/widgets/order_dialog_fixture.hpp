@@ -19,12 +19,6 @@
 
 namespace th::test {
 
-inline const std::vector<std::pair<AppLocale, const char*>>& fourLocales() {
-    static const std::vector<std::pair<AppLocale, const char*>> locales = {
-        {AppLocale::zhCn, "zh-CN"}, {AppLocale::zhTw, "zh-TW"}, {AppLocale::ja, "ja"}, {AppLocale::en, "en"}};
-    return locales;
-}
-
 /// A new game of the test fixture pack's first chapter for its first faction (曹操: 许昌 and 洛阳).
 inline std::shared_ptr<GameState> buildFixturePackGame(async::ManualLoop& loop) {
     DataService::setAssetBundle(
@@ -55,8 +49,7 @@ inline std::shared_ptr<GameState> buildFixturePackGame(async::ManualLoop& loop) 
 class OrderDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fonts = std::make_unique<TranslationProvider>(h.window.get());  // the locale's fonts, as the program has them
-        fonts->rebuild();
+        fonts = h.localeFonts();
         page = new QWidget;
         nav = h.openNavigator(page);
         // Portraits and troop-type icons come from the real assets.

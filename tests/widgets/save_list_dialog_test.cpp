@@ -185,13 +185,11 @@ TEST_F(SaveListDialogTest, SelectionFollowsTheIdAndTheEmptyListOnlyCancels) {
 }
 
 TEST_F(SaveListDialogTest, EveryLocaleAndSizeIsPictured) {
-    TranslationProvider fonts(h.window.get());  // the locale's fonts, as the program applies them
-    fonts.rebuild();
+    const auto fonts = h.localeFonts();  // the locale's fonts, as the program applies them
     const std::string longName(120, 'W');
     const std::vector<GameSaveMetadata> saves = {record("save_3", "群雄割据 - 曹操"), record("save_2", longName, true),
                                                  record("save_1", "天下三分 - 刘备")};
-    const std::vector<std::pair<AppLocale, const char*>> locales = {
-        {AppLocale::zhCn, "zh-CN"}, {AppLocale::zhTw, "zh-TW"}, {AppLocale::ja, "ja"}, {AppLocale::en, "en"}};
+    const auto& locales = test::fourLocales();
     for (const QSize size : {QSize(800, 600), QSize(1280, 800), QSize(1920, 1080)}) {
         h.window->resize(size);
         nav->resize(size);

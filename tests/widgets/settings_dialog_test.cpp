@@ -161,10 +161,8 @@ TEST_F(SettingsDialogTest, SaveHintPromisesNoSavingByItself) {
 }
 
 TEST_F(SettingsDialogTest, EveryLocaleAndSizeIsPictured) {
-    TranslationProvider fonts(h.window.get());  // the locale's fonts, as the program applies them
-    fonts.rebuild();
-    const std::vector<std::pair<AppLocale, const char*>> locales = {
-        {AppLocale::zhCn, "zh-CN"}, {AppLocale::zhTw, "zh-TW"}, {AppLocale::ja, "ja"}, {AppLocale::en, "en"}};
+    const auto fonts = h.localeFonts();  // the locale's fonts, as the program applies them
+    const auto& locales = test::fourLocales();
     for (const QSize size : {QSize(800, 600), QSize(1280, 800), QSize(1920, 1080)}) {
         h.window->resize(size);
         nav->resize(size);

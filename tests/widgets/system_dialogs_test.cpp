@@ -151,19 +151,17 @@ TEST_F(SystemDialogsTest, WithoutANavigatorTheConfirmationsAnswerNone) {
 }
 
 TEST_F(SystemDialogsTest, WindowCloseAtTheSmallestAndALargeWindow) {
-    TranslationProvider fonts(h.window.get());
-    fonts.rebuild();
+    const auto fonts = h.localeFonts();  // the locale's fonts, as the program applies them
     for (const auto& [w, hgt] : std::vector<std::pair<int, int>>{{800, 600}, {1920, 1080}}) {
         h.window->resize(w, hgt);
         nav->resize(w, hgt);
         h.settle();
-        for (const auto& [locale, tag] : std::vector<std::pair<AppLocale, std::string>>{
-                 {AppLocale::zhCn, "zh-CN"}, {AppLocale::zhTw, "zh-TW"}, {AppLocale::ja, "ja"}, {AppLocale::en, "en"}}) {
-            SCOPED_TRACE(tag + " " + std::to_string(w));
+        for (const auto& [locale, tag] : test::fourLocales()) {
+            SCOPED_TRACE(std::string(tag) + " " + std::to_string(w));
             LocaleSettings::setLocale(locale);
             auto close = system_dialogs::showWindowCloseConfirm(page);
             expectNothingClipped();
-            test::saveScreenshot(h.window.get(), "system_dialogs/window_close_" + tag + "_" + std::to_string(w));
+            test::saveScreenshot(h.window.get(), "system_dialogs/window_close_" + std::string(tag) + "_" + std::to_string(w));
             click("windowCloseContinue");
         }
     }
@@ -171,10 +169,8 @@ TEST_F(SystemDialogsTest, WindowCloseAtTheSmallestAndALargeWindow) {
 }
 
 TEST_F(SystemDialogsTest, TextsInEveryLocaleFitAndArePictured) {
-    TranslationProvider fonts(h.window.get());  // the locale's fonts, as the program applies them
-    fonts.rebuild();
-    const std::vector<std::pair<AppLocale, const char*>> locales = {
-        {AppLocale::zhCn, "zh-CN"}, {AppLocale::zhTw, "zh-TW"}, {AppLocale::ja, "ja"}, {AppLocale::en, "en"}};
+    const auto fonts = h.localeFonts();  // the locale's fonts, as the program applies them
+    const auto& locales = test::fourLocales();
     for (const auto& [locale, tag] : locales) {
         SCOPED_TRACE(tag);
         LocaleSettings::setLocale(locale);

@@ -172,9 +172,7 @@ struct CivilAffairsDialog::Widgets {
     QVBoxLayout* estimatesLayout = nullptr;
     FitScrollArea* scroll = nullptr;
     QWidget* body = nullptr;
-    QPushButton* cancel = nullptr;
-    QPushButton* confirm = nullptr;
-    QGraphicsOpacityEffect* confirmOpacity = nullptr;
+    FormFooter footer;
 };
 
 CivilAffairsDialog::CivilAffairsDialog(Officer officer, int factionId, std::shared_ptr<GameState> gameState,
@@ -276,14 +274,7 @@ void CivilAffairsDialog::build() {
     v->addWidget(w.scroll, 1);
     v->addWidget(divider());
 
-    const ConfirmRow footer =
-        addConfirmRow(v, this, QStringLiteral("civilAffairsCancel"), QStringLiteral("civilAffairsConfirm"), QStringLiteral("#2E5E8C"));
-    w.cancel = footer.cancel;
-    w.confirm = footer.confirm;
-    w.confirmOpacity = new QGraphicsOpacityEffect(w.confirm);
-    w.confirm->setGraphicsEffect(w.confirmOpacity);
-    connect(w.cancel, &QPushButton::clicked, this, [this] { closeWithout(this); });
-    connect(w.confirm, &QPushButton::clicked, this, [this] { confirm(); });
+    w.footer = addFormFooter(v, this, QStringLiteral("civilAffairs"), QStringLiteral("#2E5E8C"), [this] { confirm(); });
 
     retranslateFn = [this] { refresh(); };
     retranslate();
@@ -310,11 +301,10 @@ void CivilAffairsDialog::refresh() {
                                      " color: #BCA58A; font-size: 11px; padding: 3px 7px; min-height: 16px;"
                                      " border-radius: 10px; }"));
     }
-    w.cancel->setText(qs(c.cancelButton));
-    w.confirm->setText(qs(c.confirmButton));
+    w.footer.cancel->setText(qs(c.cancelButton));
+    w.footer.confirm->setText(qs(c.confirmButton));
     const bool enabled = m_selected.has_value();
-    w.confirm->setEnabled(enabled);
-    w.confirmOpacity->setOpacity(enabled ? 1.0 : 0.4);
+    w.footer.setConfirmEnabled(enabled);
     rebuildList();
     rebuildEstimates();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QBoxLayout>
 #include <QFont>
@@ -170,6 +171,32 @@ inline ConfirmRow addAnswerRow(QBoxLayout* into, QWidget* card, const QString& c
     QObject::connect(buttons.cancel, &QPushButton::clicked, card, [card] { closeWith(card, false); });
     QObject::connect(buttons.confirm, &QPushButton::clicked, card, [card] { closeWith(card, true); });
     return buttons;
+}
+
+/// The foot of a form dialog, whose confirm button fades while the form cannot be confirmed.
+struct FormFooter : ConfirmRow {
+    QGraphicsOpacityEffect* confirmOpacity = nullptr;
+    /// Enables the confirm button, or disables and fades it.
+    void setConfirmEnabled(bool enabled) const {
+        confirm->setEnabled(enabled);
+        confirmOpacity->setOpacity(enabled ? 1.0 : 0.4);
+    }
+};
+
+/// Adds a form dialog's foot named after `name` ("<name>Cancel", "<name>Confirm"): cancel closes `card`
+/// without an answer, confirm calls `onConfirm`.
+inline FormFooter addFormFooter(QBoxLayout* into, QWidget* card, const QString& name, const QString& confirmBackground,
+                                std::function<void()> onConfirm) {
+    FormFooter footer;
+    static_cast<ConfirmRow&>(footer) = addConfirmRow(into, card, name + "Cancel", name + "Confirm", confirmBackground);
+    footer.confirmOpacity = new QGraphicsOpacityEffect(footer.confirm);
+    footer.confirm->setGraphicsEffect(footer.confirmOpacity);
+    QObject::connect(footer.cancel, &QPushButton::clicked, card, [card] { closeWithout(card); });
+    QObject::connect(footer.confirm, &QPushButton::clicked, card, [onConfirm = std::move(onConfirm)] {
+        const auto confirm = onConfirm;
+        confirm();
+    });
+    return footer;
 }
 
 inline DialogOptions barrier(bool dismissible, int alpha = 138) {

@@ -213,9 +213,7 @@ struct ExpeditionDialog::Widgets {
     std::array<FitLabel*, armyPositionCount> positionLabels{};
     std::array<TypeChip*, armyPositionCount> chips{};
     std::array<QLabel*, armyPositionCount> counts{};
-    QPushButton* cancel = nullptr;
-    QPushButton* confirm = nullptr;
-    QGraphicsOpacityEffect* confirmOpacity = nullptr;
+    FormFooter footer;
     FitScrollArea* scroll = nullptr;
     QWidget* body = nullptr;
 };
@@ -385,14 +383,7 @@ void ExpeditionDialog::build() {
     w.scroll->setWidget(w.body);
     v->addWidget(w.scroll, 1);
 
-    const ConfirmRow footer =
-        addConfirmRow(v, this, QStringLiteral("expeditionCancel"), QStringLiteral("expeditionConfirm"), QStringLiteral("#8B3A2A"));
-    w.cancel = footer.cancel;
-    w.confirm = footer.confirm;
-    w.confirmOpacity = new QGraphicsOpacityEffect(w.confirm);
-    w.confirm->setGraphicsEffect(w.confirmOpacity);
-    connect(w.cancel, &QPushButton::clicked, this, [this] { closeWithout(this); });
-    connect(w.confirm, &QPushButton::clicked, this, [this] { confirm(); });
+    w.footer = addFormFooter(v, this, QStringLiteral("expedition"), QStringLiteral("#8B3A2A"), [this] { confirm(); });
 
     retranslateFn = [this] {
         auto& w = *m_w;
@@ -405,8 +396,8 @@ void ExpeditionDialog::build() {
         w.totalLabel->setText(qs(e.totalCardLabel));
         w.moraleLabel->setText(qs(e.moraleCardLabel));
         w.title->setText(qs(e.title));
-        w.cancel->setText(qs(t().common.cancelButtonOfTheConfirmation));
-        w.confirm->setText(qs(e.confirmButton));
+        w.footer.cancel->setText(qs(t().common.cancelButtonOfTheConfirmation));
+        w.footer.confirm->setText(qs(e.confirmButton));
         const int labelWidth = englishLocale() ? 90 : 32;
         for (int i = 0; i < armyPositionCount; ++i) {
             w.positionLabels[i]->setText(QString::fromStdString(positionLabel(i)));
@@ -439,8 +430,7 @@ void ExpeditionDialog::refresh() {
         w.counts[i]->setText(QString::number(m_troops[i]));
     }
     const bool enabled = totalTroops() >= 1;
-    w.confirm->setEnabled(enabled);
-    w.confirmOpacity->setOpacity(enabled ? 1.0 : 0.4);
+    w.footer.setConfirmEnabled(enabled);
 }
 
 async::Task<std::optional<ExpeditionAnswer>> ExpeditionDialog::show(QWidget* context, const Officer& officer,

@@ -9,11 +9,14 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/app_platform.hpp"
 #include "app/frame_clock.hpp"
 #include "app/icons.hpp"
 #include "app/navigator.hpp"
+#include "app/translation_provider.hpp"
 #include "async/manual_loop.hpp"
 #include "host/platform/qt_screen_info.hpp"
 #include "host/platform/qt_window_control.hpp"
@@ -26,6 +29,13 @@ namespace th::test {
 /// The one QApplication of a widget test executable, with the icon font loaded.
 inline void ensureWidgetApp() {
     if (ensureQtApp<QApplication>("widget_tests")) Icons::ensureLoaded();
+}
+
+/// The four locales with the tags that name their screenshots.
+inline const std::vector<std::pair<AppLocale, const char*>>& fourLocales() {
+    static const std::vector<std::pair<AppLocale, const char*>> locales = {
+        {AppLocale::zhCn, "zh-CN"}, {AppLocale::zhTw, "zh-TW"}, {AppLocale::ja, "ja"}, {AppLocale::en, "en"}};
+    return locales;
 }
 
 /// Writes a picture of `widget` to <build>/screenshots/<name>_<w>x<h>.png for review (`name` may start with an
@@ -74,6 +84,13 @@ public:
         QCoreApplication::processEvents();
     }
     void settle() { advance(0); }
+
+    /// The locale's fonts on the window, as the program applies them (until the provider goes).
+    std::unique_ptr<TranslationProvider> localeFonts() {
+        auto fonts = std::make_unique<TranslationProvider>(window.get());
+        fonts->rebuild();
+        return fonts;
+    }
 
     /// A navigator over the whole window, the window shown, and `first` its first route (pushed without a
     /// fade, settled).
