@@ -22,6 +22,7 @@
 #include "i18n/locale_settings.hpp"
 #include "i18n/localized_name.hpp"
 #include "pack/data_service.hpp"
+#include "widgets/dialogs/dialog_kit.hpp"
 #include "widgets/entry_widgets.hpp"
 #include "widgets/scroll_style.hpp"
 #include "screens/faction_select_screen.hpp"
@@ -39,48 +40,24 @@ std::optional<std::string> opt(const char* text) {
     return text ? std::optional<std::string>(text) : std::nullopt;
 }
 
-/// A round portrait with its name under it; a dark disc with a person icon when the picture is missing.
-class PortraitItem : public QWidget {
-public:
-    PortraitItem(const ChapterLeader& leader, int size) : m_size(size) {
-        m_name = qs(localizedName(leader.faction, opt(leader.factionTrad), opt(leader.factionJa)));
-        m_picture = entry::assetPixmap(std::string("assets/officers/") + leader.faction + ".png");
-        setToolTip(m_name);
-        setObjectName("portrait");
-        m_font = Fonts::ui(std::max(8, static_cast<int>(std::lround(size * 0.24))));
-        setFixedSize(size + 8, size + 4 + QFontMetrics(m_font).height());
-    }
-    QString name() const { return m_name; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF circle((width() - m_size) / 2.0, 0, m_size, m_size);
-        if (m_picture.isNull()) {
-            p.setBrush(QColor(0x3D, 0x24, 0x15));
-            p.setPen(Qt::NoPen);
-            p.drawEllipse(circle);
-            Icons::paint(p, circle, "person", withOpacity(palette::gold, 0.6), m_size / 2);
-        } else {
-            entry::paintCircularPicture(p, circle, m_picture);
-        }
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(withOpacity(palette::gold, 0.5), 1));
-        p.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
-        p.setFont(m_font);
-        p.setPen(palette::mutedText);
-        const QFontMetrics fm(m_font);
-        p.drawText(QRect(0, m_size + 4, width(), fm.height()), Qt::AlignCenter,
-                   fm.elidedText(m_name, Qt::ElideRight, width()));
-    }
-
-private:
-    int m_size;
-    QString m_name;
-    QPixmap m_picture;
-    QFont m_font;
-};
+/// A leader's round portrait with the faction's name under it; a person icon when the picture is missing.
+QWidget* leaderPortrait(const ChapterLeader& leader, int size) {
+    const QString name = qs(localizedName(leader.faction, opt(leader.factionTrad), opt(leader.factionJa)));
+    auto* portrait = new dialog_kit::Portrait(
+        nullptr, std::string("assets/officers/") + leader.faction + ".png",
+        {.size = size,
+         .margin = 0,
+         .ground = QColor(0x3D, 0x24, 0x15),
+         .frame = withOpacity(palette::gold, 0.5),
+         .frameWidth = 1,
+         .iconColor = withOpacity(palette::gold, 0.6),
+         .iconScale = 0.5,
+         .caption = name,
+         .captionFont = Fonts::ui(std::max(8, static_cast<int>(std::lround(size * 0.24))))});
+    portrait->setToolTip(name);
+    portrait->setObjectName("portrait");
+    return portrait;
+}
 
 /// The "+k" item after the portraits shown.
 class MoreItem : public QWidget {
@@ -492,7 +469,7 @@ QWidget* ScenarioSelectionPage::buildCard(const ScenarioChapter& chapter, int po
     portraits->setSpacing(compact ? 0 : 2);
     const auto& leaders = leadersOf(chapter.chapter);
     const int n = std::min<int>(static_cast<int>(leaders.size()), layout.portraits);
-    for (int i = 0; i < n; ++i) portraits->addWidget(new PortraitItem(leaders[i], layout.portraitSize), 0, Qt::AlignTop);
+    for (int i = 0; i < n; ++i) portraits->addWidget(leaderPortrait(leaders[i], layout.portraitSize), 0, Qt::AlignTop);
     if (static_cast<int>(leaders.size()) > n)
         portraits->addWidget(new MoreItem(static_cast<int>(leaders.size()) - n, layout.portraitSize), 0, Qt::AlignTop);
     portraits->addStretch(1);

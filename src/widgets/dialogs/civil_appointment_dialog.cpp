@@ -25,43 +25,6 @@ namespace {
 using namespace dialog_kit;
 
 
-/// The 40-pixel portrait, or the first character of the name when the picture cannot be loaded.
-class TilePortrait : public QWidget {
-public:
-    TilePortrait(QWidget* parent, const Officer& officer) : QWidget(parent), m_officer(officer) {
-        setObjectName(QStringLiteral("civilTilePortrait"));
-        setFixedSize(40, 40);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        QPainterPath clip;
-        clip.addRoundedRect(QRectF(rect()), 6, 6);
-        p.setClipPath(clip);
-        const QPixmap picture = m_officer.avatarPath.empty() ? QPixmap() : entry::assetPixmap(m_officer.avatarPath);
-        if (!picture.isNull()) {
-            const QPixmap filled = picture.scaled(size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-            p.drawPixmap(0, 0, filled, (filled.width() - width()) / 2, 0, width(), height());
-            return;
-        }
-        p.fillRect(rect(), QColor(0x5C, 0x40, 0x20));
-        const QString name = QString::fromStdString(m_officer.displayName());
-        if (name.isEmpty()) return;
-        QFont f = font();
-        f.setPixelSize(18);
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(palette::lightText);
-        p.drawText(rect(), Qt::AlignCenter, name.left(1));
-    }
-
-private:
-    Officer m_officer;
-};
-
 class TapRow : public QFrame {
 public:
     std::function<void()> onTap;
@@ -291,7 +254,19 @@ private:
         auto* h = new QHBoxLayout(t);
         h->setContentsMargins(8, 6, 10, 6);
         h->setSpacing(10);
-        h->addWidget(new TilePortrait(t, o));
+        // The first character of the name when the picture cannot be loaded.
+        auto* portrait = new Portrait(t, o.avatarPath,
+                                      {.size = 40,
+                                       .cornerRadius = 6,
+                                       .margin = 0,
+                                       .ground = QColor(0x5C, 0x40, 0x20),
+                                       .frame = QColor(),
+                                       .fallbackText = QString::fromStdString(o.displayName()).left(1),
+                                       .fallbackTextSize = 18,
+                                       .fallbackColor = palette::lightText,
+                                       .prescaled = true});
+        portrait->setObjectName(QStringLiteral("civilTilePortrait"));
+        h->addWidget(portrait);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto* first = new QHBoxLayout;

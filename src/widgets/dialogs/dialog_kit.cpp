@@ -3,6 +3,7 @@
 #include "widgets/dialogs/dialog_style.hpp"
 
 #include <QFontInfo>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -16,45 +17,109 @@
 
 namespace th::dialog_kit {
 
-Portrait::Portrait(QWidget* parent, const std::string& assetPath, int diameter, const QString& fallbackText,
-                   const QColor& ring)
-    : QWidget(parent), m_fallback(fallbackText), m_ring(ring) {
-    setFixedSize(diameter, diameter);
+Portrait::Portrait(QWidget* parent, const std::string& assetPath, PortraitLook look)
+    : QWidget(parent), m_look(std::move(look)) {
+    if (m_look.caption.isEmpty())
+        setFixedSize(m_look.size, m_look.size);
+    else
+        setFixedSize(m_look.size + 8, m_look.size + 4 + QFontMetrics(m_look.captionFont).height());
     if (!assetPath.empty()) m_picture = entry::assetPixmap(assetPath);
+    if (!m_picture.isNull() && m_look.greyscale)
+        m_picture = QPixmap::fromImage(m_picture.toImage().convertToFormat(QImage::Format_Grayscale8));
+    if (!m_picture.isNull() && m_look.prescaled) {
+        const int side = std::max(1, static_cast<int>(m_look.size - 2 * m_look.margin));
+        m_picture = m_picture.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    }
 }
+
+void Portrait::setFallbackText(const QString& text) {
+    m_look.fallbackText = text;
+    update();
+}
+
+namespace {
+
+QPainterPath portraitShape(const QRectF& r, double cornerRadius) {
+    QPainterPath path;
+    if (cornerRadius > 0)
+        path.addRoundedRect(r, cornerRadius, cornerRadius);
+    else
+        path.addEllipse(r);
+    return path;
+}
+
+void drawPortraitShape(QPainter& p, const QRectF& r, double cornerRadius) {
+    if (cornerRadius > 0)
+        p.drawRoundedRect(r, cornerRadius, cornerRadius);
+    else
+        p.drawEllipse(r);
+}
+
+}  // namespace
 
 void Portrait::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-    QPainterPath clip;
-    clip.addEllipse(r);
-    p.fillPath(clip, QColor::fromRgba(0xFF3A2419));
+    const PortraitLook& look = m_look;
+    const double m = look.margin;
+    const QRectF shape =
+        QRectF((width() - look.size) / 2.0, 0, look.size, look.size).adjusted(m, m, -m, -m);
+    const QColor frame = look.frame;
+    const QColor standIn = frame.isValid() ? frame : palette::mutedText;
+    if (look.glow && frame.isValid()) {
+        p.setBrush(Qt::NoBrush);
+        for (int i = 3; i >= 1; --i) {
+            p.setPen(QPen(withOpacity(frame, 0.18 * (4 - i)), i * 1.6));
+            drawPortraitShape(p, shape.adjusted(-i, -i, i, i), look.cornerRadius);
+        }
+    }
+    const QPainterPath clip = portraitShape(shape, look.cornerRadius);
+    p.setPen(Qt::NoPen);
+    p.setBrush(look.ground);
+    drawPortraitShape(p, shape, look.cornerRadius);
     if (!m_picture.isNull()) {
-        // Crop to fill: the shorter side spans the circle.
+        // Crop to fill: the shorter side spans the shape.
         const QSizeF src = m_picture.size();
-        const double scale = std::max(r.width() / src.width(), r.height() / src.height());
+        const double scale = std::max(shape.width() / src.width(), shape.height() / src.height());
         const QSizeF drawn = src * scale;
-        const QRectF target(r.center().x() - drawn.width() / 2, r.center().y() - drawn.height() / 2, drawn.width(),
-                            drawn.height());
+        const QRectF target(shape.center().x() - drawn.width() / 2, shape.center().y() - drawn.height() / 2,
+                            drawn.width(), drawn.height());
         p.save();
         p.setClipPath(clip);
-        p.drawPixmap(target, m_picture, QRectF(QPointF(0, 0), src));
+        if (look.prescaled)
+            p.drawPixmap(QPointF(target.x(), shape.y()), m_picture);
+        else
+            p.drawPixmap(target, m_picture, QRectF(QPointF(0, 0), src));
         p.restore();
-    } else if (!m_fallback.isEmpty()) {
+    } else if (!look.fallbackText.isEmpty()) {
         QFont f = font();
         f.setBold(true);
-        f.setPixelSize(std::max(10, static_cast<int>(r.height() * 0.45)));
+        f.setPixelSize(look.fallbackTextSize > 0 ? look.fallbackTextSize
+                                                 : std::max(10, static_cast<int>(shape.height() * 0.45)));
         p.setFont(f);
-        p.setPen(m_ring);
-        p.drawText(r, Qt::AlignCenter, m_fallback);
+        p.setPen(look.fallbackColor.isValid() ? look.fallbackColor : standIn);
+        p.drawText(shape, Qt::AlignCenter, look.fallbackText);
     } else {
-        Icons::paint(p, r, QStringLiteral("person"), m_ring, static_cast<int>(r.height() * 0.6));
+        // A hair over, so that a share like two thirds of 60 comes to 40 and not 39.
+        const int iconSize = static_cast<int>(shape.height() * look.iconScale + 1e-6);
+        Icons::paint(p, shape, QStringLiteral("person"), look.iconColor.isValid() ? look.iconColor : standIn,
+                     iconSize);
     }
-    p.setPen(QPen(m_ring, 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(r);
+    if (frame.isValid() && look.frameWidth > 0) {
+        // A one-pixel line sits on the pixels' centres, so it stays crisp.
+        const double in = look.frameWidth == 1 ? 0.5 : 0;
+        p.setPen(QPen(frame, look.frameWidth));
+        p.setBrush(Qt::NoBrush);
+        drawPortraitShape(p, shape.adjusted(in, in, -in, -in), look.cornerRadius);
+    }
+    if (!look.caption.isEmpty()) {
+        const QFontMetrics fm(look.captionFont);
+        p.setFont(look.captionFont);
+        p.setPen(palette::mutedText);
+        p.drawText(QRect(0, look.size + 4, width(), fm.height()), Qt::AlignCenter,
+                   fm.elidedText(look.caption, Qt::ElideRight, width()));
+    }
 }
 
 FitLabel::FitLabel(QWidget* parent, const QString& name) : QLabel(parent) {

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QBoxLayout>
+#include <QFont>
 #include <QLayout>
 #include <QPixmap>
 #include <QPushButton>
@@ -208,22 +209,58 @@ inline QScrollArea* bodyScroll(QWidget* parent, const QString& name) {
     return scroll;
 }
 
-/// A round portrait: the asset picture cropped to fill a circle; when it cannot be loaded, `fallbackText`
-/// in bold (or, when that is empty, a person icon).
+/// How a `Portrait` is drawn: its shape, ground and frame, and what stands in for a missing picture.
+struct PortraitLook {
+    /// The side of the square the shape sits in: the shape's own side plus twice `margin`.
+    int size = 52;
+    /// 0 draws a circle; more draws a square with corners of this radius.
+    double cornerRadius = 0;
+    /// Room between the square's edge and the shape, for the frame's stroke or the glow.
+    double margin = 1;
+    QColor ground = QColor::fromRgba(0xFF3A2419);
+    /// The frame around the shape; none when invalid.
+    QColor frame = QColor::fromRgba(0xFFD4A574);
+    double frameWidth = 2;
+    /// Soft rings of the frame's colour around the shape.
+    bool glow = false;
+    /// Stands for a missing picture in bold, at `fallbackTextSize` pixels (0: 45 % of the shape's height);
+    /// when empty, the person icon stands for it.
+    QString fallbackText;
+    int fallbackTextSize = 0;
+    /// The colours of that text and of the icon; invalid takes the frame's (without one, the muted text's).
+    QColor fallbackColor;
+    QColor iconColor;
+    /// The icon's size as a share of the shape's height.
+    double iconScale = 0.6;
+    bool greyscale = false;
+    /// Scales the picture once, averaging its pixels (softer at a small size), instead of sampling it at each paint.
+    bool prescaled = false;
+    /// A name under the picture, elided to the portrait's width, which is then 8 pixels more than the picture's.
+    QString caption;
+    QFont captionFont;
+};
+
+/// An officer's or leader's portrait: the asset picture cropped to fill a circle or a rounded square, drawn
+/// as `PortraitLook` says.
 class Portrait : public QWidget {
 public:
+    Portrait(QWidget* parent, const std::string& assetPath, PortraitLook look);
+    /// The plain look: a circle of `diameter` pixels framed by `ring`.
     Portrait(QWidget* parent, const std::string& assetPath, int diameter, const QString& fallbackText = {},
-             const QColor& ring = QColor::fromRgba(0xFFD4A574));
+             const QColor& ring = QColor::fromRgba(0xFFD4A574))
+        : Portrait(parent, assetPath, PortraitLook{.size = diameter, .frame = ring, .fallbackText = fallbackText}) {}
     /// True when the picture was loaded.
     bool hasPicture() const { return !m_picture.isNull(); }
+    const QString& caption() const { return m_look.caption; }
+    /// The text that stands for a missing picture (it follows the language of the name it is taken from).
+    void setFallbackText(const QString& text);
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     QPixmap m_picture;
-    QString m_fallback;
-    QColor m_ring;
+    PortraitLook m_look;
 };
 
 /// A one-line label whose font shrinks (down to 60 %) so that its whole text fits its width.

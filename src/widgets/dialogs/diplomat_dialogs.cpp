@@ -47,45 +47,6 @@ std::string abilityLine(const Officer& o) {
                     "Politics: " + p + " | Intelligence: " + i);
 }
 
-/// A 36-pixel portrait with rounded corners, or the name's first character in gold.
-class OfficerPortrait : public QWidget {
-public:
-    OfficerPortrait(QWidget* parent, const Officer& officer) : QWidget(parent), m_officer(officer) {
-        setFixedSize(36, 36);
-        if (!officer.avatarPath.empty()) m_picture = entry::assetPixmap(officer.avatarPath);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        QPainterPath clip;
-        clip.addRoundedRect(QRectF(rect()), 6, 6);
-        p.setClipPath(clip);
-        if (!m_picture.isNull()) {
-            const QSizeF src = m_picture.size();
-            const double scale = std::max(width() / src.width(), height() / src.height());
-            const QSizeF drawn = src * scale;
-            p.drawPixmap(QRectF((width() - drawn.width()) / 2, (height() - drawn.height()) / 2, drawn.width(),
-                                drawn.height()),
-                         m_picture, QRectF(QPointF(0, 0), src));
-            return;
-        }
-        p.fillRect(rect(), QColor::fromRgba(0xFF3A2419));
-        QFont f = font();
-        f.setBold(true);
-        f.setPixelSize(17);
-        p.setFont(f);
-        p.setPen(palette::gold);
-        p.drawText(rect(), Qt::AlignCenter, firstCharacter(m_officer.displayName()));
-    }
-
-private:
-    Officer m_officer;
-    QPixmap m_picture;
-};
-
 /// One officer of the chooser: portrait, name over the ability line, rating chip.
 class OfficerTile : public QFrame {
 public:
@@ -99,7 +60,15 @@ public:
         auto* h = new QHBoxLayout(this);
         h->setContentsMargins(10, 6, 10, 6);
         h->setSpacing(10);
-        h->addWidget(new OfficerPortrait(this, officer));
+        // Rounded corners; the name's first character in gold when the picture cannot be loaded.
+        portrait = new Portrait(this, officer.avatarPath,
+                                {.size = 36,
+                                 .cornerRadius = 6,
+                                 .margin = 0,
+                                 .frame = QColor(),
+                                 .fallbackTextSize = 17,
+                                 .fallbackColor = palette::gold});
+        h->addWidget(portrait);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         name = label(this, objectName() + "Name", QStringLiteral("font-weight: bold;"), false);
@@ -124,6 +93,7 @@ public:
         h->addLayout(texts, 1);
     }
     void retranslate() {
+        portrait->setFallbackText(firstCharacter(officer.displayName()));
         name->setText(QString::fromStdString(officer.displayName()));
         abilities->setText(QString::fromStdString(abilityLine(officer)));
         rating->setText(QString::fromStdString(politicsLabel(officer.politics)));
@@ -142,6 +112,7 @@ protected:
     }
 
 private:
+    Portrait* portrait;
     QLabel* name;
     QLabel* abilities;
     QLabel* rating;

@@ -314,7 +314,7 @@ void ExpeditionDialog::build() {
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
     const QString localized = QString::fromStdString(m_officer.displayName());
-    auto* portrait = new Portrait(w.body, m_officer.avatarPath, 46, localized.left(1));
+    auto* portrait = new Portrait(w.body, m_officer.avatarPath, {.size = 46, .fallbackText = localized.left(1)});
     portrait->setObjectName(QStringLiteral("expeditionPortrait"));
     header->addWidget(portrait);
     auto* names = new QVBoxLayout;

@@ -29,44 +29,6 @@ const City* findCity(const std::vector<City>& cities, int idx) {
 }
 
 
-/// The officer's portrait cut to a circle, or the first character of his name when it cannot be loaded.
-class MarchPortrait : public QWidget {
-public:
-    MarchPortrait(QWidget* parent, const Officer& officer) : QWidget(parent), m_officer(officer) {
-        setObjectName(QStringLiteral("marchConfirmPortrait"));
-        setFixedSize(40, 40);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QPixmap picture = m_officer.avatarPath.empty() ? QPixmap() : entry::assetPixmap(m_officer.avatarPath);
-        const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-        if (!picture.isNull()) {
-            entry::paintCircularPicture(p, r, picture);
-        } else {
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0x5C, 0x40, 0x20));
-            p.drawEllipse(r);
-            const QString name = QString::fromStdString(
-                localizedName(m_officer.name, m_officer.nameTrad, m_officer.nameJa));
-            QFont f = font();
-            f.setPixelSize(18);
-            f.setBold(true);
-            p.setFont(f);
-            p.setPen(palette::lightText);
-            if (!name.isEmpty()) p.drawText(rect(), Qt::AlignCenter, name.left(1));
-        }
-        p.setPen(QPen(palette::gold, 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(r);
-    }
-
-private:
-    Officer m_officer;
-};
-
 struct ButtonLook {
     const char* name;
     const char* icon;
@@ -128,13 +90,25 @@ private:
 
         auto* header = new QHBoxLayout;
         header->setSpacing(12);
-        header->addWidget(new MarchPortrait(body, m_request.officer));
+        const Officer& officer = m_request.officer;
+        const QString nameText = QString::fromStdString(localizedName(officer.name, officer.nameTrad, officer.nameJa));
+        // Cut to a circle; the first character of the name when the picture cannot be loaded.
+        auto* portrait = new Portrait(
+            body, officer.avatarPath,
+            {.size = 40,
+             .ground = QColor(0x5C, 0x40, 0x20),
+             .frame = palette::gold,
+             .frameWidth = 1.5,
+             .fallbackText = nameText.left(1),
+             .fallbackTextSize = 18,
+             .fallbackColor = palette::lightText});
+        portrait->setObjectName(QStringLiteral("marchConfirmPortrait"));
+        header->addWidget(portrait);
         auto* names = new QVBoxLayout;
         names->setSpacing(2);
         auto* officerName = label(body, QStringLiteral("marchConfirmOfficer"),
                                   QStringLiteral("font-weight: bold; font-size: 16px; color: #D4A574;"), false);
-        officerName->setText(QString::fromStdString(
-            localizedName(m_request.officer.name, m_request.officer.nameTrad, m_request.officer.nameJa)));
+        officerName->setText(nameText);
         auto* under = label(body, QStringLiteral("marchConfirmOfficerLabel"),
                             QStringLiteral("color: #BCA58A; font-size: 12px;"), false);
         under->setText(qs(m.labelUnderTheOfficersName));

@@ -219,7 +219,7 @@ void OfficerDetailsDialog::build() {
     // Header: portrait, name and abilities, close button.
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
-    auto* portrait = new Portrait(this, m_officer.avatarPath, 52);
+    auto* portrait = new Portrait(this, m_officer.avatarPath, {.size = 52});
     portrait->setObjectName(QStringLiteral("officerDetailsPortrait"));
     header->addWidget(portrait, 0, Qt::AlignTop);
     auto* names = new QVBoxLayout;

@@ -38,47 +38,6 @@ using namespace dialog_kit;
 
 namespace {
 
-/// A round portrait with a soft ring; the person icon when the picture is missing.
-class GlowPortrait : public QWidget {
-public:
-    GlowPortrait(QWidget* parent, const std::string& path, int diameter, QColor glow, bool greyscale)
-        : QWidget(parent), m_glow(glow) {
-        setFixedSize(diameter + 8, diameter + 8);
-        QPixmap picture = path.empty() ? QPixmap() : entry::assetPixmap(path);
-        if (!picture.isNull() && greyscale)
-            picture = QPixmap::fromImage(picture.toImage().convertToFormat(QImage::Format_Grayscale8));
-        m_picture = picture;
-        setObjectName(m_picture.isNull() ? "portraitPlaceholder" : "portrait");
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF circle = QRectF(rect()).adjusted(4, 4, -4, -4);
-        for (int i = 3; i >= 1; --i) {
-            p.setPen(QPen(withOpacity(m_glow, 0.18 * (4 - i)), i * 1.6));
-            p.setBrush(Qt::NoBrush);
-            p.drawEllipse(circle.adjusted(-i, -i, i, i));
-        }
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x2C, 0x18, 0x10));
-        p.drawEllipse(circle);
-        if (m_picture.isNull()) {
-            Icons::paint(p, circle, QStringLiteral("person"), palette::mutedText, int(circle.width() * 0.6));
-        } else {
-            entry::paintCircularPicture(p, circle, m_picture);
-        }
-        p.setPen(QPen(m_glow, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(circle);
-    }
-
-private:
-    QPixmap m_picture;
-    QColor m_glow;
-};
-
 /// The colour at a fraction of full opacity, as style-sheet text.
 QString tint(const QColor& c, double alpha) { return cssRgba(c, int(alpha * 255)); }
 
@@ -182,7 +141,7 @@ public:
                                      "QPushButton { color: #D4A574; background: transparent; border: 1px solid "
                                      "#8B6914; border-radius: 6px; padding: 4px 10px; }"));
         const bool compact = position == BubblePosition::left || position == BubblePosition::right;
-        auto* portrait = new GlowPortrait(this, "assets/officers/诸葛亮.png", compact ? 40 : 52, palette::gold, false);
+        auto* portrait = buildPortrait(this, "assets/officers/诸葛亮.png", compact ? 40 : 52, palette::gold);
         m_speaker = label(this, "officerMenuTutorialSpeaker", "font-weight: bold; color: #D4A574;", false);
         m_text = label(this, "officerMenuTutorialText");
         m_skip = new QPushButton(this);
@@ -336,7 +295,7 @@ async::Task<void> runMenu(MenuArgs args) {
 
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
-    header->addWidget(new GlowPortrait(card, args.officer.avatarPath, 52, look.color, false));
+    header->addWidget(buildPortrait(card, args.officer.avatarPath, 52, look.color));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
     auto* name = label(card, "officerMenuName", "font-weight: bold; font-size: 17px; color: #F0D9B5;");
@@ -455,7 +414,16 @@ QFrame* buildMenuActionCard(QWidget* parent, const OfficerMenuAction& action) {
 
 QWidget* buildPortrait(QWidget* parent, const std::string& avatarPath, int diameter, const QColor& glow,
                        bool greyscale) {
-    return new GlowPortrait(parent, avatarPath, diameter, glow, greyscale);
+    auto* portrait = new Portrait(parent, avatarPath,
+                                  {.size = diameter + 8,
+                                   .margin = 4,
+                                   .ground = QColor(0x2C, 0x18, 0x10),
+                                   .frame = glow,
+                                   .glow = true,
+                                   .iconColor = palette::mutedText,
+                                   .greyscale = greyscale});
+    portrait->setObjectName(portrait->hasPicture() ? "portrait" : "portraitPlaceholder");
+    return portrait;
 }
 
 std::shared_ptr<TutorialService> tutorial() { return serviceRegistry().find<TutorialService>(); }

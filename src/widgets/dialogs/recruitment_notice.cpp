@@ -33,45 +33,6 @@ Kind kindOf(const OfficerRecruitmentEvent& e) {
     return e.isReturn ? Kind::returns : Kind::joins;
 }
 
-/// The officer's portrait cropped to fill its square, or a silhouette when it cannot be loaded.
-class RecruitPortrait : public QWidget {
-public:
-    RecruitPortrait(QWidget* parent, const std::string& path, int size) : QWidget(parent) {
-        setObjectName(QStringLiteral("recruitmentPortrait"));
-        setFixedSize(size, size);
-        m_picture = path.empty() ? QPixmap() : entry::assetPixmap(path);
-        setProperty("silhouette", m_picture.isNull());
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        QPainterPath clip;
-        clip.addRoundedRect(QRectF(rect()), 8, 8);
-        p.setClipPath(clip);
-        if (m_picture.isNull()) {
-            p.fillRect(rect(), QColor::fromRgba(0xFF3A2419));
-            Icons::paint(p, QRectF(rect()), QStringLiteral("person"), palette::mutedText, width() * 2 / 3);
-        } else {
-            const QSizeF src = m_picture.size();
-            const double scale = std::max(width() / src.width(), height() / src.height());
-            const QSizeF drawn = src * scale;
-            const QRectF target((width() - drawn.width()) / 2, (height() - drawn.height()) / 2, drawn.width(),
-                                drawn.height());
-            p.drawPixmap(target, m_picture, QRectF(QPointF(0, 0), src));
-        }
-        p.setClipping(false);
-        p.setPen(QPen(QColor::fromRgba(0xFF8B6914), 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    }
-
-private:
-    QPixmap m_picture;
-};
-
 QLabel* infoChip(QWidget* parent, const QString& name, const QColor& color) {
     return label(parent, name,
                  QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 10px;"
@@ -119,7 +80,17 @@ async::Task<void> show(QWidget* context, OfficerRecruitmentEvent event) {
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
 
-    auto* portrait = new RecruitPortrait(body, event.officer.avatarPath, landscape ? 80 : 60);
+    // The officer's picture cropped to fill a rounded square, or a silhouette when it cannot be loaded.
+    auto* portrait = new Portrait(body, event.officer.avatarPath,
+                                  {.size = landscape ? 80 : 60,
+                                   .cornerRadius = 8,
+                                   .margin = 0,
+                                   .frame = QColor::fromRgba(0xFF8B6914),
+                                   .frameWidth = 1,
+                                   .iconColor = palette::mutedText,
+                                   .iconScale = 2.0 / 3});
+    portrait->setObjectName(QStringLiteral("recruitmentPortrait"));
+    portrait->setProperty("silhouette", !portrait->hasPicture());
     auto* officerName = label(body, name + "Name", QStringLiteral("font-weight: bold; font-size: 15px;"), false);
     auto* description = label(body, name + "Description", QStringLiteral("color: #BCA58A;"));
 
