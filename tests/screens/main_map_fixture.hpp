@@ -20,6 +20,7 @@
 #include "events/officer_events.hpp"
 #include "events/service_registry.hpp"
 #include "game/city_map_game.hpp"
+#include "game/components/map_background_component.hpp"
 #include "game/support/pack_game.hpp"
 #include "models/game_state.hpp"
 #include "pack/data_service.hpp"
@@ -88,6 +89,16 @@ protected:
         settle();
     }
     Navigator* nav() const { return root->navigator(); }
+
+    /// Lets the background pictures finish decoding before a picture is taken.
+    void settleTiles() {
+        for (int i = 0; i < 20; ++i) {
+            for (const auto& c : page->mapGame()->cityMapWorld()->children())
+                if (auto bg = std::dynamic_pointer_cast<MapBackgroundComponent>(c)) bg->waitForPendingTiles();
+            wait(50);
+            root->grab();
+        }
+    }
 
     /// Pushes the screen and lets the map load; `ready` waits until the veil has lifted.
     MainMapPage* open(bool ready = true) {

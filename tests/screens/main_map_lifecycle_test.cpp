@@ -2,6 +2,7 @@
 // application life cycle, victory, leaving for the title, window close and loading a save.
 #include "core/game_setup.hpp"
 #include "screens/main_map_fixture.hpp"
+#include "app/support/recording_playback.hpp"
 
 #include <QTimer>
 #include <QWindow>
@@ -144,29 +145,9 @@ TEST_F(MainMapLifecycleTest, HiddenAndSuspendedPauseTheGameUntilTheApplicationIs
     EXPECT_FALSE(clock().isPaused());
 }
 
-/// Music players that write down what they were told.
-class RecordingPlayback : public AudioPlayback {
-public:
-    std::vector<std::string> calls;
-    std::unique_ptr<AudioPlayer> createPlayer() override { return std::make_unique<Player>(this); }
-
-private:
-    struct Player : AudioPlayer {
-        explicit Player(RecordingPlayback* owner) : owner(owner) {}
-        void setVolume(double) override {}
-        void setReleaseMode(ReleaseMode) override {}
-        void play(const std::string& asset) override { owner->calls.push_back("play " + asset); }
-        void stop() override { owner->calls.push_back("stop"); }
-        void pause() override { owner->calls.push_back("pause"); }
-        void resume() override { owner->calls.push_back("resume"); }
-        void dispose() override {}
-        RecordingPlayback* owner;
-    };
-};
-
 TEST_F(MainMapLifecycleTest, AMinimisedWindowPausesTheGameAndQuietsTheMusicUntilItIsRestored) {
     // The game's audio manager on players that can be watched (it outlives the test body).
-    static RecordingPlayback playback;
+    static test::RecordingPlayback playback;
     AppPlatform::install(h.windowControl.get(), &h.screens, &playback);
     auto restart = [&]() -> async::Task<void> {
         auto dispose = disposeGameServices();

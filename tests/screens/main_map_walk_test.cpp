@@ -17,18 +17,7 @@
 namespace th {
 namespace {
 
-class MainMapWalkTest : public test::MainMapFixture {
-protected:
-    /// Lets the background pictures finish decoding before a picture is taken.
-    void settleTiles() {
-        for (int i = 0; i < 20; ++i) {
-            for (const auto& c : page->mapGame()->cityMapWorld()->children())
-                if (auto bg = std::dynamic_pointer_cast<MapBackgroundComponent>(c)) bg->waitForPendingTiles();
-            wait(50);
-            root->grab();
-        }
-    }
-};
+using MainMapWalkTest = test::MainMapFixture;
 
 TEST_F(MainMapWalkTest, CameraClockMarchEventsAndSaveAndExit) {
     open();

@@ -34,14 +34,6 @@ protected:
         wait(TutorialOverlay::kFadeMs);
     }
     QPoint inWindow(QWidget* w, QPoint p) const { return w->mapTo(h.window.get(), p); }
-    void settleTiles() {
-        for (int i = 0; i < 20; ++i) {
-            for (const auto& c : page->mapGame()->cityMapWorld()->children())
-                if (auto bg = std::dynamic_pointer_cast<MapBackgroundComponent>(c)) bg->waitForPendingTiles();
-            wait(50);
-            root->grab();
-        }
-    }
 };
 
 TEST_F(TutorialScreenTest, FirstStepsPointAtTheScreensViews) {

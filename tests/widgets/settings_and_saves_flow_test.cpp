@@ -18,6 +18,7 @@
 #include "app/app_platform.hpp"
 #include "app/navigator.hpp"
 #include "app/support/widget_app.hpp"
+#include "app/support/recording_playback.hpp"
 #include "audio/audio_manager.hpp"
 #include "events/service_registry.hpp"
 #include "models/game_state.hpp"
@@ -38,26 +39,6 @@ using namespace std::chrono;
 namespace fs = std::filesystem;
 
 namespace {
-
-/// Audio playback that records what the game's players are told to do.
-class RecordingPlayback : public AudioPlayback {
-public:
-    std::vector<std::string> calls;
-    std::unique_ptr<AudioPlayer> createPlayer() override { return std::make_unique<Player>(this); }
-
-private:
-    struct Player : AudioPlayer {
-        explicit Player(RecordingPlayback* owner) : owner(owner) {}
-        void setVolume(double) override {}
-        void setReleaseMode(ReleaseMode) override {}
-        void play(const std::string& asset) override { owner->calls.push_back("play " + asset); }
-        void stop() override { owner->calls.push_back("stop"); }
-        void pause() override { owner->calls.push_back("pause"); }
-        void resume() override { owner->calls.push_back("resume"); }
-        void dispose() override {}
-        RecordingPlayback* owner;
-    };
-};
 
 class SettingsAndSavesFlowTest : public ::testing::Test {
 protected:
@@ -161,7 +142,7 @@ protected:
     }
 
     test::WindowHarness h;
-    RecordingPlayback playback;
+    test::RecordingPlayback playback;
     Navigator* nav = nullptr;
     QWidget* page = nullptr;
     int exits = 0;
