@@ -172,8 +172,7 @@ async::Task<void> confirmAssign(QPointer<QWidget> context, std::shared_ptr<const
     bv->addWidget(status);
     bv->addWidget(note);
     d.body->addWidget(box);
-    auto* action = faction_menu::actionButton(d.card, name + "Action", QColor::fromRgba(0xFF9C27B0));
-    faction_menu::addCancelAndAction(d, action);
+    auto* action = faction_menu::addCancelAndAction(d, name + "Action", QColor::fromRgba(0xFF9C27B0));
     auto* card = d.card;
     QObject::connect(action, &QPushButton::clicked, card, [card, context, r, officer] {
         closeWithout(card);
@@ -281,8 +280,7 @@ async::Task<void> runRecall(QWidget* context, std::shared_ptr<const FactionMenuR
     auto* consequences = label(box, name + "Consequences", QStringLiteral("color: #BCA58A;"));
     bv->addWidget(consequences);
     d.body->addWidget(box);
-    auto* action = faction_menu::actionButton(d.card, name + "Action", QColor::fromRgba(0xFFF57C00));
-    faction_menu::addCancelAndAction(d, action);
+    auto* action = faction_menu::addCancelAndAction(d, name + "Action", QColor::fromRgba(0xFFF57C00));
     auto* card = d.card;
     QObject::connect(action, &QPushButton::clicked, card, [card, ctx, r, assignment, recalledName] {
         closeWithout(card);

@@ -49,39 +49,18 @@ void refusalToast(QWidget* context, const std::string& text) {
     toast(context, text, QStringLiteral("warning"), kFactionMenuWarning);
 }
 
-/// A faction's round emblem: its colour, its portrait cut to a circle, or the first character of its name.
-class FactionEmblem : public QWidget {
-public:
-    FactionEmblem(QWidget* parent, const Faction& faction, int size, bool withPortrait)
-        : QWidget(parent), m_color(QColor::fromRgba(faction.color)), m_name(factionName(faction)) {
-        setFixedSize(size, size);
-        if (withPortrait && !faction.avatarPath.empty()) m_picture = entry::assetPixmap(faction.avatarPath);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_color);
-        p.drawEllipse(QRectF(rect()));
-        if (!m_picture.isNull()) {
-            entry::paintCircularPicture(p, QRectF(rect()).adjusted(2, 2, -2, -2), m_picture);
-            return;
-        }
-        QFont f = font();
-        f.setBold(true);
-        f.setPixelSize(height() * 9 / 20);
-        p.setFont(f);
-        p.setPen(Qt::white);
-        p.drawText(rect(), Qt::AlignCenter, firstCharacter(m_name));
-    }
-
-private:
-    QColor m_color;
-    std::string m_name;
-    QPixmap m_picture;
-};
+/// A faction's round emblem in its colour: its portrait cut to a circle within a ring of it, or the first
+/// character of its name.
+Portrait* factionEmblem(QWidget* parent, const Faction& faction, int size, bool withPortrait) {
+    const QColor color = QColor::fromRgba(faction.color);
+    return new Portrait(parent, withPortrait ? faction.avatarPath : std::string(),
+                        PortraitLook{.size = size,
+                                     .ground = color,
+                                     .frame = color,
+                                     .fallbackText = firstCharacter(factionName(faction)),
+                                     .fallbackTextSize = size * 9 / 20,
+                                     .fallbackColor = Qt::white});
+}
 
 /// One tappable row of the menu or a chooser: icon square (optional), title over subtitle, chevron.
 class MenuRow : public QFrame {
@@ -158,8 +137,7 @@ void showConfirm(QWidget* context, const QString& name, const QColor& color, std
     SubDialog d = makeSubDialog(name, 320, icon, color);
     auto* text = label(d.card, name + "Message");
     d.body->addWidget(text);
-    auto* act = actionButton(d.card, name + "Action", color);
-    addCancelAndAction(d, act);
+    auto* act = addCancelAndAction(d, name + "Action", color);
     auto* card = d.card;
     QObject::connect(act, &QPushButton::clicked, card, [card, onConfirm] {
         closeWithout(card);
@@ -259,7 +237,7 @@ void showJointWarChooser(QPointer<QWidget> context, const Request& r, std::vecto
     std::vector<std::pair<MenuRow*, Faction>> rows;
     for (const auto& enemy : candidates) {
         auto* row = new MenuRow(d.card, name + "Row" + QString::number(enemy.id), true);
-        row->setLeading(new FactionEmblem(row, enemy, 32, false));
+        row->setLeading(factionEmblem(row, enemy, 32, false));
         d.body->addWidget(row);
         rows.emplace_back(row, enemy);
         auto* card = d.card;
@@ -345,20 +323,12 @@ SubDialog makeSubDialog(const QString& name, int width, const QString& icon, con
     return d;
 }
 
-QPushButton* actionButton(QWidget* parent, const QString& name, const QColor& color) {
-    return filledButton(parent, name, color.name());
-}
-
-void addCancelAndAction(SubDialog& dialog, QPushButton* action) {
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    auto* cancel = textButton(dialog.card, dialog.card->objectName() + "Cancel");
+QPushButton* addCancelAndAction(SubDialog& dialog, const QString& actionName, const QColor& color) {
     auto* card = dialog.card;
-    QObject::connect(cancel, &QPushButton::clicked, card, [card] { closeWithout(card); });
-    row->addWidget(cancel);
-    row->addWidget(action);
-    dialog.body->addLayout(row);
-    card->addRetranslate([cancel] { cancel->setText(qs(t().common.cancelButtonOfTheConfirmationSubDialogs)); });
+    const ConfirmRow row = addConfirmRow(dialog.body, card, card->objectName() + "Cancel", actionName, color.name());
+    QObject::connect(row.cancel, &QPushButton::clicked, card, [card] { closeWithout(card); });
+    card->addRetranslate([cancel = row.cancel] { cancel->setText(qs(t().common.cancelButtonOfTheConfirmationSubDialogs)); });
+    return row.confirm;
 }
 
 async::Task<Navigator::Result> openSubDialog(QWidget* context, QWidget* card) {
@@ -456,7 +426,7 @@ FactionMenuHeader addFactionMenuHeader(DialogCard* card, QVBoxLayout* column, co
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(14, 12, 10, 10);
     row->setSpacing(10);
-    row->addWidget(new FactionEmblem(header, target, 44, true));
+    row->addWidget(factionEmblem(header, target, 44, true));
     auto* names = new QVBoxLayout;
     names->setSpacing(4);
     parts.name = label(header, name + "Name", QStringLiteral("font-weight: bold; font-size: 16px;"), false);

@@ -40,10 +40,9 @@ struct SubDialog {
     QPushButton* close = nullptr;
 };
 SubDialog makeSubDialog(const QString& name, int width, const QString& icon = {}, const QColor& iconColor = {});
-/// The filled main action of a sub-dialog.
-QPushButton* actionButton(QWidget* parent, const QString& name, const QColor& color);
-/// A row aligned to the end: the cancel text button (only closes) and `action`.
-void addCancelAndAction(SubDialog& dialog, QPushButton* action);
+/// Adds the sub-dialog's foot, aligned to the end: the cancel text button (only closes) and the filled main
+/// action named `actionName` in `color`, which it returns.
+QPushButton* addCancelAndAction(SubDialog& dialog, const QString& actionName, const QColor& color);
 /// Opens a sub-dialog on the navigator of `context`; completes with its value when it has closed.
 async::Task<Navigator::Result> openSubDialog(QWidget* context, QWidget* card);
 
