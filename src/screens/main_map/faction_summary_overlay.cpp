@@ -23,7 +23,7 @@
 #include "i18n/translations.hpp"
 #include "widgets/entry_widgets.hpp"
 #include "theme/style.hpp"
-#include "widgets/dialogs/dialog_style.hpp"
+#include "widgets/scroll_style.hpp"
 
 namespace th {
 namespace {
@@ -374,12 +374,7 @@ void FactionDetailOverlay::rebuildContent() {
 
     auto* scroll = new QScrollArea(open);
     scroll->setObjectName("factionDetailBody");
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
-                                         " QScrollArea > QWidget > QWidget { background: transparent; }") +
-                          dialog_style::slimScrollBar());
+    scroll_style::style(scroll);
     auto* body = new QWidget;
     auto* rows = new QVBoxLayout(body);
     rows->setContentsMargins(8, 8, 8, 8);

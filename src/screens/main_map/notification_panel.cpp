@@ -21,7 +21,7 @@
 #include "i18n/translations.hpp"
 #include "services/game_notification_service.hpp"
 #include "theme/style.hpp"
-#include "widgets/dialogs/dialog_style.hpp"
+#include "widgets/scroll_style.hpp"
 
 namespace th {
 
@@ -320,12 +320,7 @@ GameNotificationPanel::GameNotificationPanel(std::shared_ptr<GameNotificationSer
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName("notificationScroll");
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
-                                           " QScrollArea > QWidget > QWidget { background: transparent; }") +
-                            dialog_style::slimScrollBar());
+    scroll_style::style(m_scroll);
     m_list = new QWidget;
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(8, 8, 8, 2);

@@ -56,11 +56,6 @@ bool ownedBy(const GameState& state, int cityIdx, int factionId) {
     return cs && cs->factionId == factionId;
 }
 
-std::string cityNameOr(const GameState& state, int cityIdx, const std::string& fallback) {
-    const auto it = state.cities.find(cityIdx);
-    return it == state.cities.end() ? fallback : it->second.displayName();
-}
-
 int countOf(const ExpeditionAnswer& answer, const char* key) {
     const auto it = answer.find(key);
     if (it == answer.end()) throw std::runtime_error(std::string("missing ") + key);
