@@ -80,6 +80,23 @@ const ScreenSprite& arrowSprite(Vec2 u, double scale, int phaseX, int phaseY) {
     return sprites.emplace(key, std::move(sprite)).first->second;
 }
 
+// Bodies drawn ahead in one frame, all markers together: the first frames at a new zoom would otherwise make
+// one for every marker at once (each a new picture), and the others are drawn scaled meanwhile.
+constexpr int kBodySpritesPerFrame = 24;
+
+bool mayMakeBodySprite(const MapGame* game) {
+    static const MapGame* lastGame = nullptr;
+    static std::uint64_t lastFrame = 0;
+    static int made = 0;
+    if (!game) return true;
+    if (game != lastGame || game->frameNumber() != lastFrame) {
+        lastGame = game;
+        lastFrame = game->frameNumber();
+        made = 0;
+    }
+    return made++ < kBodySpritesPerFrame;
+}
+
 void drawArrow(QPainter& painter, Vec2 u, bool zoomSteady) {
     const auto placed = zoomSteady ? spritePlacement(painter.transform(), kArrowPhases) : std::nullopt;
     if (!placed) {
@@ -251,6 +268,10 @@ void ArmyComponent::drawBody(QPainter& painter, bool zoomSteady) {
         m_bodySpriteSource = body.cacheKey();
     }
     ScreenSprite& sprite = m_bodySprites[static_cast<std::size_t>(placed->phaseY * kBodyPhases + placed->phaseX)];
+    if (sprite.image.isNull() && !mayMakeBodySprite(game())) {
+        painter.drawImage(box, body);
+        return;
+    }
     if (sprite.image.isNull()) {
         const QPointF phase(placed->phaseX / double(kBodyPhases), placed->phaseY / double(kBodyPhases));
         sprite = renderSprite(box, scale, phase, [&](QPainter& p) {
