@@ -51,21 +51,7 @@ bool EmptyCityExpansion::tryDeployOfficerToEmptyCity(const Faction& faction, con
     const std::optional<int> capital = m_world.findCapitalCityIdx(faction);
     if (!chosen) {
         if (!capital || m_world.liveReserves(faction) < 3000) return false;
-        std::optional<int> standby;
-        for (const auto& [officerId, st] : m_world.game().officerStates) {
-            // Only employed officers: arming a captive would fail and keep a free officer idle.
-            if (st.factionId != faction.id || st.taskStatus != OfficerTaskStatus::standby || st.army ||
-                st.employmentStatus != OfficerEmploymentStatus::employed ||
-                m_world.pendingMarches().hasOrderFor(officerId))
-                continue;
-            const Officer* officer = m_world.officerRecord(officerId);
-            if (!officer) continue;
-            const double score = m_world.calculateCombatScore(*officer);
-            if (!standby || score < weakest) {
-                standby = officerId;
-                weakest = score;
-            }
-        }
+        const std::optional<int> standby = weakestFreeStandby(faction.id, {});
         if (!standby || !m_world.deployOfficer(m_world.currentFaction(faction), *standby)) return false;
         chosen = standby;
         origin = *capital;
@@ -176,22 +162,7 @@ void EmptyCityExpansion::expandToSafeEmptyCities(const Faction& faction, const S
         const std::optional<int> capital = snapshot.capitalCityIdx;
         if (capital && m_world.liveReserves(faction) >= 3000 &&
             m_world.canFindMarchRoute(*capital, target, faction.id)) {
-            std::optional<int> standby;
-            double weakest = 0;
-            for (const auto& [officerId, st] : m_world.game().officerStates) {
-                // Only employed officers: arming a captive would fail.
-                if (st.factionId != faction.id || st.taskStatus != OfficerTaskStatus::standby || st.army ||
-                    st.employmentStatus != OfficerEmploymentStatus::employed ||
-                    committedOfficerIds.contains(officerId) || m_world.pendingMarches().hasOrderFor(officerId))
-                    continue;
-                const Officer* officer = m_world.officerRecord(officerId);
-                if (!officer) continue;
-                const double score = m_world.calculateCombatScore(*officer);
-                if (!standby || score < weakest) {
-                    standby = officerId;
-                    weakest = score;
-                }
-            }
+            const std::optional<int> standby = weakestFreeStandby(faction.id, committedOfficerIds);
             if (standby && m_world.deployOfficer(m_world.currentFaction(faction), *standby)) {
                 const Officer* officer = m_world.officerRecord(*standby);
                 const OfficerState* st = m_world.officerState(*standby);
@@ -252,6 +223,25 @@ void EmptyCityExpansion::expandToSafeEmptyCities(const Faction& faction, const S
         committedOfficerIds.insert(*chosen);
         return;
     }
+}
+
+std::optional<int> EmptyCityExpansion::weakestFreeStandby(int factionId, const std::set<int>& excluded) const {
+    std::optional<int> standby;
+    double weakest = 0;
+    for (const auto& [officerId, st] : m_world.game().officerStates) {
+        if (st.factionId != factionId || st.taskStatus != OfficerTaskStatus::standby || st.army ||
+            st.employmentStatus != OfficerEmploymentStatus::employed || excluded.contains(officerId) ||
+            m_world.pendingMarches().hasOrderFor(officerId))
+            continue;
+        const Officer* officer = m_world.officerRecord(officerId);
+        if (!officer) continue;
+        const double score = m_world.calculateCombatScore(*officer);
+        if (!standby || score < weakest) {
+            standby = officerId;
+            weakest = score;
+        }
+    }
+    return standby;
 }
 
 }  // namespace th

@@ -24,6 +24,10 @@ public:
                                  std::set<int>& committedOfficerIds);
 
 private:
+    /// The faction's employed standby officer with the lowest combat score who is free to arm (no army, no
+    /// queued march, not in `excluded`); arming a captive would fail.
+    std::optional<int> weakestFreeStandby(int factionId, const std::set<int>& excluded) const;
+
     MilitaryWorld& m_world;
 };
 
