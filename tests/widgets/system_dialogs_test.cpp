@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/frame_clock.hpp"
 #include "app/navigator.hpp"
 #include "app/translation_provider.hpp"
 #include "app/support/widget_app.hpp"
@@ -138,6 +139,28 @@ TEST_F(SystemDialogsTest, InfoReturnsAtOnceAndLoadingStaysUntilItsCallerRemovesI
     EXPECT_TRUE(nav->removeRouteOf(loading));
     h.advance(300);
     EXPECT_EQ(nav->depth(), 1);
+}
+
+// The spinner turns on the frame clock while it is seen; covered by a page it leaves the clock off.
+TEST_F(SystemDialogsTest, TheLoadingSpinnerStepsTheFrameClockOnlyWhileShown) {
+    QPointer<QWidget> loading = system_dialogs::showLoading(page, "x");
+    h.advance(300);
+    ASSERT_TRUE(loading);
+    EXPECT_TRUE(FrameClock::instance().running());
+
+    auto* cover = new QWidget;
+    async::detach(nav->push(cover, RouteOptions{.fade = false}));
+    h.advance(300);
+    ASSERT_FALSE(loading->isVisible());
+    EXPECT_FALSE(FrameClock::instance().running()) << "a covered spinner wakes no frame timer";
+
+    nav->removeRouteOf(cover);
+    h.advance(300);
+    ASSERT_TRUE(loading->isVisible());
+    EXPECT_TRUE(FrameClock::instance().running());
+    nav->removeRouteOf(loading);
+    h.advance(300);
+    EXPECT_FALSE(FrameClock::instance().running());
 }
 
 TEST_F(SystemDialogsTest, WithoutANavigatorTheConfirmationsAnswerNone) {

@@ -16,7 +16,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/frame_clock.hpp"
+#include "app/visible_frames.hpp"
 #include "app/icons.hpp"
 #include "app/navigator.hpp"
 #include "audio/audio_manager.hpp"
@@ -56,12 +56,15 @@ DialogCard* simpleConfirm(const QString& name, const QString& confirmBackground,
     return card;
 }
 
-/// A spinner that turns with the frame clock.
+/// A spinner that turns once a second on the frame clock, only while it is shown.
 class Spinner : public QWidget {
 public:
     explicit Spinner(QWidget* parent) : QWidget(parent) {
         setFixedSize(40, 40);
-        turn();
+        new VisibleFrames(this, [this](int64_t now) {
+            m_angle = static_cast<double>(now % 1000) * 0.36;
+            update();
+        });
     }
 
 protected:
@@ -74,14 +77,6 @@ protected:
     }
 
 private:
-    void turn() {
-        // One long linear run (ten minutes, a turn a second) instead of restarting from its own end.
-        m_anim.start(600000, Curve::linear, [this](double v) {
-            m_angle = std::fmod(v * 600.0 * 360.0, 360.0);
-            update();
-        });
-    }
-    Animation m_anim;
     double m_angle = 0;
 };
 
