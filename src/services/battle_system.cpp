@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string_view>
@@ -73,12 +72,6 @@ ArmyCasualty spreadLoss(int64_t loss, const TroopTally& t) {
 
 /// Share of its troops a side lost, as the morale change reads it; 0 for a side that had none.
 double moraleLossShare(int lost, int64_t troops) { return troops < 1 ? 0.0 : lost / static_cast<double>(troops); }
-
-std::string fixed(double v, int decimals) {
-    std::array<char, 64> buf{};
-    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, decimals);
-    return std::string(buf.data(), res.ptr);
-}
 
 std::string num(int64_t v) { return std::to_string(v); }
 
@@ -259,24 +252,24 @@ std::string BattleSystem::siegeReport(const Army& attackerArmy, const Officer& a
         case SiegeCase::militia: appendLine(log, "城池有武将驻守但无正规军,武将组织民兵抵抗"); break;
     }
     if (siegeCase != SiegeCase::undefended) {
-        appendLine(log, "攻方总战力: " + fixed(powers.attackerPower, 1));
+        appendLine(log, "攻方总战力: " + fixedDecimals(powers.attackerPower, 1));
         switch (siegeCase) {
             case SiegeCase::leaderless:
-                appendLine(log, "守方总战力: " + fixed(powers.defenderPower, 1) + " (无武将指挥,战力仅5%)");
+                appendLine(log, "守方总战力: " + fixedDecimals(powers.defenderPower, 1) + " (无武将指挥,战力仅5%)");
                 break;
             case SiegeCase::commanded:
                 appendLine(log, "守方兵力: 武将部队" + num(forces.garrisonArmyTroops) + " + 城防兵" +
                                     num(forces.cityTroops) + " = 总计" + num(forces.defenderTroops));
                 appendLine(log, "守方士气: " + (defenderArmy ? num(defenderArmy->morale) : std::string("无")));
-                appendLine(log, "守方总战力: " + fixed(powers.defenderPower, 1) + " (含城防加成)");
-                appendLine(log, "城防加成: " + fixed(powers.cityBonus, 2));
+                appendLine(log, "守方总战力: " + fixedDecimals(powers.defenderPower, 1) + " (含城防加成)");
+                appendLine(log, "城防加成: " + fixedDecimals(powers.cityBonus, 2));
                 break;
             case SiegeCase::militia:
-                appendLine(log, "守方总战力: " + fixed(powers.defenderPower, 1) + " (武将+民兵临时抵抗)");
+                appendLine(log, "守方总战力: " + fixedDecimals(powers.defenderPower, 1) + " (武将+民兵临时抵抗)");
                 break;
             case SiegeCase::undefended: break;
         }
-        appendLine(log, "战力比: " + fixed(powers.ratio, 2));
+        appendLine(log, "战力比: " + fixedDecimals(powers.ratio, 2));
         std::string outcome = "攻方破城";
         if (!powers.attackerWon) {
             outcome = siegeCase == SiegeCase::leaderless  ? "守军顽强抵抗"
@@ -319,9 +312,9 @@ BattleResult BattleSystem::executeFieldBattle(const Army& attackerArmy, const Of
     appendLine(log, "=== 野战开始 ===");
     appendSide(log, "攻方", attackerOfficer, ta, attackerArmy);
     appendSide(log, "守方", defenderOfficer, td, defenderArmy);
-    appendLine(log, "攻方总战力: " + fixed(attackerPower, 1));
-    appendLine(log, "守方总战力: " + fixed(defenderPower, 1));
-    appendLine(log, "战力比: " + fixed(ratio, 2));
+    appendLine(log, "攻方总战力: " + fixedDecimals(attackerPower, 1));
+    appendLine(log, "守方总战力: " + fixedDecimals(defenderPower, 1));
+    appendLine(log, "战力比: " + fixedDecimals(ratio, 2));
     appendLine(log, std::string("战斗结果: ") + (attackerWon ? "攻方胜利" : "守方胜利"));
     appendOutcomeTail(log, result);
     appendLine(log, "=== 野战结束 ===");
@@ -426,7 +419,7 @@ int BattleSystem::calculateBattleMoraleChange(const Army* army, const Officer& o
     if (isSiege && won) a *= 1.1;
     if (army && !won && army->morale / 100.0 < 0.5) a *= 0.5 - army->morale / 100.0 + 1.0;
     if (!std::isfinite(a)) {
-        logger().w("士气变化计算异常: " + fixed(a, 1) + ", 使用默认值");
+        logger().w("士气变化计算异常: " + fixedDecimals(a, 1) + ", 使用默认值");
         a = won ? -2.0 : -20.0;
     }
     return std::clamp(roundToInt(a), -135, 0);

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <concepts>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 namespace th {
 
@@ -53,6 +56,14 @@ constexpr int clampInt(std::int64_t v, int lo, int hi) {
 constexpr double clampReal(double v, double lo, double hi) {
     if (v != v) return lo;
     return v < lo ? lo : (v > hi ? hi : v);
+}
+
+/// A real written with exactly `decimals` digits after the point (2.345, 1 -> "2.3"), for logs and reports.
+inline std::string fixedDecimals(double v, int decimals) {
+    std::array<char, 512> buf{};  // the largest double has 309 digits before the point
+    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, decimals);
+    if (res.ec != std::errc{}) return "-";
+    return std::string(buf.data(), res.ptr);
 }
 
 }  // namespace th

@@ -59,3 +59,16 @@ TEST(NumTest, ClampsWithoutWrapping) {
 }
 
 }  // namespace
+
+TEST(NumTest, FixedDecimalsWritesExactlyTheDigitsAsked) {
+    struct Case {
+        double v;
+        int decimals;
+        const char* text;
+    };
+    for (const Case& c : {Case{2.345, 1, "2.3"}, Case{0.05, 2, "0.05"}, Case{-1.25, 1, "-1.2"}, Case{7, 2, "7.00"},
+                          Case{1e20, 1, "100000000000000000000.0"}, Case{0.96, 0, "1"}})
+        EXPECT_EQ(fixedDecimals(c.v, c.decimals), c.text) << c.v;
+    EXPECT_EQ(fixedDecimals(1.7976931348623157e308, 1).size(), 311u) << "the largest double is written whole";
+}
+

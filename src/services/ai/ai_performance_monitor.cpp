@@ -9,16 +9,11 @@
 
 #include "async/event_loop.hpp"
 #include "models/ai_logger.hpp"
+#include "utils/num.hpp"
 
 namespace th {
 
 namespace {
-
-std::string fixed(double v, int decimals) {
-    std::ostringstream out;
-    out << std::fixed << std::setprecision(decimals) << v;
-    return out.str();
-}
 
 /// Local date and time with microseconds, date and time joined by `separator`.
 std::string localTimeText(std::chrono::system_clock::time_point t, char separator) {
@@ -41,14 +36,14 @@ void appendBounded(std::deque<std::int64_t>& list, std::int64_t value) {
 }  // namespace
 
 std::string OperationStatsSummary::toString() const {
-    return operationType + ": count=" + std::to_string(count) + ", avg=" + fixed(avgDuration, 1) +
-           "ms, p50=" + fixed(p50, 1) + "ms, p95=" + fixed(p95, 1) + "ms, min=" + std::to_string(minDuration) +
+    return operationType + ": count=" + std::to_string(count) + ", avg=" + fixedDecimals(avgDuration, 1) +
+           "ms, p50=" + fixedDecimals(p50, 1) + "ms, p95=" + fixedDecimals(p95, 1) + "ms, min=" + std::to_string(minDuration) +
            "ms, max=" + std::to_string(maxDuration) + "ms";
 }
 
 std::string MetricStatsSummary::toString() const {
-    return metricName + ": count=" + std::to_string(count) + ", avg=" + fixed(avg, 2) + ", latest=" +
-           fixed(latest, 2) + ", min=" + fixed(min, 2) + ", max=" + fixed(max, 2);
+    return metricName + ": count=" + std::to_string(count) + ", avg=" + fixedDecimals(avg, 2) + ", latest=" +
+           fixedDecimals(latest, 2) + ", min=" + fixedDecimals(min, 2) + ", max=" + fixedDecimals(max, 2);
 }
 
 void AIPerformanceStats::recordOperation(const std::string& type, std::int64_t durationMs) {
@@ -114,9 +109,9 @@ std::vector<std::string> PerformanceReport::recommendations() const {
     std::vector<std::string> out;
     for (const auto& [type, s] : stats.getOperationSummaries()) {
         if (s.avgDuration > 50)
-            out.push_back(type + ": 平均耗时" + fixed(s.avgDuration, 1) + "ms较高，建议优化算法或减少处理量");
+            out.push_back(type + ": 平均耗时" + fixedDecimals(s.avgDuration, 1) + "ms较高，建议优化算法或减少处理量");
         if (s.p99 > 100)
-            out.push_back(type + ": P99耗时" + fixed(s.p99, 1) + "ms过高，可能存在性能尖峰，建议检查是否有特殊情况");
+            out.push_back(type + ": P99耗时" + fixedDecimals(s.p99, 1) + "ms过高，可能存在性能尖峰，建议检查是否有特殊情况");
         if (s.maxDuration - s.minDuration > 100 && s.count > 10)
             out.push_back(type + ": 性能波动较大(" + std::to_string(s.minDuration) + "~" +
                           std::to_string(s.maxDuration) + "ms)，建议优化不稳定的代码路径");

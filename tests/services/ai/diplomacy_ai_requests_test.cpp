@@ -94,9 +94,9 @@ TEST_F(RequestsTest, WarRequestAnswers) {
         loop.advance(20'000);
         EXPECT_TRUE(step.isDone()) << c.name;
         EXPECT_EQ(state->isAtWar(1, 2), c.war) << c.name;
-        if (c.war) EXPECT_EQ(state->getFactionRelation(1, 2)->warStartDay, 40) << c.name;
+        if (c.war) { EXPECT_EQ(state->getFactionRelation(1, 2)->warStartDay, 40) << c.name; }
         EXPECT_EQ(ai->warRequestCooldowns.contains("1->2"), c.cooldown) << c.name;
-        if (c.cooldown) EXPECT_EQ(ai->warRequestCooldowns.at("1->2"), 40);
+        if (c.cooldown) { EXPECT_EQ(ai->warRequestCooldowns.at("1->2"), 40); }
     }
 }
 
@@ -328,7 +328,7 @@ TEST_F(RequestsTest, HostedPlayerIsAskedToAuthoriseHisOwnProposal) {
         EXPECT_EQ(rejections().size(), c.rejectedEvent ? 1u : 0u) << c.name;
         EXPECT_EQ(state->getFactionRelationValue(1, 2), c.peace ? -10 : -100) << c.name;
         EXPECT_TRUE(ai->pendingPeaceRequests.empty()) << c.name;
-        if (c.peace) EXPECT_EQ(reasons(1, 2).front(), "托管玩家请求停战成功") << c.name;
+        if (c.peace) { EXPECT_EQ(reasons(1, 2).front(), "托管玩家请求停战成功") << c.name; }
         if (c.rejectedEvent) {
             EXPECT_EQ(rejections()[0].requesterFactionId, 1);
             EXPECT_EQ(rejections()[0].rejectingFactionId, 2);
@@ -361,7 +361,7 @@ TEST_F(RequestsTest, PeaceBetweenComputerFactions) {
         EXPECT_TRUE(peaces().empty()) << c.name;
         EXPECT_EQ(ai->peaceRequestCooldowns.contains("peace_1->2"), c.proposal && !c.peace) << c.name;
         EXPECT_EQ(state->isAtWar(1, 2), !c.peace) << c.name;
-        if (c.proposal && !c.peace) EXPECT_EQ(reasons(1, 2).back(), "拒绝停战请求") << c.name;
+        if (c.proposal && !c.peace) { EXPECT_EQ(reasons(1, 2).back(), "拒绝停战请求") << c.name; }
         if (c.peace) {
             EXPECT_EQ(reasons(1, 2).front(), "AI双方协商停战") << c.name;
             EXPECT_EQ(state->getFactionRelationValue(1, 2), -10) << c.name;
@@ -419,7 +419,7 @@ TEST_F(RequestsTest, JointWarAskedOfThePlayer) {
         EXPECT_EQ(state->getFactionRelationValue(1, 2), c.relation) << c.name;
         EXPECT_EQ(ai->jointWarRequestCooldowns.contains("joint_war_2->1->3"), !c.war) << c.name;
         EXPECT_TRUE(ai->pendingJointWarRequests.empty()) << c.name;
-        if (c.war) EXPECT_EQ(reasons(1, 3).back(), "响应势力2的协战请求") << c.name;
+        if (c.war) { EXPECT_EQ(reasons(1, 3).back(), "响应势力2的协战请求") << c.name; }
     }
 }
 
@@ -508,8 +508,8 @@ TEST_F(RequestsTest, JointWarBetweenComputerFactions) {
         EXPECT_EQ(cooldown, c.asked && !c.accepted) << c.name;
         const int expected = c.relRequesterPartner + (c.accepted ? 15 : c.asked ? -10 : 0);
         EXPECT_EQ(state->getFactionRelationValue(1, 2), expected) << c.name;
-        if (c.asked && !c.accepted) EXPECT_EQ(reasons(1, 2).back(), "协战请求被拒绝") << c.name;
-        if (c.accepted) EXPECT_EQ(reasons(1, 2).back(), "协战成功") << c.name;
+        if (c.asked && !c.accepted) { EXPECT_EQ(reasons(1, 2).back(), "协战请求被拒绝") << c.name; }
+        if (c.accepted) { EXPECT_EQ(reasons(1, 2).back(), "协战成功") << c.name; }
     }
 }
 

@@ -139,7 +139,7 @@ TEST(InternalAffairsAITest, PostingMatchesPoliticsToPriority) {
         EXPECT_EQ(p.officer(10 + c.candidates - 2).cityIdx, needy[1].cityIdx);
         // Only the officer's own state moves; no city list takes him in.
         for (int i = 0; i < c.cities; ++i)
-            if (i != 0) EXPECT_TRUE(p.state->cityStates.at(i).officers.empty());
+            if (i != 0) { EXPECT_TRUE(p.state->cityStates.at(i).officers.empty()); }
     }
 }
 

@@ -82,9 +82,9 @@ TEST(PersonnelAITest, CaptivesAreTriedWhileFundsAndCountsAllow) {
             EXPECT_EQ(p.officer(id).employmentStatus,
                       won ? OfficerEmploymentStatus::employed : OfficerEmploymentStatus::captured)
                 << c.name << " " << id;
-            if (won) EXPECT_EQ(p.officer(id).loyalty, 60) << c.name;
+            if (won) { EXPECT_EQ(p.officer(id).loyalty, 60) << c.name; }
             // The turn itself lowers no loyalty: the scheduler does, once per personnel step.
-            if (!won) EXPECT_EQ(p.officer(id).loyalty, loyalty) << c.name;
+            if (!won) { EXPECT_EQ(p.officer(id).loyalty, loyalty) << c.name; }
         }
         EXPECT_EQ(p.f(1).funds, c.fundsAfter) << c.name;
     }

@@ -173,7 +173,7 @@ TEST_F(ResidualGatesTest, SafeExpansionRunsWhenReservesAreThinForTheCities) {
         t.ai->deployResidualForces(t.faction(1), t.snapshotOf(1), {}, committed, {});
         const std::optional<PendingMarch> order = orderOf(t.queue, 360);
         EXPECT_EQ(order.has_value(), c.expanded) << c.reserves;
-        if (order) EXPECT_EQ(order->targetCityIdx, 4);
+        if (order) { EXPECT_EQ(order->targetCityIdx, 4); }
     }
 }
 
