@@ -29,6 +29,14 @@ EventLoop::EventLoop() : m_previous(t_current) { t_current = this; }
 
 EventLoop::~EventLoop() {
     background::forget(*this);
+    // Queued work never runs now: dropping it destroys the coroutine frames it would have resumed. Their
+    // locals may queue more on their way out, which goes the same way while this loop is still current.
+    while (!m_microtasks.empty() || !m_tasks.empty()) {
+        auto microtasks = std::move(m_microtasks);
+        m_microtasks.clear();
+        auto tasks = std::move(m_tasks);
+        m_tasks.clear();
+    }
     // Timers still waiting never fire now: release their callbacks, which a timer's owner may share with
     // the timer itself (a cycle nothing else would break).
     auto timers = std::move(m_timers);

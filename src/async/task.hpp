@@ -78,9 +78,56 @@ namespace detail {
 template <class T>
 using StoredT = std::conditional_t<std::is_void_v<T>, Unit, T>;
 
+/// The way back into a suspended coroutine, held by what it waits for. It owns the frame until it runs: a
+/// frame that nothing can resume any more (its wait was dropped, or the loop ended with the resumption
+/// still queued) is destroyed, not leaked.
+class Resumption {
+public:
+    explicit Resumption(std::coroutine_handle<> frame) : m_frame(std::make_shared<Frame>(frame)) {}
+    void operator()() const { std::exchange(m_frame->handle, {}).resume(); }
+    /// Gives the frame back to the coroutine machinery (the wait could not be set up: it resumes with the error).
+    void release() const { m_frame->handle = {}; }
+
+    /// Hands a resumption of `frame` to `schedule`, which keeps it until the frame may go on.
+    template <class Schedule>
+    static void suspend(std::coroutine_handle<> frame, Schedule&& schedule) {
+        const Resumption resumption(frame);
+        try {
+            schedule(resumption);
+        } catch (...) {
+            resumption.release();
+            throw;
+        }
+    }
+
+private:
+    struct Frame {
+        std::coroutine_handle<> handle;
+        explicit Frame(std::coroutine_handle<> h) : handle(h) {}
+        Frame(const Frame&) = delete;
+        Frame& operator=(const Frame&) = delete;
+        ~Frame() {
+            if (handle) handle.destroy();
+        }
+    };
+    std::shared_ptr<Frame> m_frame;
+};
+
 template <class T>
 struct PromiseBase {
     std::shared_ptr<TaskState<StoredT<T>>> state = std::make_shared<TaskState<StoredT<T>>>();
+
+    PromiseBase() = default;
+    PromiseBase(const PromiseBase&) = delete;
+    PromiseBase& operator=(const PromiseBase&) = delete;
+    // A frame destroyed before it finished never will: what waits for it can never run either. Dropping
+    // it destroys the frames awaiting this one and lets go of detach()'s hold on the task.
+    ~PromiseBase() {
+        if (!state->done) {
+            auto waiting = std::move(state->waiters);
+            state->waiters.clear();
+        }
+    }
 
     std::suspend_never initial_suspend() noexcept { return {}; }
     std::suspend_never final_suspend() noexcept { return {}; }
@@ -143,7 +190,7 @@ public:
         std::shared_ptr<detail::TaskState<Stored>> state;
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> h) {
-            state->whenDone([h] { h.resume(); });
+            detail::Resumption::suspend(h, [this](const detail::Resumption& r) { state->whenDone(r); });
         }
         T await_resume() {
             state->observed = true;
@@ -222,7 +269,7 @@ Task<void> delay(int64_t ms);
 struct YieldNow {
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> h) const {
-        post([h] { h.resume(); });
+        detail::Resumption::suspend(h, [](const detail::Resumption& r) { post(r); });
     }
     void await_resume() const noexcept {}
 };

@@ -122,6 +122,40 @@ TEST(EventLoopReleaseTest, TimersThatCanNoLongerFireLetGoOfTheirCallbacks) {
     EXPECT_TRUE(leftWaiting.expired()) << "after the loop ended";
 }
 
+TEST(EventLoopReleaseTest, CoroutinesTheLoopCanNoLongerResumeAreDestroyedWithIt) {
+    // Frames left suspended when the loop ends: one whose resumption is a queued microtask, one that
+    // yielded to a posted task, and a detached one waiting for the first. Each goes, with what it holds.
+    const auto waitForFinished = [](std::shared_ptr<int> held) -> Task<void> {
+        auto done = ready();
+        co_await done;
+        ++*held;
+    };
+    const auto yielding = [](std::shared_ptr<int> held) -> Task<void> {
+        co_await yieldNow();
+        ++*held;
+    };
+    const auto waitFor = [](Task<void> inner, std::shared_ptr<int> held) -> Task<void> {
+        co_await inner;
+        ++*held;
+    };
+    std::weak_ptr<int> byMicrotask, byTask, byAwaiter;
+    {
+        ManualLoop loop;
+        auto a = std::make_shared<int>(0);
+        auto b = std::make_shared<int>(0);
+        auto c = std::make_shared<int>(0);
+        byMicrotask = a;
+        byTask = b;
+        byAwaiter = c;
+        auto first = waitForFinished(std::move(a));
+        detach(yielding(std::move(b)));
+        detach(waitFor(first, std::move(c)));
+    }
+    EXPECT_TRUE(byMicrotask.expired());
+    EXPECT_TRUE(byTask.expired());
+    EXPECT_TRUE(byAwaiter.expired()) << "a frame waiting for a destroyed one can never resume either";
+}
+
 TEST_F(EventLoopTest, PeriodicTimerCancelsItselfFromItsCallback) {
     int fired = 0;
     Timer t;
