@@ -149,12 +149,13 @@ TEST_F(MainMapLifecycleTest, AMinimisedWindowPausesTheGameAndQuietsTheMusicUntil
     // The game's audio manager on players that can be watched (it outlives the test body).
     static test::RecordingPlayback playback;
     AppPlatform::install(h.windowControl.get(), &h.screens, &playback);
-    auto restart = [&]() -> async::Task<void> {
+    // The game comes in as a parameter: the coroutine outlives the lambda object it is called on.
+    auto restart = [](std::shared_ptr<GameState> game) -> async::Task<void> {
         auto dispose = disposeGameServices();
         co_await dispose;
-        auto start = startGameServices(state);
+        auto start = startGameServices(std::move(game));
         co_await start;
-    }();
+    }(state);
     settle();
     ASSERT_TRUE(restart.isDone() && !restart.hasError());
     open();
