@@ -35,6 +35,9 @@ struct TaskState {
     std::exception_ptr error;
     bool done = false;
     bool observed = false;
+    /// Nothing can finish the task any more (its coroutine was destroyed, its completers are gone).
+    bool abandoned = false;
+    int completers = 0;
     std::vector<Callback> waiters;
 
     ~TaskState() {
@@ -61,8 +64,16 @@ struct TaskState {
     void whenDone(Callback fn) {
         if (done)
             queueMicrotask(std::move(fn));
-        else
+        else if (!abandoned)
             waiters.push_back(std::move(fn));
+    }
+    /// What waits for a task that can never finish would wait for ever: it is let go, which destroys the
+    /// coroutine frames among it (and lets go of detach()'s hold on their tasks in turn).
+    void abandon() {
+        if (done) return;
+        abandoned = true;
+        auto waiting = std::move(waiters);
+        waiters.clear();
     }
 };
 
@@ -120,14 +131,8 @@ struct PromiseBase {
     PromiseBase() = default;
     PromiseBase(const PromiseBase&) = delete;
     PromiseBase& operator=(const PromiseBase&) = delete;
-    // A frame destroyed before it finished never will: what waits for it can never run either. Dropping
-    // it destroys the frames awaiting this one and lets go of detach()'s hold on the task.
-    ~PromiseBase() {
-        if (!state->done) {
-            auto waiting = std::move(state->waiters);
-            state->waiters.clear();
-        }
-    }
+    // A frame destroyed before it finished never will.
+    ~PromiseBase() { state->abandon(); }
 
     std::suspend_never initial_suspend() noexcept { return {}; }
     std::suspend_never final_suspend() noexcept { return {}; }
@@ -215,12 +220,23 @@ Task<T> Promise<T>::get_return_object() {
 inline Task<void> Promise<void>::get_return_object() { return Task<void>(this->state); }
 }  // namespace detail
 
-/// A one-shot promise: the first complete() or completeError() wins, later ones are ignored.
+/// A one-shot promise: the first complete() or completeError() wins, later ones are ignored. When its last
+/// copy goes unanswered, the task is abandoned: what waits for it is let go, not leaked.
 template <class T>
 class Completer {
 public:
     using Stored = detail::StoredT<T>;
-    Completer() : m_state(std::make_shared<detail::TaskState<Stored>>()) {}
+    Completer() : m_state(std::make_shared<detail::TaskState<Stored>>()) { ++m_state->completers; }
+    // A moved-from completer stays a valid copy, as before.
+    Completer(const Completer& other) : m_state(other.m_state) { ++m_state->completers; }
+    Completer& operator=(const Completer& other) {
+        Completer copy(other);
+        std::swap(m_state, copy.m_state);
+        return *this;
+    }
+    ~Completer() {
+        if (--m_state->completers == 0) m_state->abandon();
+    }
 
     Task<T> task() const { return Task<T>(m_state); }
     bool isCompleted() const { return m_state->done; }

@@ -156,6 +156,49 @@ TEST(EventLoopReleaseTest, CoroutinesTheLoopCanNoLongerResumeAreDestroyedWithIt)
     EXPECT_TRUE(byAwaiter.expired()) << "a frame waiting for a destroyed one can never resume either";
 }
 
+TEST_F(EventLoopTest, WaitsForACompleterNobodyCanAnswerAnyMoreAreLetGo) {
+    // A dialog's answer dropped with its screen: the coroutine awaiting it, a detached one awaiting that
+    // coroutine, and one that starts waiting only afterwards all go, with what they hold.
+    const auto waitFor = [](Task<void> inner, std::shared_ptr<int> held) -> Task<void> {
+        co_await inner;
+        ++*held;
+    };
+    std::weak_ptr<int> first, second, late;
+    Task<void> answer;
+    {
+        Completer<void> answering;
+        answer = answering.task();
+        Completer<void> copy = answering;
+        auto a = std::make_shared<int>(0);
+        auto b = std::make_shared<int>(0);
+        first = a;
+        second = b;
+        auto waiting = waitFor(answer, std::move(a));
+        detach(waitFor(waiting, std::move(b)));
+        loop.runUntilIdle();
+        EXPECT_FALSE(first.expired()) << "a copy of the completer can still answer";
+    }
+    EXPECT_TRUE(first.expired());
+    EXPECT_TRUE(second.expired());
+    EXPECT_FALSE(answer.isDone());
+    auto c = std::make_shared<int>(0);
+    late = c;
+    detach(waitFor(answer, std::move(c)));
+    EXPECT_TRUE(late.expired());
+
+    // An answered completer going away changes nothing for its awaiters.
+    auto d = std::make_shared<int>(0);
+    Task<void> answered;
+    {
+        Completer<void> answering;
+        answered = waitFor(answering.task(), d);
+        answering.complete();
+    }
+    loop.runUntilIdle();
+    EXPECT_TRUE(answered.isDone());
+    EXPECT_EQ(*d, 1);
+}
+
 TEST_F(EventLoopTest, PeriodicTimerCancelsItselfFromItsCallback) {
     int fired = 0;
     Timer t;
