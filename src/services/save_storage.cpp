@@ -180,7 +180,9 @@ async::Task<void> SaveStorage::write(std::string id, Json data) {
                 std::string text = shared->dump();
                 shared->clear();
                 writeFileAtomically(file, text);
-            });
+            },
+            // A save the player asked for is finished (or fails) before the program ends.
+            async::AtExit::finish);
         co_await writing;
     } catch (...) {
         failure = std::current_exception();

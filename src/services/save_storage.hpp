@@ -47,7 +47,7 @@ public:
     /// Writes `data` (a JSON object) under the id, creating the folder when missing; temporary files
     /// left by killed writes are removed first, never one a write under way owns. The text is made,
     /// written and forced to the disk on a worker thread; the task completes on the loop once the file
-    /// is durable.
+    /// is durable. The program's end waits for the write (async::background::finishBeforeExit).
     async::Task<void> write(std::string id, Json data);
     /// The save's JSON object, or null when its file does not exist. A file that is not a JSON object,
     /// is too large or too deeply nested, or cannot be read is an error with the reason.
