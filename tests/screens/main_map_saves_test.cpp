@@ -1,15 +1,23 @@
 // Save and load from the main map screen's settings in a real window: a saved game is listed and loads
 // back into a new map screen at the same date with the same cities and officers; a load whose set-up
-// fails after the old game was torn down leaves for the title screen with a message.
+// fails after the old game was torn down leaves for the title screen with a message; whichever way the
+// program ends, a save still being written is finished first.
 #include "screens/main_map_fixture.hpp"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
+#include <QWindow>
 
+#include <atomic>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <mutex>
 
+#include "async/background.hpp"
 #include "i18n/locale_settings.hpp"
+#include "startup/app_entry.hpp"
 
 #include "pack/asset_bundle.hpp"
 #include "services/game_save_service.hpp"
@@ -227,6 +235,116 @@ TEST_F(MainMapSavesTest, ALoadUnderAnOpenDialogLeavesExactlyOneMapScreen) {
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(serviceRegistry().find<GameState>(), loaded->gameState());
 }
+
+/// A way out of the program taken while a save from the settings is still being written.
+struct WayOut {
+    enum Kind { titleBarDontSave, systemCloseSaveAndExit, closeFromTheTitleAfterLeaving } kind;
+    const char* name;
+    std::size_t savesAfter;
+};
+
+void PrintTo(const WayOut& way, std::ostream* os) { *os << way.name; }
+
+class MainMapExitSavesTest : public MainMapSavesTest, public ::testing::WithParamInterface<WayOut> {
+protected:
+    void TearDown() override {
+        // A run that failed must not leave the writer held (the loop's end waits for it).
+        letTheWriterGo();
+        h.loop->setWaitsForBackground(true);
+        SaveStorage::setWriterGate(nullptr);
+        async::background::setExitWaitHook(nullptr);
+        MainMapSavesTest::TearDown();
+    }
+    void letTheWriterGo() {
+        std::call_once(m_released, [this] { m_writerMayGo.set_value(); });
+    }
+    /// The application's event loop, as the program runs it, with the game's loop turning in it; `first`
+    /// runs inside it. Ends when the game ends the program (or after a long guard time, with 9).
+    int runTheProgramsLoop(std::function<void()> first) {
+        QTimer turn;
+        turn.setInterval(1);
+        QObject::connect(&turn, &QTimer::timeout, [this] { h.loop->advance(1); });
+        turn.start();
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(9); });
+        guard.start(30000);
+        QTimer::singleShot(0, qApp, std::move(first));
+        return QCoreApplication::exec();
+    }
+
+    std::promise<void> m_writerMayGo;
+    std::once_flag m_released;
+};
+
+TEST_P(MainMapExitSavesTest, TheProgramEndsOnlyOnceTheSaveUnderWayIsWrittenAndLoadable) {
+    const WayOut way = GetParam();
+    open();
+    // The settings' save is held back until the program's end waits for it: ended without that wait,
+    // it would never be written.
+    auto writerMayGo = m_writerMayGo.get_future().share();
+    std::atomic<int> writers{0};
+    SaveStorage::setWriterGate([writerMayGo, &writers](const std::string&) {
+        if (writers++ == 0) writerMayGo.wait();
+    });
+    async::background::setExitWaitHook([this] { letTheWriterGo(); });
+    h.loop->setWaitsForBackground(false);
+    h.windowControl->setQuitOnDestroy(true);
+
+    auto saving = page->saveGame();  // what the settings dialog's "Save Current Game" starts
+    settle();
+    ASSERT_FALSE(saving.isDone());
+
+    if (way.kind == WayOut::closeFromTheTitleAfterLeaving) {
+        auto leaving = page->exitToTitle();
+        wait(1000);
+        ASSERT_TRUE(leaving.isDone());
+        ASSERT_EQ(nav()->depth(), 1);
+        ASSERT_FALSE(h.windowControl->isPreventClose());
+    } else {
+        dialogs->answer("windowCloseConfirm", way.kind == WayOut::titleBarDontSave ? WindowCloseAction::exitWithoutSave
+                                                                                    : WindowCloseAction::saveAndExit);
+    }
+    const int code = runTheProgramsLoop([&] {
+        if (way.kind == WayOut::systemCloseSaveAndExit)
+            h.window->windowHandle()->close();
+        else
+            QTest::mouseClick(h.window->findChild<QWidget*>("titleBarClose"), Qt::LeftButton);
+    });
+    ASSERT_EQ(code, 0);
+    EXPECT_FALSE(h.window->isVisible());
+    AppEntry::shutdown();  // what the host runs once its loop has ended; the process ends after it
+
+    // As the process would leave them: only whole save files, each one loadable.
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(tmp / "docs" / "saves", ec), end; !ec && it != end; it.increment(ec))
+        files.push_back(it->path().filename().string());
+    EXPECT_EQ(files.size(), way.savesAfter);
+    for (const std::string& name : files) EXPECT_TRUE(name.ends_with(".json")) << name;
+    ASSERT_TRUE(saving.isDone());
+    EXPECT_TRUE(saving.result()) << "the save reports itself written";
+
+    letTheWriterGo();
+    h.loop->setWaitsForBackground(true);
+    GameSaveService saves(std::make_shared<SaveStorage>());
+    auto listing = saves.listSaves();
+    settle();
+    ASSERT_EQ(listing.result().size(), way.savesAfter);
+    for (const GameSaveMetadata& save : listing.result()) {
+        auto loading = saves.loadListedSave(save);
+        settle();
+        ASSERT_TRUE(loading.isDone());
+        EXPECT_TRUE(loading.result().game) << save.id;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryWayOut, MainMapExitSavesTest,
+    ::testing::Values(WayOut{WayOut::titleBarDontSave, "TitleBarDontSave", 1},
+                      WayOut{WayOut::systemCloseSaveAndExit, "SystemCloseSaveAndExit", 2},
+                      WayOut{WayOut::closeFromTheTitleAfterLeaving, "CloseFromTheTitleAfterLeaving", 1}),
+    [](const ::testing::TestParamInfo<WayOut>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace th
