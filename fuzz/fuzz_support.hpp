@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <unistd.h>
 
 #include "models/game_state.hpp"
@@ -24,13 +26,26 @@ inline OfficerMap officers() {
     return map;
 }
 
-/// A folder of this process for files the target reads (in memory where the system offers it).
+/// A folder of this process for files the target reads (in memory where the system offers it), removed when
+/// the process exits normally: replays run on every test run.
 inline std::filesystem::path scratchFolder() {
-    const std::filesystem::path base =
-        std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
-    const auto dir = base / ("th_fuzz_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    return dir;
+    struct Folder {
+        std::filesystem::path dir;
+        explicit Folder(std::filesystem::path path) : dir(std::move(path)) {
+            std::filesystem::create_directories(dir);
+        }
+        Folder(const Folder&) = delete;
+        Folder& operator=(const Folder&) = delete;
+        ~Folder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
+    };
+    static const Folder folder(
+        (std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                             : std::filesystem::temp_directory_path()) /
+        ("th_fuzz_" + std::to_string(::getpid())));
+    return folder.dir;
 }
 
 /// The logger, silent: a fuzz run makes millions of failed reads.

@@ -29,8 +29,9 @@ Officer buildOfficer(const OfficerOwnership& entry, const Json* record) {
 
 /// The first master record whose "name_simp" is `name`.
 const Json* findMasterByName(const OfficerMasterMap& master, const std::string& name) {
-    for (const auto& [id, record] : master) {
-        const auto nameSimp = json::nested("officers.json id " + std::to_string(id),
+    for (const auto& entry : master) {
+        const Json& record = entry.second;
+        const auto nameSimp = json::nested("officers.json id " + std::to_string(entry.first),
                                            [&] { return json::optionalString(record, "name_simp"); });
         if (nameSimp == name) return &record;
     }
