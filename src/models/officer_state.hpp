@@ -84,7 +84,8 @@ struct OfficerState {
     struct Capture {
         int captorFactionId = 0;
         int formerFactionId = 0;
-        /// The name of the faction he is taken from; his escape looks for a lord other than it.
+        /// The name of the faction he is taken from, recorded only when that faction falls: his escape
+        /// then looks for a lord other than it. None drops a name left from an earlier captivity.
         std::optional<std::string> formerFactionName;
         int day = 0;
         /// His loyalty to the captor; none keeps the loyalty he had.

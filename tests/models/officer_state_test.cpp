@@ -253,9 +253,8 @@ TEST(OfficerStateTest, CaptureRecordsANewCaptivity) {
         int expectedLoyalty;
     };
     const std::vector<Case> cases = {
-        {"a prisoner of war keeps his loyalty", std::nullopt, "董卓", 87},
-        {"the officer of a fallen faction gets a new one", 35, "董卓", 35},
-        {"a faction without record leaves no name", std::nullopt, std::nullopt, 87},
+        {"a prisoner of war keeps his loyalty and is recorded with no faction's name", std::nullopt, std::nullopt, 87},
+        {"the officer of a fallen faction gets a new loyalty and that faction's name", 35, "董卓", 35},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
