@@ -41,6 +41,7 @@ void MarchRetreats::handleCapturedOrEscapedAfterFieldBattle(const Officer& offic
             .formerFactionName = std::nullopt,
             .day = today,
             .loyalty = std::nullopt,  // a prisoner of war keeps his loyalty
+            .route = OfficerState::NoRoute::none,
         }));
         leaveFormerFaction();
         if (auto it = state.factions.find(captor); it != state.factions.end())

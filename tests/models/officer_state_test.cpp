@@ -302,7 +302,7 @@ TEST(OfficerStateTest, PendingAndFreeOfficersAreOffTheMapWithoutCaptivity) {
     EXPECT_EQ(newLord.loyalty, 80);
     EXPECT_EQ(newLord.capturedFromFactionName, std::nullopt);
 
-    const OfficerState free = everyField().setFree(50);
+    const OfficerState free = everyField().setFree({.loyalty = 50});
     EXPECT_EQ(free.employmentStatus, OfficerEmploymentStatus::free);
     EXPECT_EQ(free.loyalty, 50);
     EXPECT_EQ(free.copyWith({.factionId = 3,
