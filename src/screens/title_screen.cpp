@@ -343,7 +343,7 @@ async::Task<void> TitleScreen::loadSavedGame() {
         if (loading) nav->removeRouteOf(loading);
         if (!outcome.game) {
             m_loadingSave = false;
-            QuickMessageOverlay::show(this, qs(saveLoadFailureText(*choice, outcome.failure)), failureToast);
+            showSaveLoadFailure(this, *choice, outcome.failure);
             co_return;
         }
         loaded = std::move(outcome.game);
@@ -354,7 +354,7 @@ async::Task<void> TitleScreen::loadSavedGame() {
             logger().e("初始化游戏服务失败", e);
             if (!self) co_return;
             m_loadingSave = false;
-            QuickMessageOverlay::show(this, qs(std::string(t().title.setUpFailure) + e.what()), failureToast);
+            showSaveLoadFailure(this, *choice, SaveLoadFailure::setUp);
             co_return;
         }
         if (!self) co_return;

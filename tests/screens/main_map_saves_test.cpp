@@ -12,6 +12,7 @@
 #include "i18n/locale_settings.hpp"
 
 #include "pack/asset_bundle.hpp"
+#include "screens/title_screen.hpp"
 #include "services/game_save_service.hpp"
 #include "services/save_storage.hpp"
 #include "widgets/dialogs/app_game_dialogs.hpp"
@@ -177,13 +178,15 @@ TEST_F(MainMapSavesTest, ALoadWhoseSetUpFailsShowsItAndReturnsToTheTitle) {
     auto listed = saves.listSaves();
     settle();
     ASSERT_EQ(listed.result().size(), 1u);
-    dialogs->answer("saveList", listed.result().front());
+    const GameSaveMetadata meta = listed.result().front();
+    dialogs->answer("saveList", meta);
     dialogs->answer("loadGameConfirm", true);
 
     // The chapter data still reads, but the new game's road network does not.
     DataService::clearCachesForTests();
     DataService::setAssetBundle(std::make_shared<BundleMissingOneFile>(
         std::make_shared<FolderAssetBundle>(test::realBundleRoot()), "roads.json"));
+    LocaleSettings::setLocale(AppLocale::en);
     const QPointer<MainMapPage> oldPage = page;
     auto load = page->loadGame();
     for (int i = 0; i < 20 && oldPage; ++i) wait(16);
@@ -193,7 +196,53 @@ TEST_F(MainMapSavesTest, ALoadWhoseSetUpFailsShowsItAndReturnsToTheTitle) {
     EXPECT_EQ(nav()->depth(), 1) << "back at the title screen";
     EXPECT_FALSE(serviceRegistry().isRegistered<GameState>()) << "no half-built game";
     EXPECT_FALSE(serviceRegistry().isRegistered<GameTimeService>());
-    EXPECT_EQ(toastText(), QString("❌ 读取存档失败"));
+    // Worded and styled as every other refused load: which save, and why, in the player's language.
+    EXPECT_EQ(toastText().toStdString(), "❌ Could not load save \"" + meta.name + "\": the game's data could not be read");
+    auto* toast = QuickMessageOverlay::currentToast();
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->property("icon").toString(), QString("error"));
+    EXPECT_EQ(toast->property("background").value<QColor>(), QColor::fromRgba(0xDDD32F2F));
+    LocaleSettings::setLocale(AppLocale::zhCn);
+}
+
+TEST_F(MainMapSavesTest, ALoadFromTheTitleWhoseSetUpFailsNamesTheSaveAndSaysWhy) {
+    open();
+    auto save = page->saveGame();
+    settle();
+    ASSERT_TRUE(save.isDone() && save.result());
+    GameSaveService saves(std::make_shared<SaveStorage>());
+    auto listed = saves.listSaves();
+    settle();
+    ASSERT_EQ(listed.result().size(), 1u);
+    const GameSaveMetadata meta = listed.result().front();
+    // Back at the title with no game running.
+    nav()->popUntilFirst();
+    auto stop = stopGameServices();
+    wait(1000);
+    ASSERT_TRUE(stop.isDone());
+    auto* title = new TitleScreen;
+    async::detach(nav()->push(title, RouteOptions{.fade = false}));
+    for (int i = 0; i < 50 && (title->isLoading() || !title->hasSaves()); ++i) wait(16);
+    ASSERT_TRUE(title->hasSaves());
+
+    dialogs->answer("saveList", meta);
+    DataService::clearCachesForTests();
+    DataService::setAssetBundle(std::make_shared<BundleMissingOneFile>(
+        std::make_shared<FolderAssetBundle>(test::realBundleRoot()), "roads.json"));
+    LocaleSettings::setLocale(AppLocale::ja);
+    auto* cont = title->findChild<QWidget*>("continueButton");
+    ASSERT_NE(cont, nullptr);
+    QTest::mouseClick(cont, Qt::LeftButton, {}, cont->rect().center());
+    for (int i = 0; i < 20; ++i) wait(16);
+
+    EXPECT_EQ(nav()->topContent(), title) << "no game started";
+    EXPECT_FALSE(serviceRegistry().isRegistered<GameState>());
+    EXPECT_EQ(toastText().toStdString(), "❌ セーブ「" + meta.name + "」を読み込めません：ゲームデータを読み込めません");
+    auto* toast = QuickMessageOverlay::currentToast();
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->property("icon").toString(), QString("error"));
+    EXPECT_EQ(toast->property("background").value<QColor>(), QColor::fromRgba(0xDDD32F2F));
+    LocaleSettings::setLocale(AppLocale::zhCn);
 }
 
 TEST_F(MainMapSavesTest, ALoadUnderAnOpenDialogLeavesExactlyOneMapScreen) {
