@@ -50,6 +50,31 @@ struct GameFacts {
 
 class MainMapSavesTest : public test::MainMapFixture {
 protected:
+    /// Saves the running game from its screen; the one listed save.
+    GameSaveMetadata saveAndList() {
+        auto save = page->saveGame();
+        settle();
+        EXPECT_TRUE(save.isDone() && save.result());
+        GameSaveService saves(std::make_shared<SaveStorage>());
+        auto listed = saves.listSaves();
+        settle();
+        EXPECT_EQ(listed.result().size(), 1u);
+        return listed.result().empty() ? GameSaveMetadata{} : listed.result().front();
+    }
+    /// From now on the chapter data still read, but a new game's road network does not.
+    static void breakRoads() {
+        DataService::clearCachesForTests();
+        DataService::setAssetBundle(std::make_shared<BundleMissingOneFile>(
+            std::make_shared<FolderAssetBundle>(test::realBundleRoot()), "roads.json"));
+    }
+    /// The toast on screen reads `text`, worded and styled as every other refused load.
+    void expectLoadRefused(const std::string& text) {
+        EXPECT_EQ(toastText().toStdString(), text);
+        auto* toast = QuickMessageOverlay::currentToast();
+        ASSERT_NE(toast, nullptr);
+        EXPECT_EQ(toast->property("icon").toString(), QString("error"));
+        EXPECT_EQ(toast->property("background").value<QColor>(), QColor::fromRgba(0xDDD32F2F));
+    }
     void click(const char* name) {
         auto* w = root->findChild<QWidget*>(name);
         ASSERT_NE(w, nullptr) << name;
@@ -171,21 +196,10 @@ TEST_F(MainMapSavesTest, AListedSaveThatCannotBeLoadedNamesItselfAndSaysWhyInThe
 
 TEST_F(MainMapSavesTest, ALoadWhoseSetUpFailsShowsItAndReturnsToTheTitle) {
     open();
-    auto save = page->saveGame();
-    settle();
-    ASSERT_TRUE(save.isDone() && save.result());
-    GameSaveService saves(std::make_shared<SaveStorage>());
-    auto listed = saves.listSaves();
-    settle();
-    ASSERT_EQ(listed.result().size(), 1u);
-    const GameSaveMetadata meta = listed.result().front();
+    const GameSaveMetadata meta = saveAndList();
     dialogs->answer("saveList", meta);
     dialogs->answer("loadGameConfirm", true);
-
-    // The chapter data still reads, but the new game's road network does not.
-    DataService::clearCachesForTests();
-    DataService::setAssetBundle(std::make_shared<BundleMissingOneFile>(
-        std::make_shared<FolderAssetBundle>(test::realBundleRoot()), "roads.json"));
+    breakRoads();
     LocaleSettings::setLocale(AppLocale::en);
     const QPointer<MainMapPage> oldPage = page;
     auto load = page->loadGame();
@@ -196,25 +210,13 @@ TEST_F(MainMapSavesTest, ALoadWhoseSetUpFailsShowsItAndReturnsToTheTitle) {
     EXPECT_EQ(nav()->depth(), 1) << "back at the title screen";
     EXPECT_FALSE(serviceRegistry().isRegistered<GameState>()) << "no half-built game";
     EXPECT_FALSE(serviceRegistry().isRegistered<GameTimeService>());
-    // Worded and styled as every other refused load: which save, and why, in the player's language.
-    EXPECT_EQ(toastText().toStdString(), "❌ Could not load save \"" + meta.name + "\": the game's data could not be read");
-    auto* toast = QuickMessageOverlay::currentToast();
-    ASSERT_NE(toast, nullptr);
-    EXPECT_EQ(toast->property("icon").toString(), QString("error"));
-    EXPECT_EQ(toast->property("background").value<QColor>(), QColor::fromRgba(0xDDD32F2F));
+    expectLoadRefused("❌ Could not load save \"" + meta.name + "\": the game's data could not be read");
     LocaleSettings::setLocale(AppLocale::zhCn);
 }
 
 TEST_F(MainMapSavesTest, ALoadFromTheTitleWhoseSetUpFailsNamesTheSaveAndSaysWhy) {
     open();
-    auto save = page->saveGame();
-    settle();
-    ASSERT_TRUE(save.isDone() && save.result());
-    GameSaveService saves(std::make_shared<SaveStorage>());
-    auto listed = saves.listSaves();
-    settle();
-    ASSERT_EQ(listed.result().size(), 1u);
-    const GameSaveMetadata meta = listed.result().front();
+    const GameSaveMetadata meta = saveAndList();
     // Back at the title with no game running.
     nav()->popUntilFirst();
     auto stop = stopGameServices();
@@ -226,9 +228,7 @@ TEST_F(MainMapSavesTest, ALoadFromTheTitleWhoseSetUpFailsNamesTheSaveAndSaysWhy)
     ASSERT_TRUE(title->hasSaves());
 
     dialogs->answer("saveList", meta);
-    DataService::clearCachesForTests();
-    DataService::setAssetBundle(std::make_shared<BundleMissingOneFile>(
-        std::make_shared<FolderAssetBundle>(test::realBundleRoot()), "roads.json"));
+    breakRoads();
     LocaleSettings::setLocale(AppLocale::ja);
     auto* cont = title->findChild<QWidget*>("continueButton");
     ASSERT_NE(cont, nullptr);
@@ -237,11 +237,7 @@ TEST_F(MainMapSavesTest, ALoadFromTheTitleWhoseSetUpFailsNamesTheSaveAndSaysWhy)
 
     EXPECT_EQ(nav()->topContent(), title) << "no game started";
     EXPECT_FALSE(serviceRegistry().isRegistered<GameState>());
-    EXPECT_EQ(toastText().toStdString(), "❌ セーブ「" + meta.name + "」を読み込めません：ゲームデータを読み込めません");
-    auto* toast = QuickMessageOverlay::currentToast();
-    ASSERT_NE(toast, nullptr);
-    EXPECT_EQ(toast->property("icon").toString(), QString("error"));
-    EXPECT_EQ(toast->property("background").value<QColor>(), QColor::fromRgba(0xDDD32F2F));
+    expectLoadRefused("❌ セーブ「" + meta.name + "」を読み込めません：ゲームデータを読み込めません");
     LocaleSettings::setLocale(AppLocale::zhCn);
 }
 

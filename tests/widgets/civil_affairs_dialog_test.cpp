@@ -10,6 +10,7 @@
 #include "widgets/quick_message_overlay.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -87,6 +88,22 @@ protected:
         for (const char* name : {"civilEstimateTitle", "civilEstimateProduction", "civilEstimateGrowth",
                                  "civilEstimateDisaster", "civilEstimateTroops", "civilEstimateCost"})
             EXPECT_TRUE(seenWhole(child<QWidget>(QString::fromLatin1(name)))) << name << " after a tap on " << cityIdx;
+    }
+    /// Opens the dialog for faction 1 in a window of each size in each locale, runs `check` on it and
+    /// closes it.
+    void inEachWindowAndLocale(std::initializer_list<QSize> sizes,
+                               const std::function<void(QSize, const std::string&)>& check) {
+        for (const QSize size : sizes) {
+            resizeWindow(size.width(), size.height());
+            for (const auto& [locale, tag] : test::fourLocales()) {
+                SCOPED_TRACE(::testing::Message() << tag << " " << size.width());
+                LocaleSettings::setLocale(locale);
+                auto open = CivilAffairsDialog::show(page, officer, 1, game, [](int) {});
+                h.advance(300);
+                check(size, tag);
+                tapOutside();
+            }
+        }
     }
     QString valueOf(const QString& chip) {
         auto* w = child<QWidget>(chip);
@@ -291,62 +308,47 @@ TEST_F(CivilAffairsDialogTest, ALongListInALowWindowKeepsTheCapAndScrolls) {
         cs.officers.clear();
         game->cityStates.insert_or_assign(idx, cs);
     }
-    for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
-        resizeWindow(size.width(), size.height());
-        for (const auto& [locale, tag] : test::fourLocales()) {
-            SCOPED_TRACE(::testing::Message() << tag << " " << size.width());
-            LocaleSettings::setLocale(locale);
-            auto open = CivilAffairsDialog::show(page, officer, 1, game, [](int) {});
-            h.advance(300);
-            auto* scroll = child<QScrollArea>(QStringLiteral("civilAffairsScroll"));
-            ASSERT_NE(scroll, nullptr);
-            // A tile near the end of the list, reached by scrolling, and one at its top.
-            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-            h.advance(300);
-            click(QStringLiteral("civilCityTile_110"));
-            for (int i = 0; i < 5; ++i) h.advance(300);  // let the layout settle
-            EXPECT_LE(top()->height(), static_cast<int>(0.85 * size.height()));
-            EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the list scrolls";
-            expectEstimateInView(110);
-            picture(std::string("civil_affairs_long_") + std::to_string(size.width()) + "_" + tag);
-            scroll->verticalScrollBar()->setValue(0);
-            h.advance(300);
-            click(QStringLiteral("civilCityTile_1"));
-            for (int i = 0; i < 5; ++i) h.advance(300);
-            EXPECT_EQ(scroll->verticalScrollBar()->value(), 0) << "the list keeps its place";
-            expectEstimateInView(1);
-            EXPECT_TRUE(seenWhole(child<QWidget>(QStringLiteral("civilAffairsConfirm"))));
-            tapOutside();
-        }
-    }
+    inEachWindowAndLocale({QSize(800, 600), QSize(1920, 1080)}, [&](QSize size, const std::string& tag) {
+        auto* scroll = child<QScrollArea>(QStringLiteral("civilAffairsScroll"));
+        ASSERT_NE(scroll, nullptr);
+        // A tile near the end of the list, reached by scrolling, and one at its top.
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        h.advance(300);
+        click(QStringLiteral("civilCityTile_110"));
+        for (int i = 0; i < 5; ++i) h.advance(300);  // let the layout settle
+        EXPECT_LE(top()->height(), static_cast<int>(0.85 * size.height()));
+        EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the list scrolls";
+        expectEstimateInView(110);
+        picture("civil_affairs_long_" + std::to_string(size.width()) + "_" + tag);
+        scroll->verticalScrollBar()->setValue(0);
+        h.advance(300);
+        click(QStringLiteral("civilCityTile_1"));
+        for (int i = 0; i < 5; ++i) h.advance(300);
+        EXPECT_EQ(scroll->verticalScrollBar()->value(), 0) << "the list keeps its place";
+        expectEstimateInView(1);
+        EXPECT_TRUE(seenWhole(child<QWidget>(QStringLiteral("civilAffairsConfirm"))));
+    });
 }
 
 TEST_F(CivilAffairsDialogTest, TextsInEveryLocaleFitAndArePictured) {
-    for (const QSize size : {QSize(800, 600), QSize(1280, 800), QSize(1920, 1080)}) {
-        resizeWindow(size.width(), size.height());
-        for (const auto& [locale, tag] : test::fourLocales()) {
-            SCOPED_TRACE(::testing::Message() << tag << " " << size.width());
-            LocaleSettings::setLocale(locale);
-            auto open = CivilAffairsDialog::show(page, officer, 1, game, [](int) {});
-            h.advance(300);
-            // The last tile of the list, then the first: each tap shows its estimate whole, unscrolled.
-            click(QStringLiteral("civilCityTile_5"));
-            expectNothingClipped();
-            expectEstimateInView(5);
-            click(QStringLiteral("civilCityTile_1"));
-            expectNothingClipped();
-            expectEstimateInView(1);
-            EXPECT_EQ(top()->width(), 520);
-            if (locale == AppLocale::en) {
-                EXPECT_EQ(child<QLabel>(QStringLiteral("civilAffairsTitle"))->text(),
-                          QString::fromUtf8("Dispatch 曹操 for Civil Affairs"));
-                EXPECT_EQ(child<QLabel>(QStringLiteral("civilEstimateCost"))->text(),
-                          QStringLiteral("Monthly Cost: 188 gold"));
-            }
-            picture(std::string("civil_affairs_") + tag);
-            tapOutside();
+    inEachWindowAndLocale({QSize(800, 600), QSize(1280, 800), QSize(1920, 1080)}, [&](QSize, const std::string& tag) {
+        // The last tile of the list, then the first: each tap shows its estimate whole, the tapped tile with
+        // it, without the player scrolling.
+        click(QStringLiteral("civilCityTile_5"));
+        expectNothingClipped();
+        expectEstimateInView(5);
+        click(QStringLiteral("civilCityTile_1"));
+        expectNothingClipped();
+        expectEstimateInView(1);
+        EXPECT_EQ(top()->width(), 520);
+        if (LocaleSettings::currentLocale() == AppLocale::en) {
+            EXPECT_EQ(child<QLabel>(QStringLiteral("civilAffairsTitle"))->text(),
+                      QString::fromUtf8("Dispatch 曹操 for Civil Affairs"));
+            EXPECT_EQ(child<QLabel>(QStringLiteral("civilEstimateCost"))->text(),
+                      QStringLiteral("Monthly Cost: 188 gold"));
         }
-    }
+        picture("civil_affairs_" + tag);
+    });
     resizeWindow(800, 420);
     auto low = CivilAffairsDialog::show(page, officer, 1, game, [](int) {});
     h.advance(300);
