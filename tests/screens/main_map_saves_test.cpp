@@ -20,6 +20,7 @@
 #include "startup/app_entry.hpp"
 
 #include "pack/asset_bundle.hpp"
+#include "screens/title_screen.hpp"
 #include "services/game_save_service.hpp"
 #include "services/save_storage.hpp"
 #include "widgets/dialogs/app_game_dialogs.hpp"
@@ -57,6 +58,31 @@ struct GameFacts {
 
 class MainMapSavesTest : public test::MainMapFixture {
 protected:
+    /// Saves the running game from its screen; the one listed save.
+    GameSaveMetadata saveAndList() {
+        auto save = page->saveGame();
+        settle();
+        EXPECT_TRUE(save.isDone() && save.result());
+        GameSaveService saves(std::make_shared<SaveStorage>());
+        auto listed = saves.listSaves();
+        settle();
+        EXPECT_EQ(listed.result().size(), 1u);
+        return listed.result().empty() ? GameSaveMetadata{} : listed.result().front();
+    }
+    /// From now on the chapter data still read, but a new game's road network does not.
+    static void breakRoads() {
+        DataService::clearCachesForTests();
+        DataService::setAssetBundle(std::make_shared<BundleMissingOneFile>(
+            std::make_shared<FolderAssetBundle>(test::realBundleRoot()), "roads.json"));
+    }
+    /// The toast on screen reads `text`, worded and styled as every other refused load.
+    void expectLoadRefused(const std::string& text) {
+        EXPECT_EQ(toastText().toStdString(), text);
+        auto* toast = QuickMessageOverlay::currentToast();
+        ASSERT_NE(toast, nullptr);
+        EXPECT_EQ(toast->property("icon").toString(), QString("error"));
+        EXPECT_EQ(toast->property("background").value<QColor>(), QColor::fromRgba(0xDDD32F2F));
+    }
     void click(const char* name) {
         auto* w = root->findChild<QWidget*>(name);
         ASSERT_NE(w, nullptr) << name;
@@ -178,20 +204,11 @@ TEST_F(MainMapSavesTest, AListedSaveThatCannotBeLoadedNamesItselfAndSaysWhyInThe
 
 TEST_F(MainMapSavesTest, ALoadWhoseSetUpFailsShowsItAndReturnsToTheTitle) {
     open();
-    auto save = page->saveGame();
-    settle();
-    ASSERT_TRUE(save.isDone() && save.result());
-    GameSaveService saves(std::make_shared<SaveStorage>());
-    auto listed = saves.listSaves();
-    settle();
-    ASSERT_EQ(listed.result().size(), 1u);
-    dialogs->answer("saveList", listed.result().front());
+    const GameSaveMetadata meta = saveAndList();
+    dialogs->answer("saveList", meta);
     dialogs->answer("loadGameConfirm", true);
-
-    // The chapter data still reads, but the new game's road network does not.
-    DataService::clearCachesForTests();
-    DataService::setAssetBundle(std::make_shared<BundleMissingOneFile>(
-        std::make_shared<FolderAssetBundle>(test::realBundleRoot()), "roads.json"));
+    breakRoads();
+    LocaleSettings::setLocale(AppLocale::en);
     const QPointer<MainMapPage> oldPage = page;
     auto load = page->loadGame();
     for (int i = 0; i < 20 && oldPage; ++i) wait(16);
@@ -201,7 +218,35 @@ TEST_F(MainMapSavesTest, ALoadWhoseSetUpFailsShowsItAndReturnsToTheTitle) {
     EXPECT_EQ(nav()->depth(), 1) << "back at the title screen";
     EXPECT_FALSE(serviceRegistry().isRegistered<GameState>()) << "no half-built game";
     EXPECT_FALSE(serviceRegistry().isRegistered<GameTimeService>());
-    EXPECT_EQ(toastText(), QString("❌ 读取存档失败"));
+    expectLoadRefused("❌ Could not load save \"" + meta.name + "\": the game's data could not be read");
+    LocaleSettings::setLocale(AppLocale::zhCn);
+}
+
+TEST_F(MainMapSavesTest, ALoadFromTheTitleWhoseSetUpFailsNamesTheSaveAndSaysWhy) {
+    open();
+    const GameSaveMetadata meta = saveAndList();
+    // Back at the title with no game running.
+    nav()->popUntilFirst();
+    auto stop = stopGameServices();
+    wait(1000);
+    ASSERT_TRUE(stop.isDone());
+    auto* title = new TitleScreen;
+    async::detach(nav()->push(title, RouteOptions{.fade = false}));
+    for (int i = 0; i < 50 && (title->isLoading() || !title->hasSaves()); ++i) wait(16);
+    ASSERT_TRUE(title->hasSaves());
+
+    dialogs->answer("saveList", meta);
+    breakRoads();
+    LocaleSettings::setLocale(AppLocale::ja);
+    auto* cont = title->findChild<QWidget*>("continueButton");
+    ASSERT_NE(cont, nullptr);
+    QTest::mouseClick(cont, Qt::LeftButton, {}, cont->rect().center());
+    for (int i = 0; i < 20; ++i) wait(16);
+
+    EXPECT_EQ(nav()->topContent(), title) << "no game started";
+    EXPECT_FALSE(serviceRegistry().isRegistered<GameState>());
+    expectLoadRefused("❌ セーブ「" + meta.name + "」を読み込めません：ゲームデータを読み込めません");
+    LocaleSettings::setLocale(AppLocale::zhCn);
 }
 
 TEST_F(MainMapSavesTest, ALoadUnderAnOpenDialogLeavesExactlyOneMapScreen) {
