@@ -84,7 +84,7 @@ struct OfficerState {
     OfficerState garrisonedIn(int cityIdx, std::optional<Army> army, PastRecords past,
                               NoRoute route = NoRoute::emptyList) const;
 
-    /// The terms of a capture; only the loyalty differs between the rules that capture.
+    /// The terms of a capture; the rules that capture differ in the loyalty, the name and the route.
     struct Capture {
         int captorFactionId = 0;
         int formerFactionId = 0;
@@ -100,7 +100,7 @@ struct OfficerState {
     /// recruitment attempt delays the captor's first one.
     OfficerState capturedBy(const Capture& capture) const;
 
-    /// The terms of a pending arrival; the loyalty and the captor's name differ between the rules.
+    /// The terms of a pending arrival; the loyalty, the captor's name and the route differ between the rules.
     struct PendingReturn {
         int factionId = 0;
         std::string dateIso;
