@@ -1,5 +1,6 @@
 #include "app/navigator.hpp"
 
+#include <QApplication>
 #include <QGraphicsEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <utility>
+
+#include "async/event_loop.hpp"
 
 namespace th {
 
@@ -73,7 +76,10 @@ public:
     /// While the route comes in, the player does not see it yet: its content takes no input, and the
     /// frame swallows the clicks or, over routes that stay live until it is in, lets them through.
     void setEntering(bool entering, bool passThrough) {
-        if (m_content) m_content->setAttribute(Qt::WA_TransparentForMouseEvents, entering);
+        if (m_content) {
+            if (entering) m_contentTransparent = m_content->testAttribute(Qt::WA_TransparentForMouseEvents);
+            m_content->setAttribute(Qt::WA_TransparentForMouseEvents, entering || m_contentTransparent);
+        }
         setAttribute(Qt::WA_TransparentForMouseEvents, entering && passThrough);
     }
 
@@ -125,6 +131,7 @@ private:
     QPointer<QWidget> m_content;
     bool m_dialog;
     DialogOptions m_options;
+    bool m_contentTransparent = false;  ///< the content's own choice, kept while it comes in
 };
 
 Navigator::Navigator(QWidget* parent) : QWidget(parent) {
@@ -133,6 +140,7 @@ Navigator::Navigator(QWidget* parent) : QWidget(parent) {
 }
 
 Navigator::~Navigator() {
+    if (m_watchingPresses) qApp->removeEventFilter(this);
     // Awaiting code learns that its route is gone; it checks its own liveness before going on.
     auto routes = std::move(m_routes);
     for (auto& r : routes) {
@@ -234,6 +242,7 @@ async::Task<Navigator::Result> Navigator::addRoute(std::unique_ptr<Route> route)
     updateVisibility();
     raiseOverlays();
     r.frame->setFocus(Qt::OtherFocusReason);
+    updatePressWatch();
     emit routesChanged();
     if (!fading) settle(&r);
     return task;
@@ -241,6 +250,12 @@ async::Task<Navigator::Result> Navigator::addRoute(std::unique_ptr<Route> route)
 
 void Navigator::settle(Route* route) {
     if (route->settled) return;
+    // A press on the page being replaced (its Back button) began while that page was the player's: it
+    // finishes there, and the page comes in only after the release, unless that took it back.
+    if (m_pressOnLeaving && route->pageOptions.undoable && QGuiApplication::mouseButtons() != Qt::NoButton) {
+        m_settleAfterRelease = route;
+        return;
+    }
     route->settled = true;
     if (route->frame) route->frame->setEntering(false, false);
     if (auto onSettled = std::exchange(route->pageOptions.onSettled, nullptr)) onSettled(true);
@@ -249,6 +264,39 @@ void Navigator::settle(Route* route) {
     for (std::size_t i = m_routes.size(); i-- > 0;)
         if (i < m_routes.size() && m_routes[i]->leavingFor == route) closeRoute(i, std::nullopt, false);
     updateVisibility();
+    updatePressWatch();
+}
+
+void Navigator::updatePressWatch() {
+    const bool watch = std::any_of(m_routes.begin(), m_routes.end(),
+                                   [](auto& r) { return !r->settled && r->pageOptions.undoable; });
+    if (watch == m_watchingPresses) return;
+    m_watchingPresses = watch;
+    if (watch) {
+        qApp->installEventFilter(this);
+    } else {
+        qApp->removeEventFilter(this);
+        m_pressOnLeaving = false;
+    }
+}
+
+bool Navigator::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && !m_pressOnLeaving) {
+        if (auto* w = qobject_cast<QWidget*>(watched)) {
+            const int i = indexOf(w);
+            const Route* incoming = i >= 0 ? m_routes[static_cast<std::size_t>(i)]->leavingFor : nullptr;
+            m_pressOnLeaving = incoming && incoming->pageOptions.undoable && !incoming->settled;
+        }
+    } else if (event->type() == QEvent::MouseButtonRelease && m_pressOnLeaving) {
+        m_pressOnLeaving = false;
+        // After the release has been handled: a click it makes may still take the page back.
+        if (m_settleAfterRelease)
+            async::post([self = QPointer<Navigator>(this)] {
+                if (!self) return;
+                if (Route* r = std::exchange(self->m_settleAfterRelease, nullptr)) self->settle(r);
+            });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool Navigator::pop(Result result) {
@@ -284,6 +332,7 @@ void Navigator::closeRoute(std::size_t index, Result result, bool animate) {
     std::unique_ptr<Route> route = std::move(m_routes[index]);
     m_routes.erase(m_routes.begin() + static_cast<std::ptrdiff_t>(index));
     if (route->fade) route->fade->stop();
+    if (m_settleAfterRelease == route.get()) m_settleAfterRelease = nullptr;
     // A page that closes before it is in replaces nothing: the routes making way for it stay.
     for (auto& r : m_routes)
         if (r->leavingFor == route.get()) r->leavingFor = nullptr;
@@ -325,6 +374,7 @@ void Navigator::closeRoute(std::size_t index, Result result, bool animate) {
     route->done.complete(std::move(result));
     if (!route->settled)
         if (auto onSettled = std::exchange(route->pageOptions.onSettled, nullptr)) onSettled(false);
+    updatePressWatch();
     emit routesChanged();
 }
 

@@ -105,6 +105,7 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class RouteFrame;
@@ -131,12 +132,17 @@ private:
     void takeBack(Route* incoming);
     int indexOfRoute(const Route* route) const;
     const Route* currentRoute() const;
+    /// Watches the application's presses while a page comes in undoably (see eventFilter).
+    void updatePressWatch();
     void updateVisibility();
     void raiseOverlays();
     int indexOf(const QWidget* widget) const;
 
     std::vector<std::unique_ptr<Route>> m_routes;
     std::vector<QPointer<QWidget>> m_overlays;
+    bool m_watchingPresses = false;
+    bool m_pressOnLeaving = false;     ///< a button went down on a route that an undoable page replaces
+    Route* m_settleAfterRelease = nullptr;
 };
 
 template <class T>

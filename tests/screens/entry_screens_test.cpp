@@ -287,31 +287,43 @@ TEST_F(EntryScreensTest, BackWhileTheIntroductionComesInDropsTheStart) {
     wait();
     auto* chapters = top<ScenarioSelectionPage>();
     ASSERT_NE(chapters, nullptr);
-    // The introduction is still coming in; the player sees the faction screen and its Back button.
-    for (const int ms : {0, 100, 185}) {
+    // The introduction is still coming in; the player sees the faction screen and its Back button. The
+    // last press lasts past the fade's end.
+    struct Moment {
+        int pressAt;
+        int releaseAfter;
+    };
+    for (const auto [ms, held] : {Moment{0, 0}, Moment{100, 0}, Moment{185, 0}, Moment{185, 80}}) {
+        const std::string at = "pressed at " + std::to_string(ms) + " ms for " + std::to_string(held) + " ms";
         auto* factions = openSecondChapter(chapters);
-        ASSERT_NE(factions, nullptr) << ms;
+        ASSERT_NE(factions, nullptr) << at;
         const QPoint backAt = windowPoint(find(factions, "backButton"));
-        ASSERT_NE(startAndRunUntilTheIntroductionComesIn(factions), nullptr) << ms;
+        ASSERT_NE(startAndRunUntilTheIntroductionComesIn(factions), nullptr) << at;
         h.advance(ms);
-        clickWindowAt(backAt);
+        QTest::mousePress(h.window->windowHandle(), Qt::LeftButton, {}, backAt);
+        h.advance(held);
+        QTest::mouseRelease(h.window->windowHandle(), Qt::LeftButton, {}, backAt);
         wait(400);
 
-        EXPECT_EQ(top<ScenarioSelectionPage>(), chapters) << ms;
-        EXPECT_EQ(nav()->depth(), 2) << ms;
-        EXPECT_EQ(h.window->findChild<QWidget*>("mainMapPage"), nullptr) << ms << ": no map came";
-        EXPECT_EQ(h.window->findChild<SituationIntroPage*>(), nullptr) << ms;
-        EXPECT_FALSE(chapters->gameStarted()) << ms;
-        EXPECT_TRUE(noGameRegistered()) << ms;
+        EXPECT_EQ(top<ScenarioSelectionPage>(), chapters) << at;
+        EXPECT_EQ(nav()->depth(), 2) << at;
+        EXPECT_EQ(h.window->findChild<QWidget*>("mainMapPage"), nullptr) << at << ": no map came";
+        EXPECT_EQ(h.window->findChild<SituationIntroPage*>(), nullptr) << at;
+        EXPECT_FALSE(chapters->gameStarted()) << at;
+        EXPECT_TRUE(noGameRegistered()) << at;
     }
 
-    // A click elsewhere on the faction screen meanwhile neither skips the introduction nor stops it.
+    // A click elsewhere on the faction screen meanwhile neither skips the introduction nor stops it; held
+    // past the fade's end, the introduction comes in at the release.
     auto* factions = openSecondChapter(chapters);
     ASSERT_NE(factions, nullptr);
     auto* intro = startAndRunUntilTheIntroductionComesIn(factions);
     ASSERT_NE(intro, nullptr);
     h.advance(100);
-    clickWindowAt(h.window->rect().center());
+    QTest::mousePress(h.window->windowHandle(), Qt::LeftButton, {}, h.window->rect().center());
+    h.advance(200);
+    EXPECT_EQ(nav()->depth(), 4) << "the faction screen stays under the held press";
+    QTest::mouseRelease(h.window->windowHandle(), Qt::LeftButton, {}, h.window->rect().center());
     wait(400);
     EXPECT_EQ(top<SituationIntroPage>(), intro);
     EXPECT_FALSE(intro->navigated());
