@@ -45,7 +45,8 @@ public:
 
 /// The route stack under the title bar. Pages fill the navigator; dialogs are in-window overlays above
 /// the route below them (a scrim with the content centred). Every route's future completes with the
-/// value it was popped with, or none. Toast-like overlay entries stay above every route.
+/// value it was popped with, or none. Toast-like overlay entries stay above every route. A route that is
+/// still fading in takes no clicks: the player does not see it yet.
 class Navigator : public QWidget {
     Q_OBJECT
 public:
@@ -61,7 +62,7 @@ public:
     async::Task<Result> push(QWidget* page, RouteOptions options = {});
     template <class T>
     async::Task<std::optional<T>> pushFor(QWidget* page, RouteOptions options = {});
-    /// Replaces the top route with a page; the replaced route completes with none.
+    /// Replaces the top route with a page, as replaceFrom does; the replaced route completes with none.
     async::Task<Result> replace(QWidget* page, RouteOptions options = {});
     /// Pushes `page` in place of the route holding `widget` and every route above it (dialogs included).
     /// The page comes in over them and they close (completing with none) once it is in, so nothing below
