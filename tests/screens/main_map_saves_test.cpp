@@ -275,6 +275,7 @@ protected:
 
     std::promise<void> m_writerMayGo;
     std::once_flag m_released;
+    std::atomic<int> m_writers{0};
 };
 
 TEST_P(MainMapExitSavesTest, TheProgramEndsOnlyOnceTheSaveUnderWayIsWrittenAndLoadable) {
@@ -283,9 +284,8 @@ TEST_P(MainMapExitSavesTest, TheProgramEndsOnlyOnceTheSaveUnderWayIsWrittenAndLo
     // The settings' save is held back until the program's end waits for it: ended without that wait,
     // it would never be written.
     auto writerMayGo = m_writerMayGo.get_future().share();
-    std::atomic<int> writers{0};
-    SaveStorage::setWriterGate([writerMayGo, &writers](const std::string&) {
-        if (writers++ == 0) writerMayGo.wait();
+    SaveStorage::setWriterGate([this, writerMayGo](const std::string&) {
+        if (m_writers++ == 0) writerMayGo.wait();
     });
     async::background::setExitWaitHook([this] { letTheWriterGo(); });
     h.loop->setWaitsForBackground(false);
