@@ -18,6 +18,7 @@
 #include "async/background.hpp"
 #include "i18n/locale_settings.hpp"
 #include "startup/app_entry.hpp"
+#include "support/test_log.hpp"
 
 #include "pack/asset_bundle.hpp"
 #include "services/game_save_service.hpp"
@@ -241,6 +242,7 @@ struct WayOut {
     enum Kind { titleBarDontSave, systemCloseSaveAndExit, closeFromTheTitleAfterLeaving } kind;
     const char* name;
     std::size_t savesAfter;
+    bool diskFails = false;  ///< the held save fails once let go: it is reported before the end
 };
 
 void PrintTo(const WayOut& way, std::ostream* os) { *os << way.name; }
@@ -278,19 +280,22 @@ protected:
     std::atomic<int> m_writers{0};
 };
 
-TEST_P(MainMapExitSavesTest, TheProgramEndsOnlyOnceTheSaveUnderWayIsWrittenAndLoadable) {
+TEST_P(MainMapExitSavesTest, TheProgramEndsOnlyOnceTheSaveUnderWayIsWrittenOrHasFailed) {
     const WayOut way = GetParam();
     open();
     // The settings' save is held back until the program's end waits for it: ended without that wait,
     // it would never be written.
     auto writerMayGo = m_writerMayGo.get_future().share();
-    SaveStorage::setWriterGate([this, writerMayGo](const std::string&) {
-        if (m_writers++ == 0) writerMayGo.wait();
+    SaveStorage::setWriterGate([this, writerMayGo, fails = way.diskFails](const std::string& id) {
+        if (m_writers++ != 0) return;
+        writerMayGo.wait();
+        if (fails) throw std::runtime_error("cannot write " + id + ": Input/output error");
     });
     async::background::setExitWaitHook([this] { letTheWriterGo(); });
     h.loop->setWaitsForBackground(false);
     h.windowControl->setQuitOnDestroy(true);
 
+    test::clearLog();
     auto saving = page->saveGame();  // what the settings dialog's "Save Current Game" starts
     settle();
     ASSERT_FALSE(saving.isDone());
@@ -323,7 +328,8 @@ TEST_P(MainMapExitSavesTest, TheProgramEndsOnlyOnceTheSaveUnderWayIsWrittenAndLo
     EXPECT_EQ(files.size(), way.savesAfter);
     for (const std::string& name : files) EXPECT_TRUE(name.ends_with(".json")) << name;
     ASSERT_TRUE(saving.isDone());
-    EXPECT_TRUE(saving.result()) << "the save reports itself written";
+    EXPECT_EQ(saving.result(), !way.diskFails) << "the save reports its end";
+    EXPECT_EQ(test::logContains("保存游戏失败: cannot write"), way.diskFails);
 
     letTheWriterGo();
     h.loop->setWaitsForBackground(true);
@@ -343,7 +349,8 @@ INSTANTIATE_TEST_SUITE_P(
     EveryWayOut, MainMapExitSavesTest,
     ::testing::Values(WayOut{WayOut::titleBarDontSave, "TitleBarDontSave", 1},
                       WayOut{WayOut::systemCloseSaveAndExit, "SystemCloseSaveAndExit", 2},
-                      WayOut{WayOut::closeFromTheTitleAfterLeaving, "CloseFromTheTitleAfterLeaving", 1}),
+                      WayOut{WayOut::closeFromTheTitleAfterLeaving, "CloseFromTheTitleAfterLeaving", 1},
+                      WayOut{WayOut::titleBarDontSave, "TitleBarDontSaveOnAFailingDisk", 0, true}),
     [](const ::testing::TestParamInfo<WayOut>& info) { return std::string(info.param.name); });
 
 }  // namespace
