@@ -18,6 +18,7 @@
 #include "async/background.hpp"
 #include "i18n/locale_settings.hpp"
 #include "startup/app_entry.hpp"
+#include "support/test_log.hpp"
 
 #include "pack/asset_bundle.hpp"
 #include "screens/title_screen.hpp"
@@ -286,6 +287,7 @@ struct WayOut {
     enum Kind { titleBarDontSave, systemCloseSaveAndExit, closeFromTheTitleAfterLeaving } kind;
     const char* name;
     std::size_t savesAfter;
+    bool diskFails = false;  ///< the held save fails once let go: it is reported before the end
 };
 
 void PrintTo(const WayOut& way, std::ostream* os) { *os << way.name; }
@@ -320,22 +322,25 @@ protected:
 
     std::promise<void> m_writerMayGo;
     std::once_flag m_released;
+    std::atomic<int> m_writers{0};
 };
 
-TEST_P(MainMapExitSavesTest, TheProgramEndsOnlyOnceTheSaveUnderWayIsWrittenAndLoadable) {
+TEST_P(MainMapExitSavesTest, TheProgramEndsOnlyOnceTheSaveUnderWayIsWrittenOrHasFailed) {
     const WayOut way = GetParam();
     open();
     // The settings' save is held back until the program's end waits for it: ended without that wait,
     // it would never be written.
     auto writerMayGo = m_writerMayGo.get_future().share();
-    std::atomic<int> writers{0};
-    SaveStorage::setWriterGate([writerMayGo, &writers](const std::string&) {
-        if (writers++ == 0) writerMayGo.wait();
+    SaveStorage::setWriterGate([this, writerMayGo, fails = way.diskFails](const std::string& id) {
+        if (m_writers++ != 0) return;
+        writerMayGo.wait();
+        if (fails) throw std::runtime_error("cannot write " + id + ": Input/output error");
     });
     async::background::setExitWaitHook([this] { letTheWriterGo(); });
     h.loop->setWaitsForBackground(false);
     h.windowControl->setQuitOnDestroy(true);
 
+    test::clearLog();
     auto saving = page->saveGame();  // what the settings dialog's "Save Current Game" starts
     settle();
     ASSERT_FALSE(saving.isDone());
@@ -368,7 +373,8 @@ TEST_P(MainMapExitSavesTest, TheProgramEndsOnlyOnceTheSaveUnderWayIsWrittenAndLo
     EXPECT_EQ(files.size(), way.savesAfter);
     for (const std::string& name : files) EXPECT_TRUE(name.ends_with(".json")) << name;
     ASSERT_TRUE(saving.isDone());
-    EXPECT_TRUE(saving.result()) << "the save reports itself written";
+    EXPECT_EQ(saving.result(), !way.diskFails) << "the save reports its end";
+    EXPECT_EQ(test::logContains("保存游戏失败: cannot write"), way.diskFails);
 
     letTheWriterGo();
     h.loop->setWaitsForBackground(true);
@@ -388,7 +394,8 @@ INSTANTIATE_TEST_SUITE_P(
     EveryWayOut, MainMapExitSavesTest,
     ::testing::Values(WayOut{WayOut::titleBarDontSave, "TitleBarDontSave", 1},
                       WayOut{WayOut::systemCloseSaveAndExit, "SystemCloseSaveAndExit", 2},
-                      WayOut{WayOut::closeFromTheTitleAfterLeaving, "CloseFromTheTitleAfterLeaving", 1}),
+                      WayOut{WayOut::closeFromTheTitleAfterLeaving, "CloseFromTheTitleAfterLeaving", 1},
+                      WayOut{WayOut::titleBarDontSave, "TitleBarDontSaveOnAFailingDisk", 0, true}),
     [](const ::testing::TestParamInfo<WayOut>& info) { return std::string(info.param.name); });
 
 }  // namespace

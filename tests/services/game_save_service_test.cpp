@@ -547,7 +547,8 @@ TEST_F(GameSaveServiceTest, ASweepNeverTakesTheTemporaryFileOfALaterSaveUnderWay
     });
     auto first = service.saveGame(gameDay(184, 3, 1), state);
     auto second = service.saveGame(gameDay(184, 4, 1), state);
-    ASSERT_EQ(secondWritten.get_future().wait_for(seconds(30)), std::future_status::ready);
+    // Expectations only until the loop has run: the writers must never outlive the promises they touch.
+    EXPECT_EQ(secondWritten.get_future().wait_for(seconds(30)), std::future_status::ready);
     firstMayGo.set_value();
     EXPECT_EQ(firstWritten.get_future().wait_for(seconds(30)), std::future_status::ready);
     secondMayGo.set_value();

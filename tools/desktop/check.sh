@@ -10,7 +10,10 @@
 #   - a click on the title glues nothing to the pointer, a double-click maximises and restores, a drag moves;
 #   - in a running game, minimising pauses it and restoring resumes it;
 #   - closing a running game (title bar's close with "Save & Exit" or "Don't Save", the system's close)
-#     ends the program with exit code 0 within a second.
+#     ends the program with exit code 0 within a second;
+#   - on a slow disk (tools/desktop/slow_disk.c preloaded), a save from the settings followed by a close
+#     answered "Don't Save" is complete when the program has ended, and two saves close together, the
+#     first held back before it looks for stale files, are both written.
 set -uo pipefail
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -67,7 +70,7 @@ start_game() {
     run=$((run + 1))
     log="$out/run$run.log"
     XDG_CONFIG_HOME="$out/home/config" XDG_DOCUMENTS_DIR="$out/home/docs" HOME="$out/home" \
-        "$program" >"$log" 2>&1 &
+        LD_PRELOAD="${preload:-}" "$program" >"$log" 2>&1 &
     game_pid=$!
 }
 
@@ -299,6 +302,58 @@ for way in "button $save_and_exit" "button $dont_save" "system $dont_save" "syst
     fi
     stop_game
 done
+
+echo "== saves on a slow disk"
+cc -shared -fPIC -O2 -o "$out/libslow_disk.so" "$root/tools/desktop/slow_disk.c" -ldl || fail "the slow disk shim did not build"
+settings_save() {  # the settings' "Save Current Game" (the dialog closes)
+    click_at 1027 79
+    sleep 1.5
+    click_at 633 242
+}
+saves_left() { ls "$out/home/docs/saves" 2>/dev/null | tr '\n' ' '; }
+preload="$out/libslow_disk.so"
+export SLOW_DISK_MS=3000
+new_player
+start_game
+if wait_mapped 30 && geometry && enter_game; then
+    settings_save
+    sleep 0.5
+    click_at $((gw - 23)) 16
+    sleep 1.5
+    click_at "$dont_save" 497
+    wait_exit 20
+    file=$(ls "$out/home/docs/saves"/save_*.json 2>/dev/null | head -1)
+    if [[ $rc -eq 0 && -n "$file" ]] && python3 -c 'import json, sys; json.load(open(sys.argv[1]))["metadata"]["id"]' "$file"; then
+        pass "a save under way, then \"Don't Save\": the program ended after $exit_ms ms with the save complete"
+    else
+        fail "a save under way, then \"Don't Save\": exit code $rc, left in the saves folder: $(saves_left)"
+    fi
+else
+    fail "slow disk, Don't Save: no running game reached (see $out/run$run.log)"
+fi
+stop_game
+# The first save waits 4 s before it lists the folder; the second's temporary is on the disk meanwhile.
+export SLOW_DISK_MS=4000 SLOW_DISK_SWEEP_MS=4000 SLOW_DISK_SWEEP_FLAG="$out/hold_first_save"
+new_player
+start_game
+if wait_mapped 30 && geometry && enter_game; then
+    touch "$SLOW_DISK_SWEEP_FLAG"
+    settings_save
+    sleep 0.5
+    settings_save
+    sleep 14
+    count=$(ls "$out/home/docs/saves"/save_*.json 2>/dev/null | wc -l)
+    if ((count == 2)) && ! grep -q "保存游戏失败" "$log"; then
+        pass "two saves close together, the first held back: both written"
+    else
+        fail "two saves close together: $count written, left: $(saves_left) $(grep -a -m1 "保存游戏失败" "$log")"
+    fi
+else
+    fail "slow disk, two saves: no running game reached (see $out/run$run.log)"
+fi
+stop_game
+unset SLOW_DISK_MS SLOW_DISK_SWEEP_MS SLOW_DISK_SWEEP_FLAG
+preload=""
 
 if ((failed)); then
     echo "== desktop checks: FAILED (pictures and logs in $out)"
