@@ -96,7 +96,9 @@ int main(int argc, char** argv) {
     if (std::getenv("TH_EXIT_AFTER_FIRST_FRAME")) {
         // The start-up benchmark and the program test end here.
         window.onFirstFrame = [startedNs, &window] {
-            std::printf("first frame after %.1f ms, %s\n", (clockNs() - startedNs) / 1e6,
+            // Stamped once the frame is rendered and the window's mapping is asked for: the pixels reach the
+            // X screen after that (tools/desktop/check.sh measures them there).
+            std::printf("first frame rendered after %.1f ms, window %s\n", (clockNs() - startedNs) / 1e6,
                         window.isVisible() && window.windowHandle() && window.windowHandle()->isVisible() ? "shown" : "not shown");
             std::fflush(stdout);
             QCoreApplication::exit(0);

@@ -201,8 +201,8 @@ TEST(AppEntryTest, TheProgramStartsAndRefusesToRunWithoutItsData) {
     ASSERT_TRUE(run.waitForFinished(20000));
     EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
     const QByteArray out = run.readAllStandardOutput();
-    EXPECT_TRUE(out.contains("first frame after")) << out.toStdString();
-    EXPECT_TRUE(out.contains(", shown")) << "visible and opaque once the first frame is drawn: " << out.toStdString();
+    EXPECT_TRUE(out.contains("first frame rendered after")) << out.toStdString();
+    EXPECT_TRUE(out.contains(", window shown")) << "visible and opaque once the first frame is drawn: " << out.toStdString();
 
     const auto lonely = tempDir("lonely");
     fs::copy_file(program, lonely / "Tarnhollow");
