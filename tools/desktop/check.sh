@@ -109,6 +109,8 @@ first_frame_check() {
     first_share=$(value first_sample_undrawn)
     if awk -v u="$undrawn" 'BEGIN { exit !(u >= 0 && u <= 17) }'; then
         pass "$1: the first frame was on the screen when the window became viewable ($(value first_content_ms) ms after exec)"
+    elif [[ $undrawn == -1.0 ]]; then
+        fail "$1: the window was viewable without its first frame and went away before showing it (share of black or see-through pixels in the first read: $first_share)"
     else
         fail "$1: the window was viewable without its first frame for $undrawn ms (share of black or see-through pixels in the first read: $first_share)"
     fi

@@ -134,6 +134,23 @@ static void printSig(FILE* out, const unsigned char* cells) {
     fputc('\n', out);
 }
 
+/* CPU time of every thread of `pid` so far, in ms (-1 when it cannot be read). */
+static double processCpuMs(pid_t pid) {
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/stat", (int)pid);
+    FILE* f = fopen(path, "r");
+    if (!f) return -1;
+    char buf[1024];
+    const size_t n = fread(buf, 1, sizeof buf - 1, f);
+    fclose(f);
+    buf[n] = 0;
+    /* utime and stime are the 12th and 13th fields after the command's closing parenthesis. */
+    const char* p = strrchr(buf, ')');
+    unsigned long utime = 0, stime = 0;
+    if (!p || sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2) return -1;
+    return (utime + stime) * 1000.0 / sysconf(_SC_CLK_TCK);
+}
+
 static pid_t child = -1;
 static void passOn(int sig) {
     if (child > 0) kill(child, sig);
@@ -186,7 +203,7 @@ static int run(const char* outPath, char** argv) {
     } else if (tView < 0) {
         fprintf(out, "viewable none\n");
     } else {
-        double firstContent = -1, firstShare = -1, worstAfter = 0, drawnSince = -1;
+        double firstContent = -1, firstShare = -1, worstAfter = 0, drawnSince = -1, cpuAtContent = -1;
         int samples = 0;
         for (;;) {
             const double t = nowMs();
@@ -195,7 +212,10 @@ static int run(const char* outPath, char** argv) {
             ++samples;
             if (firstShare < 0) firstShare = share;
             if (share <= 0.02) {
-                if (firstContent < 0) firstContent = t;
+                if (firstContent < 0) {
+                    firstContent = t;
+                    cpuAtContent = processCpuMs(child);
+                }
                 if (drawnSince < 0) drawnSince = t;
                 if (t - drawnSince >= 300) break;
             } else {
@@ -209,6 +229,7 @@ static int run(const char* outPath, char** argv) {
         /* Read at once and drawn: the server showed the frame on mapping the window. */
         const double undrawn = firstContent < 0 ? -1 : firstShare <= 0.02 ? 0 : firstContent - tView;
         fprintf(out, "undrawn_ms %.1f\n", undrawn);
+        fprintf(out, "cpu_at_first_content_ms %.0f\n", cpuAtContent);
         fprintf(out, "first_sample_undrawn %.3f\nworst_undrawn_after_content %.3f\nsamples %d\n", firstShare,
                 worstAfter, samples);
     }
