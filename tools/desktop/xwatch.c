@@ -316,6 +316,7 @@ static int act(Window w, const char* outPath, int argc, char** argv) {
                 if (readWindow(d, w, width, height, cells) < 0) continue;
                 fprintf(out, "%.1f ", t - t0);
                 printSig(out, cells);
+                sleepMs(1); /* a sample a millisecond or two: the X server is not to be kept busy */
             }
         } else {
             fprintf(stderr, "xwatch: bad action at \"%s\"\n", a);
