@@ -3,8 +3,8 @@
 # without a window manager, then with openbox. The window is read back from the X server by a small Xlib
 # helper (tools/desktop/xwatch.c, built here) from the moment it is viewable, and clicks move the pointer a
 # pixel or two between press and release, as a hand does.
-# Opt-in, not part of CI: it installs Xvfb, openbox, the X tools and the helper's headers when missing, and
-# its window-manager timing is not for a loaded shared machine. Usage: bash tools/desktop/check.sh [build folder]
+# The test command runs it after the tests; it installs Xvfb, openbox, the X tools and the helper's headers
+# when missing. Usage: bash tools/desktop/check.sh [build folder]
 # Checks:
 #   - every start: the window shows its first frame the moment it is viewable (no black, no see-through
 #     window; at most one frame, 17 ms, without it); five starts give exec -> first frame on the screen;
