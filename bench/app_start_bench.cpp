@@ -1,6 +1,7 @@
 // Program start to the first painted frame: the shipped Tarnhollow program under the offscreen
 // platform, ended by the host right after its first frame. Wall time covers process start, loading
-// libapp from data/, the game's start-up and the first paint; "first_frame_ms" is the host's own figure.
+// libapp from data/, the game's start-up and the first paint; "first_frame_rendered_ms" is the host's own
+// figure (rendered, before an X screen would show it).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -23,7 +24,7 @@ void BM_StartToFirstFrame(benchmark::State& state) {
         }
         char line[256];
         double firstFrame = -1;
-        while (std::fgets(line, sizeof line, out)) std::sscanf(line, "first frame after %lf ms", &firstFrame);
+        while (std::fgets(line, sizeof line, out)) std::sscanf(line, "first frame rendered after %lf ms", &firstFrame);
         const int rc = pclose(out);
         const auto end = std::chrono::steady_clock::now();
         if (rc != 0 || firstFrame < 0) {
@@ -33,7 +34,7 @@ void BM_StartToFirstFrame(benchmark::State& state) {
         firstFrameSum += firstFrame;
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
-    state.counters["first_frame_ms"] = benchmark::Counter(firstFrameSum / static_cast<double>(state.iterations()));
+    state.counters["first_frame_rendered_ms"] = benchmark::Counter(firstFrameSum / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the shipped program under Xvfb and reports, as JSON on standard output:
-#   exec_to_first_frame_ms            exec of the program to its first painted frame (wall)
-#   cpu_to_first_frame_ms             CPU time of the whole process up to then
+#   exec_to_first_paint_ms            exec of the program to its first paint, off the screen (wall); the
+#                                     pixels on the X screen: tools/desktop/check.sh
+#   cpu_to_first_paint_ms             CPU time of the whole process up to then
 #   rss_title_mb                      resident memory on the title screen, 1.5 s after its first frame
 #   new_campaign_to_chapter_screen_ms the first "New Campaign" click to the chapter screen's first paint
 #   new_campaign_to_chapter_ms        the same click to its first chapter card painted (the chapters shown)

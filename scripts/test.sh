@@ -11,3 +11,7 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CX
   -DTH_UNITY=ON >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)"
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" -LE soak
+# The real program on a virtual X display, driven as a player would and read back from the X server. Its
+# checks are timed against the screen, so a failure counts when a second run repeats it.
+bash tools/desktop/check.sh "$BUILD_DIR" ||
+  { echo "desktop check failed; running it once more"; bash tools/desktop/check.sh "$BUILD_DIR"; }

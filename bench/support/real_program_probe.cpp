@@ -114,8 +114,8 @@ protected:
             m_firstPaintSeen = true;
             // After this paint has finished: the frame is on its way to the screen.
             QTimer::singleShot(0, this, [this] {
-                m_figures["exec_to_first_frame_ms"] = (nowNs(CLOCK_REALTIME) - m_execNs) / 1e6;
-                m_figures["cpu_to_first_frame_ms"] = processCpuMs();
+                m_figures["exec_to_first_paint_ms"] = (nowNs(CLOCK_REALTIME) - m_execNs) / 1e6;
+                m_figures["cpu_to_first_paint_ms"] = processCpuMs();
             });
         }
         if (m_clickMs > 0) {
@@ -144,7 +144,7 @@ private:
         auto after = [this](double ms) { return [this, ms] { return steadyMs() - m_stepStartedMs >= ms; }; };
         auto visible = [](const char* name) { return [name] { return findVisible(name) != nullptr; }; };
 
-        m_steps.push_back({"title", [this] { return m_figures.count("exec_to_first_frame_ms") > 0; }, [] {}});
+        m_steps.push_back({"title", [this] { return m_figures.count("exec_to_first_paint_ms") > 0; }, [] {}});
         m_steps.push_back({"title settles", after(1500), [this] {
                                m_figures["rss_title_mb"] = statusMb("VmRSS");
                            }});

@@ -30,6 +30,18 @@ add_library(hostplatform STATIC ${TH_HOSTPLATFORM_SOURCES})
 set_target_properties(hostplatform PROPERTIES AUTOMOC ON)
 th_layer_include_root(hostplatform host host app/platform)
 target_link_libraries(hostplatform PUBLIC hostcore Qt6::Widgets Qt6::Multimedia Qt6::DBus)
+# The first frame as the X window's background (see x11_window_background.cpp); without xcb's headers the
+# window maps as Qt maps it.
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND)
+  pkg_check_modules(TH_XCB QUIET IMPORTED_TARGET xcb)
+endif()
+if(TH_XCB_FOUND)
+  target_link_libraries(hostplatform PRIVATE PkgConfig::TH_XCB)
+  target_compile_definitions(hostplatform PRIVATE TH_HOST_XCB=1)
+else()
+  message(STATUS "xcb not found: the host window maps without its first frame as background")
+endif()
 
 set(TH_GAME_DIR ${CMAKE_BINARY_DIR}/game)
 

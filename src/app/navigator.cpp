@@ -1,5 +1,6 @@
 #include "app/navigator.hpp"
 
+#include <QApplication>
 #include <QGraphicsEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -7,6 +8,9 @@
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <utility>
+
+#include "async/event_loop.hpp"
 
 namespace th {
 
@@ -20,6 +24,7 @@ class RouteFadeEffect : public QGraphicsEffect {
 public:
     explicit RouteFadeEffect(QWidget* frame) : QGraphicsEffect(frame), m_frame(frame) {}
 
+    double opacity() const { return m_opacity; }
     /// Takes a new picture of the frame (its content may be animating too) and repaints at `opacity`.
     void setOpacity(double opacity) {
         m_opacity = opacity;
@@ -66,6 +71,16 @@ public:
         content->show();
         setFocusPolicy(Qt::StrongFocus);
         if (dialog) setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+    /// While the route comes in, the player does not see it yet: its content takes no input, and the
+    /// frame swallows the clicks or, over routes that stay live until it is in, lets them through.
+    void setEntering(bool entering, bool passThrough) {
+        if (m_content) {
+            if (entering) m_contentTransparent = m_content->testAttribute(Qt::WA_TransparentForMouseEvents);
+            m_content->setAttribute(Qt::WA_TransparentForMouseEvents, entering || m_contentTransparent);
+        }
+        setAttribute(Qt::WA_TransparentForMouseEvents, entering && passThrough);
     }
 
     void layoutContent() {
@@ -116,6 +131,7 @@ private:
     QPointer<QWidget> m_content;
     bool m_dialog;
     DialogOptions m_options;
+    bool m_contentTransparent = false;  ///< the content's own choice, kept while it comes in
 };
 
 Navigator::Navigator(QWidget* parent) : QWidget(parent) {
@@ -124,6 +140,7 @@ Navigator::Navigator(QWidget* parent) : QWidget(parent) {
 }
 
 Navigator::~Navigator() {
+    if (m_watchingPresses) qApp->removeEventFilter(this);
     // Awaiting code learns that its route is gone; it checks its own liveness before going on.
     auto routes = std::move(m_routes);
     for (auto& r : routes) {
@@ -141,29 +158,43 @@ Navigator* Navigator::of(const QWidget* widget) {
     return nullptr;
 }
 
-async::Task<Navigator::Result> Navigator::push(QWidget* page, RouteOptions options) {
+std::unique_ptr<Navigator::Route> Navigator::makePageRoute(QWidget* page, RouteOptions options) {
     auto route = std::make_unique<Route>();
     route->content = page;
-    route->pageOptions = options;
+    route->pageOptions = std::move(options);
     route->frame = new RouteFrame(this, page, false, {});
-    return addRoute(std::move(route));
+    return route;
+}
+
+async::Task<Navigator::Result> Navigator::push(QWidget* page, RouteOptions options) {
+    return addRoute(makePageRoute(page, std::move(options)));
 }
 
 async::Task<Navigator::Result> Navigator::replace(QWidget* page, RouteOptions options) {
-    if (!m_routes.empty()) closeRoute(m_routes.size() - 1, std::nullopt, false);
-    return push(page, options);
+    if (m_routes.empty()) return push(page, std::move(options));
+    return replaceRoutes(m_routes.size() - 1, page, std::move(options));
 }
 
 async::Task<Navigator::Result> Navigator::replaceFrom(const QWidget* widget, QWidget* page, RouteOptions options) {
     const int index = indexOf(widget);
     if (index < 0) {
         delete page;
+        if (options.onSettled) options.onSettled(false);
         async::Completer<Result> none;
         none.complete(std::nullopt);
         return none.task();
     }
-    while (static_cast<int>(m_routes.size()) > index) closeRoute(m_routes.size() - 1, std::nullopt, false);
-    return push(page, options);
+    return replaceRoutes(static_cast<std::size_t>(index), page, std::move(options));
+}
+
+async::Task<Navigator::Result> Navigator::replaceRoutes(std::size_t index, QWidget* page, RouteOptions options) {
+    auto route = makePageRoute(page, std::move(options));
+    Route* incoming = route.get();
+    // Routes that were making way for one of those replaced now make way for the new page.
+    for (auto& r : m_routes)
+        if (r->leavingFor && indexOfRoute(r->leavingFor) >= static_cast<int>(index)) r->leavingFor = incoming;
+    for (std::size_t i = index; i < m_routes.size(); ++i) m_routes[i]->leavingFor = incoming;
+    return addRoute(std::move(route));
 }
 
 async::Task<Navigator::Result> Navigator::showDialog(QWidget* content, DialogOptions options) {
@@ -184,30 +215,88 @@ async::Task<Navigator::Result> Navigator::addRoute(std::unique_ptr<Route> route)
     r.frame->raise();
     const bool fade = r.dialog ? r.dialogOptions.fade : r.pageOptions.fade;
     const int fadeMs = r.dialog ? r.dialogOptions.fadeMs : r.pageOptions.fadeMs;
+    const bool replacing = std::any_of(m_routes.begin(), m_routes.end(), [&r](auto& o) { return o->leavingFor == &r; });
     m_routes.push_back(std::move(route));
-    if (fade && fadeMs > 0) {
+    const bool fading = fade && fadeMs > 0;
+    if (fading) {
         auto* effect = new RouteFadeEffect(r.frame);
         r.frame->setGraphicsEffect(effect);
         effect->setOpacity(0.0);
+        r.frame->setEntering(true, !r.dialog && replacing && r.pageOptions.undoable);
         r.fade = std::make_unique<Animation>();
         QPointer<RouteFrame> frame = r.frame;
+        // The fade belongs to the route: it never runs on after the route has closed.
+        Route* self = &r;
         r.fade->start(
             fadeMs, Curve::easeOut,
             [frame](double v) {
                 if (!frame) return;
                 if (auto* e = dynamic_cast<RouteFadeEffect*>(frame->graphicsEffect())) e->setOpacity(v);
             },
-            [this, frame] {
+            [this, frame, self] {
                 // A settled route paints directly again.
                 if (frame) frame->setGraphicsEffect(nullptr);
-                updateVisibility();
+                settle(self);
             });
     }
     updateVisibility();
     raiseOverlays();
     r.frame->setFocus(Qt::OtherFocusReason);
+    updatePressWatch();
     emit routesChanged();
+    if (!fading) settle(&r);
     return task;
+}
+
+void Navigator::settle(Route* route) {
+    if (route->settled) return;
+    // A press on the page being replaced (its Back button) began while that page was the player's: it
+    // finishes there, and the page comes in only after the release, unless that took it back.
+    if (m_pressOnLeaving && route->pageOptions.undoable && QGuiApplication::mouseButtons() != Qt::NoButton) {
+        m_settleAfterRelease = route;
+        return;
+    }
+    route->settled = true;
+    if (route->frame) route->frame->setEntering(false, false);
+    if (auto onSettled = std::exchange(route->pageOptions.onSettled, nullptr)) onSettled(true);
+    // The routes it replaces go now, top first; until here they showed beneath it, and nothing else did.
+    // (Not read through `route`: the call above may have closed it, and then none of them is left.)
+    for (std::size_t i = m_routes.size(); i-- > 0;)
+        if (i < m_routes.size() && m_routes[i]->leavingFor == route) closeRoute(i, std::nullopt, false);
+    updateVisibility();
+    updatePressWatch();
+}
+
+void Navigator::updatePressWatch() {
+    const bool watch = std::any_of(m_routes.begin(), m_routes.end(),
+                                   [](auto& r) { return !r->settled && r->pageOptions.undoable; });
+    if (watch == m_watchingPresses) return;
+    m_watchingPresses = watch;
+    if (watch) {
+        qApp->installEventFilter(this);
+    } else {
+        qApp->removeEventFilter(this);
+        m_pressOnLeaving = false;
+    }
+}
+
+bool Navigator::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && !m_pressOnLeaving) {
+        if (auto* w = qobject_cast<QWidget*>(watched)) {
+            const int i = indexOf(w);
+            const Route* incoming = i >= 0 ? m_routes[static_cast<std::size_t>(i)]->leavingFor : nullptr;
+            m_pressOnLeaving = incoming && incoming->pageOptions.undoable && !incoming->settled;
+        }
+    } else if (event->type() == QEvent::MouseButtonRelease && m_pressOnLeaving) {
+        m_pressOnLeaving = false;
+        // After the release has been handled: a click it makes may still take the page back.
+        if (m_settleAfterRelease)
+            async::post([self = QPointer<Navigator>(this)] {
+                if (!self) return;
+                if (Route* r = std::exchange(self->m_settleAfterRelease, nullptr)) self->settle(r);
+            });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool Navigator::pop(Result result) {
@@ -221,37 +310,55 @@ void Navigator::popUntilFirst() {
 }
 
 bool Navigator::removeRouteOf(const QWidget* widget, Result result) {
-    const int i = indexOf(widget);
+    int i = indexOf(widget);
     if (i < 0) return false;
     // The first route stays: the navigator never runs empty by a removal.
     if (i == 0 && m_routes.size() == 1) return false;
+    // Leaving a route that a page is coming in to replace undoably takes that page back first.
+    if (Route* incoming = m_routes[static_cast<std::size_t>(i)]->leavingFor; incoming && incoming->pageOptions.undoable) {
+        takeBack(incoming);
+        i = indexOf(widget);
+        if (i < 0) return false;
+    }
     closeRoute(static_cast<std::size_t>(i), std::move(result), i == depth() - 1);
     return true;
+}
+
+void Navigator::takeBack(Route* incoming) {
+    if (const int i = indexOfRoute(incoming); i >= 0) closeRoute(static_cast<std::size_t>(i), std::nullopt, true);
 }
 
 void Navigator::closeRoute(std::size_t index, Result result, bool animate) {
     std::unique_ptr<Route> route = std::move(m_routes[index]);
     m_routes.erase(m_routes.begin() + static_cast<std::ptrdiff_t>(index));
     if (route->fade) route->fade->stop();
+    if (m_settleAfterRelease == route.get()) m_settleAfterRelease = nullptr;
+    // A page that closes before it is in replaces nothing: the routes making way for it stay.
+    for (auto& r : m_routes)
+        if (r->leavingFor == route.get()) r->leavingFor = nullptr;
     QPointer<RouteFrame> frame = route->frame;
     const bool fade = animate && (route->dialog ? route->dialogOptions.fade : route->pageOptions.fade);
     const int fadeMs = route->dialog ? route->dialogOptions.fadeMs : route->pageOptions.fadeMs;
     updateVisibility();
     if (frame) {
+        // A route still coming in fades out from where it got to.
+        double from = 1.0;
+        if (auto* entering = dynamic_cast<RouteFadeEffect*>(frame->graphicsEffect()); entering && !route->settled)
+            from = entering->opacity();
         frame->setAttribute(Qt::WA_TransparentForMouseEvents);
         if (fade && fadeMs > 0) {
             auto* effect = new RouteFadeEffect(frame);
             frame->setGraphicsEffect(effect);
-            effect->setOpacity(1.0);
+            effect->setOpacity(from);
             // The animation lives with the frame it fades and deletes.
             auto* anim = new Animation();
             QObject::connect(frame, &QObject::destroyed, [anim] { delete anim; });
             anim->start(
                 fadeMs, Curve::easeOut,
-                [frame](double v) {
+                [frame, from](double v) {
                     if (frame)
                         if (auto* e = dynamic_cast<RouteFadeEffect*>(frame->graphicsEffect()))
-                            e->setOpacity(1.0 - v);
+                            e->setOpacity(from * (1.0 - v));
                 },
                 [frame] {
                     if (frame) frame->deleteLater();
@@ -265,6 +372,9 @@ void Navigator::closeRoute(std::size_t index, Result result, bool animate) {
         if (auto& top = m_routes.back(); top->frame) top->frame->setFocus(Qt::OtherFocusReason);
     }
     route->done.complete(std::move(result));
+    if (!route->settled)
+        if (auto onSettled = std::exchange(route->pageOptions.onSettled, nullptr)) onSettled(false);
+    updatePressWatch();
     emit routesChanged();
 }
 
@@ -275,7 +385,7 @@ void Navigator::updateVisibility() {
         Route& r = **it;
         if (!r.frame) continue;
         r.frame->setVisible(!covered);
-        if (!r.dialog && !(r.fade && r.fade->isRunning())) covered = true;
+        if (!r.dialog && r.settled) covered = true;
     }
 }
 
@@ -308,6 +418,27 @@ bool Navigator::isTopRoute(const QWidget* widget) const {
     return i >= 0 && i == depth() - 1;
 }
 
+bool Navigator::isCurrent(const QWidget* widget) const {
+    const int i = indexOf(widget);
+    return i >= 0 && i == indexOfRoute(currentRoute());
+}
+
+const Navigator::Route* Navigator::currentRoute() const {
+    if (m_routes.empty()) return nullptr;
+    const Route* top = m_routes.back().get();
+    if (top->settled || top->dialog || !top->pageOptions.undoable) return top;
+    // The page is still coming in over the routes it replaces: the top one of those is what the player is on.
+    for (auto it = m_routes.rbegin() + 1; it != m_routes.rend(); ++it)
+        if ((*it)->leavingFor == top) return it->get();
+    return top;
+}
+
+int Navigator::indexOfRoute(const Route* route) const {
+    for (std::size_t i = 0; i < m_routes.size(); ++i)
+        if (m_routes[i].get() == route) return static_cast<int>(i);
+    return -1;
+}
+
 int Navigator::indexOf(const QWidget* widget) const {
     for (const QWidget* w = widget; w && w != this; w = w->parentWidget()) {
         for (std::size_t i = 0; i < m_routes.size(); ++i)
@@ -326,15 +457,18 @@ void Navigator::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
         return;
     }
-    // Back: a dialog closes as a tap on its scrim would; a page goes back when one is below it.
-    Route& top = *m_routes.back();
-    if (!top.dialog)
-        if (const auto* guard = dynamic_cast<const BackGuard*>(top.content.data()); guard && !guard->mayGoBack()) {
-            event->accept();
-            return;
-        }
-    if (top.dialog ? top.dialogOptions.barrierDismissible : canPop()) pop();
+    // Back: a dialog closes as a tap on its scrim would; a page goes back when one is below it. It acts on
+    // the route the player is on, which a page still coming in undoably is not yet.
     event->accept();
+    const Route& current = *currentRoute();
+    if (!current.dialog)
+        if (const auto* guard = dynamic_cast<const BackGuard*>(current.content.data()); guard && !guard->mayGoBack())
+            return;
+    if (&current != m_routes.back().get()) {
+        if (current.content) removeRouteOf(current.content);
+        return;
+    }
+    if (current.dialog ? current.dialogOptions.barrierDismissible : canPop()) pop();
 }
 
 }  // namespace th

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <any>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -18,6 +19,12 @@ namespace th {
 struct RouteOptions {
     bool fade = true;       ///< fade in on push, out on pop
     int fadeMs = 200;
+    /// A replacement that Back may take back: until the page is in, the routes it replaces stay the ones
+    /// the player is on (they take the clicks), and closing one of them closes the page too.
+    bool undoable = false;
+    /// Runs once: with true when the page is in, before the routes it replaces close; with false when its
+    /// route closes before that or it never came in (not when the navigator itself goes).
+    std::function<void(bool in)> onSettled;
 };
 
 /// How a dialog route behaves.
@@ -38,7 +45,8 @@ public:
 
 /// The route stack under the title bar. Pages fill the navigator; dialogs are in-window overlays above
 /// the route below them (a scrim with the content centred). Every route's future completes with the
-/// value it was popped with, or none. Toast-like overlay entries stay above every route.
+/// value it was popped with, or none. Toast-like overlay entries stay above every route. A route that is
+/// still fading in takes no clicks: the player does not see it yet.
 class Navigator : public QWidget {
     Q_OBJECT
 public:
@@ -54,10 +62,11 @@ public:
     async::Task<Result> push(QWidget* page, RouteOptions options = {});
     template <class T>
     async::Task<std::optional<T>> pushFor(QWidget* page, RouteOptions options = {});
-    /// Replaces the top route with a page; the replaced route completes with none.
+    /// Replaces the top route with a page, as replaceFrom does; the replaced route completes with none.
     async::Task<Result> replace(QWidget* page, RouteOptions options = {});
-    /// Closes the route holding `widget` and every route above it (dialogs included), then pushes `page`
-    /// in their place. When `widget` is in no route, nothing is closed or pushed and `page` is deleted;
+    /// Pushes `page` in place of the route holding `widget` and every route above it (dialogs included).
+    /// The page comes in over them and they close (completing with none) once it is in, so nothing below
+    /// shows meanwhile. When `widget` is in no route, nothing is closed or pushed and `page` is deleted;
     /// the task then completes with none at once.
     async::Task<Result> replaceFrom(const QWidget* widget, QWidget* page, RouteOptions options = {});
     /// Opens a dialog above the current routes.
@@ -83,6 +92,9 @@ public:
     bool holds(const QWidget* widget) const { return widget == this || indexOf(widget) >= 0; }
     /// True when the route holding `widget` is the top route.
     bool isTopRoute(const QWidget* widget) const;
+    /// True when the route holding `widget` is the one the player is on: the top route, or, while a page
+    /// comes in to replace routes undoably, the top one of those.
+    bool isCurrent(const QWidget* widget) const;
 
     /// Puts `widget` above every route for as long as it lives (toasts); it positions itself.
     void insertOverlay(QWidget* widget);
@@ -94,6 +106,7 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class RouteFrame;
@@ -105,16 +118,32 @@ private:
         RouteOptions pageOptions;
         async::Completer<Result> done;
         std::unique_ptr<Animation> fade;
+        /// The page coming in to replace this route; it closes once that page is in.
+        Route* leavingFor = nullptr;
+        bool settled = false;
     };
 
     async::Task<Result> addRoute(std::unique_ptr<Route> route);
+    std::unique_ptr<Route> makePageRoute(QWidget* page, RouteOptions options);
+    async::Task<Result> replaceRoutes(std::size_t index, QWidget* page, RouteOptions options);
+    /// The route is in: its input opens, its caller hears of it, and the routes it replaces close.
+    void settle(Route* route);
     void closeRoute(std::size_t index, Result result, bool animate);
+    /// Closes an undoable page that is still coming in; the routes it was to replace stay.
+    void takeBack(Route* incoming);
+    int indexOfRoute(const Route* route) const;
+    const Route* currentRoute() const;
+    /// Watches the application's presses while a page comes in undoably (see eventFilter).
+    void updatePressWatch();
     void updateVisibility();
     void raiseOverlays();
     int indexOf(const QWidget* widget) const;
 
     std::vector<std::unique_ptr<Route>> m_routes;
     std::vector<QPointer<QWidget>> m_overlays;
+    bool m_watchingPresses = false;
+    bool m_pressOnLeaving = false;     ///< a button went down on a route that an undoable page replaces
+    Route* m_settleAfterRelease = nullptr;
 };
 
 template <class T>

@@ -24,6 +24,8 @@ struct Inboxes {
     std::condition_variable changed;
     std::map<const EventLoop*, LoopResults> byLoop;
     uint64_t nextSerial = 1;
+    int exitWaitsFor = 0;  ///< work started with AtExit::finish whose result is not yet handed over
+    std::function<void()> exitWaitHook;
 };
 
 Inboxes& inboxes() {
@@ -39,18 +41,20 @@ LoopResults& resultsOf(Inboxes& all, const EventLoop* loop) {
 
 }  // namespace
 
-void runInBackground(std::function<Callback()> work) {
+void runInBackground(std::function<Callback()> work, AtExit atExit) {
     EventLoop* loop = EventLoop::current();
     if (!loop) throw std::logic_error("no event loop on this thread");
     Inboxes& all = inboxes();
     uint64_t serial = 0;
+    const bool exitWaits = atExit == AtExit::finish;
     {
         std::lock_guard lock(all.mutex);
         LoopResults& r = resultsOf(all, loop);
         ++r.running;
         serial = r.serial;
+        if (exitWaits) ++all.exitWaitsFor;
     }
-    std::thread([loop, serial, work = std::move(work)]() mutable {
+    std::thread([loop, serial, exitWaits, work = std::move(work)]() mutable {
         Callback done;
         try {
             done = work();
@@ -60,8 +64,11 @@ void runInBackground(std::function<Callback()> work) {
         work = nullptr;
         Inboxes& all = inboxes();
         std::unique_lock lock(all.mutex);
+        // Counted off together with the hand-over: an exit that stops waiting finds the result queued.
+        if (exitWaits) --all.exitWaitsFor;
         const auto it = all.byLoop.find(loop);
         if (it == all.byLoop.end() || it->second.serial != serial) {
+            all.changed.notify_all();
             lock.unlock();
             return;  // the loop is gone; `done` is dropped here
         }
@@ -121,6 +128,25 @@ void forget(EventLoop& loop) {
     wake.swap(it->second.wake);
     all.byLoop.erase(it);
     all.changed.notify_all();
+}
+
+bool finishBeforeExit(std::chrono::milliseconds limit) {
+    Inboxes& all = inboxes();
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(all.mutex);
+        if (all.exitWaitsFor == 0) return true;
+        hook = all.exitWaitHook;
+    }
+    if (hook) hook();
+    std::unique_lock lock(all.mutex);
+    return all.changed.wait_for(lock, limit, [&] { return all.exitWaitsFor == 0; });
+}
+
+void setExitWaitHook(std::function<void()> hook) {
+    Inboxes& all = inboxes();
+    std::lock_guard lock(all.mutex);
+    all.exitWaitHook = std::move(hook);
 }
 
 }  // namespace background

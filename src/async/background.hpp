@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -8,14 +9,18 @@
 
 namespace th::async {
 
+/// What the program's end does with work still running: drops it, or waits for it (a save the player
+/// started) within the bound of `background::finishBeforeExit`.
+enum class AtExit { drop, finish };
+
 /// Runs `work` on a thread of its own; the callback it returns runs on the current loop as a task.
 /// The rules stay on the loop: `work` must own everything it touches (a snapshot, a file). When the
 /// loop is gone before the work ends, the callback is dropped.
-void runInBackground(std::function<Callback()> work);
+void runInBackground(std::function<Callback()> work, AtExit atExit = AtExit::drop);
 
 /// Runs `work` on a worker thread and completes on the current loop with its result or its error.
 template <class T>
-Task<T> inBackground(std::function<T()> work) {
+Task<T> inBackground(std::function<T()> work, AtExit atExit = AtExit::drop) {
     Completer<T> done;
     runInBackground([work = std::move(work), done]() mutable -> Callback {
         try {
@@ -29,7 +34,7 @@ Task<T> inBackground(std::function<T()> work) {
         } catch (...) {
             return [done, error = std::current_exception()]() mutable { done.completeError(error); };
         }
-    });
+    }, atExit);
     return done.task();
 }
 
@@ -45,6 +50,12 @@ bool busy(const EventLoop& loop);
 void setWaker(EventLoop& loop, std::function<void()> wake);
 /// The loop is going: results still to come are dropped.
 void forget(EventLoop& loop);
+/// Blocks until every work started with AtExit::finish has ended and handed its result to its loop, or
+/// until `limit` has passed; true when none is left. Returns at once when none runs.
+bool finishBeforeExit(std::chrono::milliseconds limit);
+/// Test seam: called on the exiting thread when finishBeforeExit starts waiting for work, so that a
+/// test can hold a worker back until the program's end waits for it.
+void setExitWaitHook(std::function<void()> hook);
 }  // namespace background
 
 }  // namespace th::async

@@ -91,6 +91,12 @@ bool EventLoop::idle() const {
     return m_microtasks.empty() && m_tasks.empty() && m_timers.empty() && !background::busy(*this);
 }
 
+void EventLoop::runFinishedWork() {
+    background::takeResults(*this);
+    drainMicrotasks();
+    runQueuedTasks(m_tasks.size());
+}
+
 bool EventLoop::runReady() {
     // What workers handed back queues behind the tasks posted before it arrived.
     background::takeResults(*this);

@@ -70,6 +70,9 @@ public:
     void drainMicrotasks();
     /// True when no microtask, task or timer is waiting.
     bool idle() const;
+    /// Runs what finished workers handed back, behind the tasks already queued, with the microtasks they
+    /// queue; no timer runs. For the program's end, once the work it waits for is over.
+    void runFinishedWork();
 
 protected:
     /// One pass: the queued microtasks, the tasks queued when the pass began, then the timers that were

@@ -16,7 +16,7 @@ void ManualLoop::runUntilIdle() {
     do {
         while (runReady()) {
         }
-    } while (background::waitForAll(*this));
+    } while (m_waitsForBackground && background::waitForAll(*this));
 }
 
 void ManualLoop::advance(int64_t ms) { advanceTo(m_now + (ms < 0 ? 0 : ms)); }

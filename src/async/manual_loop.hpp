@@ -23,12 +23,17 @@ public:
     void advanceTo(int64_t t);
     /// Runs timers one by one (moving time to each) until none is left or `maxMs` of virtual time has passed.
     void runAll(int64_t maxMs = 24LL * 3600 * 1000);
+    /// Whether running the loop first waits for the background work to end (on by default, so a test sees
+    /// it finished before its next step). A test that holds a worker back turns it off: results are taken
+    /// in when they have arrived, as in the program.
+    void setWaitsForBackground(bool waits) { m_waitsForBackground = waits; }
 
     static WallTime defaultWallStart();
 
 private:
     int64_t m_now = 0;
     WallTime m_wallStart;
+    bool m_waitsForBackground = true;
 };
 
 }  // namespace th::async

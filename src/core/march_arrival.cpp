@@ -279,7 +279,9 @@ void MarchArrival::directPlaceOfficerInCity(const Officer& officer, const Office
         return;
     m_shared.takeMarkerOff(officer.id);
     m_shared.cleanupOfficerFromCity(officer.id);
-    m_shared.gameState->updateOfficerState(officerState.garrisonedIn(cityIdx, army, OfficerState::PastRecords::keep));
+    // Placed without a march: no route at all.
+    m_shared.gameState->updateOfficerState(
+        officerState.garrisonedIn(cityIdx, army, OfficerState::PastRecords::keep, OfficerState::NoRoute::none));
     m_shared.gameState->addOfficerToCity(cityIdx, officer.id);
     m_shared.refreshCityMarker(cityIdx);
 }

@@ -110,6 +110,7 @@ void MarchBattles::handleFactionDestruction(const Faction& destroyedFaction, con
                 .day = today,
                 // The officers of a fallen faction are taken with their loyalty shaken.
                 .loyalty = capturedLoyaltyBase + random.nextInt(0, capturedLoyaltySpread),
+                .route = OfficerState::NoRoute::emptyList,
             }));
             if (auto f = state.factions.find(captor); f != state.factions.end())
                 state.updateFaction(f->second.copyWith({.officerCount = f->second.officerCount + 1}));
@@ -119,7 +120,10 @@ void MarchBattles::handleFactionDestruction(const Faction& destroyedFaction, con
         }
         if (!m_shared.officerArrivals ||
             !m_shared.officerArrivals->scheduleHistoricalAffiliation(officer, faction.name, today)) {
-            state.updateOfficerState(before.setFree(freedLoyalty));
+            // The name of a faction he was once taken from stays with him.
+            state.updateOfficerState(before.setFree({.loyalty = freedLoyalty,
+                                                     .keepCapturedFromFactionName = true,
+                                                     .route = OfficerState::NoRoute::emptyList}));
         }
         ++escaped;
     }

@@ -37,9 +37,11 @@ void MarchRetreats::handleCapturedOrEscapedAfterFieldBattle(const Officer& offic
         state.updateOfficerState(officerState.capturedBy({
             .captorFactionId = captor,
             .formerFactionId = formerFactionId,
-            .formerFactionName = hasFormer ? std::optional<std::string>(former->second.name) : std::nullopt,
+            // Only the fall of his faction records its name: his escape then follows his history past it.
+            .formerFactionName = std::nullopt,
             .day = today,
             .loyalty = std::nullopt,  // a prisoner of war keeps his loyalty
+            .route = OfficerState::NoRoute::none,
         }));
         leaveFormerFaction();
         if (auto it = state.factions.find(captor); it != state.factions.end())

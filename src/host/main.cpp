@@ -4,11 +4,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWindow>
+
+#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +21,7 @@
 #include "app/platform/host_services.hpp"
 #include "host/host_identity.h"
 #include "host/platform/host_window.hpp"
+#include "host/platform/program_end.hpp"
 #include "host/platform/qt_audio_playback.hpp"
 #include "host/platform/qt_screen_info.hpp"
 #include "host/platform/qt_window_control.hpp"
@@ -36,6 +40,17 @@ int failStart(QApplication& app, const QString& message) {
         app.exec();
     }
     return 1;
+}
+
+/// Why the dynamic loader refuses `file` itself.
+QString loadError(const QString& file) {
+    void* handle = dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (handle) {
+        dlclose(handle);
+        return QStringLiteral("its entry points could not be bound");
+    }
+    const char* reason = dlerror();
+    return reason ? QString::fromLocal8Bit(reason) : QStringLiteral("unknown reason");
 }
 
 qint64 clockNs() {
@@ -63,20 +78,27 @@ int main(int argc, char** argv) {
     if (!QFileInfo(dataDir).isDir())
         return failStart(app, QString("The folder \"data\" was not found beside the program (%1).").arg(dataDir));
 
-    QLibrary library(QDir(dataDir).filePath("libapp.so"));
+    // Named as the player would look for it: QLibrary's own error names the last of the variants it tried.
+    const QString libraryFile = QDir(dataDir).filePath("libapp.so");
+    if (!QFileInfo(libraryFile).isFile())
+        return failStart(app, QString("The game library was not found: %1").arg(libraryFile));
+    QLibrary library(libraryFile);
     if (!library.load())
-        return failStart(app, QString("The game library could not be loaded: %1").arg(library.errorString()));
+        return failStart(
+            app, QString("The game library %1 could not be loaded: %2").arg(libraryFile, loadError(libraryFile)));
     auto entry = reinterpret_cast<TarnhollowAppMain>(library.resolve(TH_APP_ENTRY_SYMBOL));
     auto shutdown = reinterpret_cast<TarnhollowAppShutdown>(library.resolve(TH_APP_SHUTDOWN_SYMBOL));
     if (!entry || !shutdown)
-        return failStart(app, QString("The game library has no entry point: %1").arg(library.fileName()));
+        return failStart(app, QString("The game library has no entry point: %1").arg(libraryFile));
 
     // Placed by the DPI rule, off the screen until the game's first frame.
     th::HostWindow window;
     if (std::getenv("TH_EXIT_AFTER_FIRST_FRAME")) {
         // The start-up benchmark and the program test end here.
         window.onFirstFrame = [startedNs, &window] {
-            std::printf("first frame after %.1f ms, %s\n", (clockNs() - startedNs) / 1e6,
+            // Stamped once the frame is rendered and the window's mapping is asked for: the pixels reach the
+            // X screen after that (tools/desktop/check.sh measures them there).
+            std::printf("first frame rendered after %.1f ms, window %s\n", (clockNs() - startedNs) / 1e6,
                         window.isVisible() && window.windowHandle() && window.windowHandle()->isVisible() ? "shown" : "not shown");
             std::fflush(stdout);
             QCoreApplication::exit(0);
@@ -104,10 +126,17 @@ int main(int argc, char** argv) {
     char error[1024] = {0};
     if (entry(&services, error, sizeof error) != 0) {
         shutdown();
-        return failStart(app, QString::fromUtf8(error));
+        QString message = QString::fromUtf8(error).trimmed();
+        if (message.isEmpty())
+            message = QString("The game could not start, and it gave no reason. Its log goes to standard error: "
+                              "start %1 from a terminal to read it.")
+                          .arg(QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
+        return failStart(app, message);
     }
     window.mapForFirstFrame();
     const int rc = app.exec();
     shutdown();
-    return rc;
+    // Not through the destructors: a worker still decoding the chapter screen's pictures, or starting the
+    // media backend, would hold the end for seconds or crash in a library being torn down.
+    th::endProgram(rc);
 }

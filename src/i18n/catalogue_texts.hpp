@@ -614,6 +614,7 @@
     X(reasonForm, "文件格式无法识别（可能来自其他版本）", "檔案格式無法識別（可能來自其他版本）", "ファイル形式を認識できません（別のバージョンの可能性）", "its file form is not recognised (perhaps another version)") \
     X(reasonMismatch, "内容与该章节的数据不符", "內容與該章節的資料不符", "内容がこの章のデータと一致しません", "its contents do not match its chapter's data") \
     X(reasonDamaged, "存档内容已损坏", "存檔內容已損壞", "セーブ内容が破損しています", "its contents are damaged") \
+    X(reasonSetUp, "游戏数据无法读取", "遊戲資料無法讀取", "ゲームデータを読み込めません", "the game's data could not be read") \
     X(infoTitleNoSaves, "读取存档", "讀取存檔", "セーブ読込", "Load Save") \
     X(infoMessageNoSaves, "没有找到任何存档", "沒有找到任何存檔", "セーブデータが見つかりません", "No saves found") \
     X(title, "选择存档", "選擇存檔", "セーブ選択", "Select Save") \

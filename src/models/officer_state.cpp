@@ -27,6 +27,11 @@ Json orNull(const std::optional<T>& v) {
     return v ? Json(*v) : Json(nullptr);
 }
 
+std::optional<std::vector<int>> storedRoute(OfficerState::NoRoute route) {
+    if (route == OfficerState::NoRoute::emptyList) return std::vector<int>{};
+    return std::nullopt;
+}
+
 void appendIf(std::string& s, const char* name, const std::optional<int>& v) {
     if (v) s += std::string(", ") + name + ": " + std::to_string(*v);
 }
@@ -81,10 +86,11 @@ OfficerState OfficerState::marchingTo(std::optional<int> target, std::vector<int
     return s;
 }
 
-OfficerState OfficerState::garrisonedIn(int city, std::optional<Army> newArmy, PastRecords past) const {
+OfficerState OfficerState::garrisonedIn(int city, std::optional<Army> newArmy, PastRecords past, NoRoute route) const {
     OfficerState s = marchingTo(std::nullopt, {}, MarchMission::none, past);
     s.army = std::move(newArmy);
     s.cityIdx = city;
+    s.marchPath = storedRoute(route);
     return s;
 }
 
@@ -96,7 +102,7 @@ OfficerState OfficerState::capturedBy(const Capture& c) const {
         .army = clear,
         .cityIdx = clear,
         .targetCityIdx = clear,
-        .marchPath = clear,
+        .marchPath = storedRoute(c.route),
         .loyalty = c.loyalty,
         .originalFactionId = c.formerFactionId,
         .capturedDay = c.day,
@@ -113,7 +119,7 @@ OfficerState OfficerState::pendingReturnTo(const PendingReturn& p) const {
         .army = clear,
         .cityIdx = clear,
         .targetCityIdx = clear,
-        .marchPath = clear,
+        .marchPath = storedRoute(p.route),
         .loyalty = p.loyalty,
         .originalFactionId = clear,
         .capturedDay = clear,
@@ -125,21 +131,22 @@ OfficerState OfficerState::pendingReturnTo(const PendingReturn& p) const {
     return s;
 }
 
-OfficerState OfficerState::setFree(int newLoyalty) const {
-    return copyWith({
+OfficerState OfficerState::setFree(const Release& r) const {
+    OfficerState s = copyWith({
         .factionId = clear,
         .employmentStatus = OfficerEmploymentStatus::free,
         .taskStatus = OfficerTaskStatus::standby,
         .army = clear,
         .cityIdx = clear,
         .targetCityIdx = clear,
-        .marchPath = clear,
-        .loyalty = newLoyalty,
+        .marchPath = storedRoute(r.route),
+        .loyalty = r.loyalty,
         .originalFactionId = clear,
         .capturedDay = clear,
         .lastRecruitAttemptDay = clear,
-        .capturedFromFactionName = clear,
     });
+    if (!r.keepCapturedFromFactionName) s.capturedFromFactionName.reset();
+    return s;
 }
 
 bool OfficerState::isGarrisoned() const {

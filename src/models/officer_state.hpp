@@ -71,30 +71,36 @@ struct OfficerState {
 
     /// What a march keeps of the officer's past: a captivity or a pending arrival he once had.
     enum class PastRecords { clear, keep };
+    /// How a state without a march stores its route: none at all, or an empty list. Both mean no route;
+    /// each rule writes its own form, and saves keep it.
+    enum class NoRoute { none, emptyList };
     /// On the road toward `targetCityIdx` (his final destination) along `path`, which begins with the
     /// city he heads for; out of every city. With `PastRecords::clear` only who he is and what he leads
     /// (faction, employment, army, loyalty) come along.
     OfficerState marchingTo(std::optional<int> targetCityIdx, std::vector<int> path, MarchMission mission, PastRecords past) const;
 
     /// Stationed in `cityIdx` with `army` (moved by the caller where it stands): on expedition, no target,
-    /// an empty route and no mission; `PastRecords` as for a march.
-    OfficerState garrisonedIn(int cityIdx, std::optional<Army> army, PastRecords past) const;
+    /// no route (an empty one unless told otherwise) and no mission; `PastRecords` as for a march.
+    OfficerState garrisonedIn(int cityIdx, std::optional<Army> army, PastRecords past,
+                              NoRoute route = NoRoute::emptyList) const;
 
-    /// The terms of a capture; only the loyalty differs between the rules that capture.
+    /// The terms of a capture; the rules that capture differ in the loyalty, the name and the route.
     struct Capture {
         int captorFactionId = 0;
         int formerFactionId = 0;
-        /// The name of the faction he is taken from; his escape looks for a lord other than it.
+        /// The name of the faction he is taken from, recorded only when that faction falls: his escape
+        /// then looks for a lord other than it. None drops a name left from an earlier captivity.
         std::optional<std::string> formerFactionName;
         int day = 0;
         /// His loyalty to the captor; none keeps the loyalty he had.
         std::optional<int> loyalty;
+        NoRoute route = NoRoute::none;
     };
     /// Taken prisoner: held by the captor, on standby and off the map. A new captivity, so no earlier
     /// recruitment attempt delays the captor's first one.
     OfficerState capturedBy(const Capture& capture) const;
 
-    /// The terms of a pending arrival; the loyalty and the captor's name differ between the rules.
+    /// The terms of a pending arrival; the loyalty, the captor's name and the route differ between the rules.
     struct PendingReturn {
         int factionId = 0;
         std::string dateIso;
@@ -102,13 +108,21 @@ struct OfficerState {
         std::optional<int> loyalty;
         /// Whether the name of the faction that held him stays recorded.
         bool keepCapturedFromFactionName = true;
+        NoRoute route = NoRoute::none;
     };
     /// Out of play until he joins `factionId` on `dateIso`: no faction, army, city or march, and no
     /// captivity (the day and the faction of a capture are dropped).
     OfficerState pendingReturnTo(const PendingReturn& pending) const;
 
+    /// The terms of a release; the rules that set an officer free differ in what he keeps.
+    struct Release {
+        int loyalty = 0;
+        /// Whether the name of the faction he was once taken from stays recorded.
+        bool keepCapturedFromFactionName = false;
+        NoRoute route = NoRoute::none;
+    };
     /// A free officer with nowhere to go: no faction, army, city or march, no record of a captivity.
-    OfficerState setFree(int newLoyalty) const;
+    OfficerState setFree(const Release& release) const;
 
     /// On expedition in a city with an army and no target.
     bool isGarrisoned() const;

@@ -119,7 +119,8 @@ FactionSelectionPage::FactionSelectionPage(Scenario scenario, std::function<void
     auto* back = new entry::RoundIconButton("arrow_back", 40, this);
     back->setObjectName("backButton");
     connect(back, &QAbstractButton::clicked, this, [this] {
-        if (auto* nav = Navigator::of(this); nav && nav->isTopRoute(this)) nav->removeRouteOf(this);
+        // Also while the introduction is coming in: going back then takes the start back.
+        if (auto* nav = Navigator::of(this); nav && nav->isCurrent(this)) nav->removeRouteOf(this);
     });
     m_backButton = back;
     rebuildContent();
@@ -201,11 +202,19 @@ async::Task<void> FactionSelectionPage::onFactionSelected(Faction faction) {
             co_await discard;
             co_return;
         }
-        if (m_onConfirmed) {
-            auto confirmed = m_onConfirmed;
-            confirmed();
-        }
-        if (Navigator* nav = Navigator::of(this)) async::detach(nav->replaceFrom(this, new SituationIntroPage(scenario, state)));
+        // The introduction comes in over this screen, which stays the player's until it is in: Back meanwhile
+        // drops the game (it never had a screen), and the chapters hear of a started game only once it is in.
+        RouteOptions options;
+        options.undoable = true;
+        options.onSettled = [confirmed = m_onConfirmed, state](bool in) {
+            if (!in) {
+                async::detach(discardGameServices(state));
+                return;
+            }
+            if (confirmed) confirmed();
+        };
+        if (Navigator* nav = Navigator::of(this))
+            async::detach(nav->replaceFrom(this, new SituationIntroPage(scenario, state), std::move(options)));
         co_return;
     } catch (const std::exception& e) {
         failure = e.what();

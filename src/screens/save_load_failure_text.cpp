@@ -2,6 +2,7 @@
 
 #include "i18n/locale_settings.hpp"
 #include "i18n/translations.hpp"
+#include "widgets/quick_message_overlay.hpp"
 
 namespace th {
 
@@ -15,10 +16,17 @@ std::string saveLoadFailureText(const GameSaveMetadata& save, SaveLoadFailure fa
             break;
         case SaveLoadFailure::mismatch: reason = tx.reasonMismatch; break;
         case SaveLoadFailure::damaged: reason = tx.reasonDamaged; break;
+        case SaveLoadFailure::setUp: reason = tx.reasonSetUp; break;
         case SaveLoadFailure::form:
         case SaveLoadFailure::none: reason = tx.reasonForm; break;
     }
     return fillText(tx.loadFailedNamed, {{"save", save.name}, {"reason", reason}});
+}
+
+void showSaveLoadFailure(QWidget* context, const GameSaveMetadata& save, SaveLoadFailure failure) {
+    QuickMessageOverlay::show(context, QString::fromStdString(saveLoadFailureText(save, failure)),
+                              {.icon = QStringLiteral("error"), .backgroundColor = QColor::fromRgba(0xDDD32F2F),
+                               .durationMs = 3000});
 }
 
 }  // namespace th

@@ -2,6 +2,8 @@
 
 #include <string>
 
+class QWidget;
+
 #include "services/game_save.hpp"
 #include "services/game_save_service.hpp"
 
@@ -9,5 +11,8 @@ namespace th {
 
 /// The toast for a listed save that could not be loaded: which save, and why, in the current language.
 std::string saveLoadFailureText(const GameSaveMetadata& save, SaveLoadFailure failure);
+
+/// Shows that text over `context` in the error toast every refused load uses.
+void showSaveLoadFailure(QWidget* context, const GameSaveMetadata& save, SaveLoadFailure failure);
 
 }  // namespace th

@@ -21,6 +21,7 @@
 #include "app/navigator.hpp"
 #include "app/visible_frames.hpp"
 #include "widgets/language_choice.hpp"
+#include "widgets/language_menu.hpp"
 #include "i18n/locale_settings.hpp"
 #include "models/game_state.hpp"
 #include "pack/data_service.hpp"
@@ -125,72 +126,6 @@ protected:
         p.setPen(c);
         p.drawText(rect().adjusted(28, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
     }
-};
-
-const char* languageName(AppLocale locale) {
-    switch (locale) {
-        case AppLocale::en: return "English";
-        case AppLocale::ja: return "日本語";
-        case AppLocale::zhTw: return "繁體中文";
-        case AppLocale::zhCn: break;
-    }
-    return "简体中文";
-}
-
-/// The language menu: a panel under the button; a tap outside closes it.
-class LanguageMenu : public QWidget {
-public:
-    LanguageMenu(QWidget* parent, QPoint topRight, std::function<void(AppLocale)> onChoose)
-        : QWidget(parent), m_onChoose(std::move(onChoose)) {
-        setObjectName("languageMenu");
-        setGeometry(parent->rect());
-        m_panel = QRect(topRight.x() - 180, topRight.y(), 180, 4 * 48 + 8);
-        show();
-        raise();
-    }
-    static constexpr AppLocale order[4] = {AppLocale::zhCn, AppLocale::en, AppLocale::ja, AppLocale::zhTw};
-    QRect entryRect(int i) const { return QRect(m_panel.left(), m_panel.top() + 4 + i * 48, m_panel.width(), 48); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(withOpacity(palette::gold, 0.3), 1));
-        p.setBrush(QColor(0x3D, 0x24, 0x15, 245));
-        p.drawRoundedRect(QRectF(m_panel).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-        const AppLocale current = LocaleSettings::currentLocale();
-        for (int i = 0; i < 4; ++i) {
-            const QRect r = entryRect(i);
-            const bool isCurrent = order[i] == current;
-            if (r.contains(mapFromGlobal(QCursor::pos()))) p.fillRect(r.adjusted(4, 0, -4, 0), withOpacity(palette::gold, 0.08));
-            if (isCurrent) Icons::paint(p, QRectF(r.left() + 14, r.center().y() - 9, 18, 18), "check", palette::gold, 18);
-            QFont f = Fonts::ui(14);
-            f.setFamilies(Fonts::families(order[i]));
-            p.setFont(f);
-            p.setPen(isCurrent ? palette::gold : palette::lightText);
-            p.drawText(r.adjusted(44, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft, languageName(order[i]));
-        }
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        for (int i = 0; i < 4; ++i)
-            if (entryRect(i).contains(e->position().toPoint())) {
-                auto choose = m_onChoose;
-                const AppLocale locale = order[i];
-                deleteLater();
-                hide();
-                choose(locale);
-                return;
-            }
-        if (!m_panel.contains(e->position().toPoint())) {
-            hide();
-            deleteLater();
-        }
-    }
-    void mousePressEvent(QMouseEvent*) override {}
-
-private:
-    QRect m_panel;
-    std::function<void(AppLocale)> m_onChoose;
 };
 
 }  // namespace
@@ -343,7 +278,7 @@ async::Task<void> TitleScreen::loadSavedGame() {
         if (loading) nav->removeRouteOf(loading);
         if (!outcome.game) {
             m_loadingSave = false;
-            QuickMessageOverlay::show(this, qs(saveLoadFailureText(*choice, outcome.failure)), failureToast);
+            showSaveLoadFailure(this, *choice, outcome.failure);
             co_return;
         }
         loaded = std::move(outcome.game);
@@ -354,7 +289,7 @@ async::Task<void> TitleScreen::loadSavedGame() {
             logger().e("初始化游戏服务失败", e);
             if (!self) co_return;
             m_loadingSave = false;
-            QuickMessageOverlay::show(this, qs(std::string(t().title.setUpFailure) + e.what()), failureToast);
+            showSaveLoadFailure(this, *choice, SaveLoadFailure::setUp);
             co_return;
         }
         if (!self) co_return;
@@ -372,7 +307,7 @@ async::Task<void> TitleScreen::loadSavedGame() {
 void TitleScreen::openLanguageMenu() {
     if (m_menu) return;
     QPointer<TitleScreen> self(this);
-    m_menu = new LanguageMenu(this, m_language->geometry().bottomRight() + QPoint(0, 4), [self](AppLocale locale) {
+    m_menu = new LanguageMenu(this, LanguageMenu::placeUnder(m_language->geometry()), [self](AppLocale locale) {
         LocaleSettings::setLocale(locale);
         storeLanguageChoice(locale, self);
         if (self) self->rebuild();
@@ -460,7 +395,7 @@ void TitleScreen::rebuild() {
     col->addStretch(2);
     m_center->setGeometry(rect());
     m_center->show();
-    static_cast<QAbstractButton*>(m_language)->setText(languageName(LocaleSettings::currentLocale()));
+    static_cast<QAbstractButton*>(m_language)->setText(LanguageMenu::languageName(LocaleSettings::currentLocale()));
     layoutOverlays();
 }
 
@@ -483,7 +418,6 @@ void TitleScreen::resizeEvent(QResizeEvent*) {
     } else if (m_center) {
         m_center->setGeometry(rect());
     }
-    if (m_menu) m_menu->setGeometry(rect());
     layoutOverlays();
 }
 

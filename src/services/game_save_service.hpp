@@ -27,6 +27,7 @@ enum class SaveLoadFailure {
     form,            ///< not a save in this game's file form (another version, another shape of records)
     mismatch,        ///< refers to a faction or officers the chapter's data does not have
     damaged,         ///< read, but breaks the game's rules
+    setUp,           ///< read, but the game could not be set up with it (its data no longer reads)
 };
 
 /// A load that tells why it failed.

@@ -359,7 +359,9 @@ void OfficerRecruitmentManager::checkPrisonerEscape(int day) {
         }
         if (s.capturedFromFactionName && scheduleHistoricalAffiliation(officer, *s.capturedFromFactionName, day))
             continue;
-        state.updateOfficerState(state.officerStates.at(id).setFree(escapedFreeLoyalty));
+        state.updateOfficerState(state.officerStates.at(id).setFree({.loyalty = escapedFreeLoyalty,
+                                                                     .keepCapturedFromFactionName = false,
+                                                                     .route = OfficerState::NoRoute::none}));
         logger().i("越狱武将无处可归，成为在野武将: " + officer.name);
     }
 }
@@ -393,6 +395,7 @@ void OfficerRecruitmentManager::scheduleEscapedOfficerReturn(const Officer& offi
             .dateIso = pendingDateText(date),
             .loyalty = std::nullopt,
             .keepCapturedFromFactionName = true,
+            .route = OfficerState::NoRoute::none,
         }));
     }
     logger().i(officer.name + (isJailbreak ? " 越狱" : " 逃脱") + "，将于 " + dateText(date) + " 返回 " + factionName);
@@ -427,6 +430,7 @@ bool OfficerRecruitmentManager::scheduleHistoricalAffiliation(const Officer& off
             .dateIso = pendingDateText(date),
             .loyalty = newLordLoyalty,
             .keepCapturedFromFactionName = false,
+            .route = OfficerState::NoRoute::emptyList,
         }));
     }
     logger().i(officer.name + " 将于 " + dateText(date) + " 投奔 " + lord->name);

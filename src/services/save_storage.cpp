@@ -1,6 +1,7 @@
 #include "services/save_storage.hpp"
 
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <system_error>
 
@@ -22,23 +23,58 @@ bool endsWith(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
-/// Ids whose write is under way on a worker; touched on the loop's thread only.
+/// Ids whose write was asked for and has not yet come back; touched on the loop's thread only.
 std::set<std::string>& savesBeingWritten() {
     static std::set<std::string> ids;
     return ids;
 }
 
-/// A write killed half-way leaves its temporary file; those of writes under way are kept.
-void removeStaleSaveTemporaries(const fs::path& folder, const std::set<std::string>& busy,
-                                std::vector<std::string>& warnings) {
+/// The ids whose temporary file a writer owns right now, shared by the writers' threads. A writer enters
+/// its id before it creates the temporary and leaves after renaming or removing it.
+struct OwnedTemporaries {
+    std::mutex mutex;
+    std::set<std::string> ids;
+    std::function<void(const std::string&)> gate;
+};
+
+OwnedTemporaries& ownedTemporaries() {
+    static OwnedTemporaries* owned = new OwnedTemporaries;  // never destroyed: a writer may end during exit
+    return *owned;
+}
+
+/// Holds a write's claim on its temporary file for the writer's whole run.
+class TemporaryClaim {
+public:
+    explicit TemporaryClaim(std::string id) : m_id(std::move(id)) {
+        std::lock_guard lock(ownedTemporaries().mutex);
+        ownedTemporaries().ids.insert(m_id);
+    }
+    ~TemporaryClaim() {
+        std::lock_guard lock(ownedTemporaries().mutex);
+        ownedTemporaries().ids.erase(m_id);
+    }
+    TemporaryClaim(const TemporaryClaim&) = delete;
+    TemporaryClaim& operator=(const TemporaryClaim&) = delete;
+
+private:
+    std::string m_id;
+};
+
+/// A write killed half-way (a crash, an earlier run) leaves its temporary file behind. The check and the
+/// removal are one step under the owners' lock, so a writer that claims its file meanwhile keeps it.
+void removeStaleSaveTemporaries(const fs::path& folder, std::vector<std::string>& warnings) {
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (!endsWith(name, kTemporaryExtension)) continue;
         const std::string id = name.substr(0, name.size() - kTemporaryExtension.size());
-        if (!isValidSaveId(id) || busy.contains(id)) continue;
+        if (!isValidSaveId(id)) continue;
         std::error_code removeError;
-        fs::remove(it->path(), removeError);
+        {
+            std::lock_guard lock(ownedTemporaries().mutex);
+            if (ownedTemporaries().ids.contains(id)) continue;
+            fs::remove(it->path(), removeError);
+        }
         if (removeError) warnings.push_back("无法删除残留的临时存档文件: " + it->path().string() + ": " + removeError.message());
     }
 }
@@ -124,21 +160,29 @@ async::Task<void> SaveStorage::write(std::string id, Json data) {
     const fs::path folder = savesFolder();
     if (!data.is_object()) throw std::invalid_argument("save " + id + " is not a JSON object");
     // The data is this write's own from here on: the worker can dump it while the game plays on.
-    auto& busy = savesBeingWritten();
-    std::set<std::string> others = busy;
-    busy.insert(id);
+    savesBeingWritten().insert(id);
     auto shared = std::make_shared<Json>(std::move(data));
     auto warnings = std::make_shared<std::vector<std::string>>();
     std::exception_ptr failure;
     try {
-        auto writing = async::inBackground<void>([file, folder, others, shared, warnings] {
-            createSavesFolder(folder);
-            removeStaleSaveTemporaries(folder, others, *warnings);
-            // A temporary file renamed over the old one: a crash or a full disk never damages an earlier save.
-            std::string text = shared->dump();
-            shared->clear();
-            writeFileAtomically(file, text);
-        });
+        auto writing = async::inBackground<void>(
+            [id, file, folder, shared, warnings] {
+                std::function<void(const std::string&)> gate;
+                {
+                    std::lock_guard lock(ownedTemporaries().mutex);
+                    gate = ownedTemporaries().gate;
+                }
+                if (gate) gate(id);
+                const TemporaryClaim claim(id);
+                createSavesFolder(folder);
+                removeStaleSaveTemporaries(folder, *warnings);
+                // A temporary file renamed over the old one: a crash or a full disk never damages an earlier save.
+                std::string text = shared->dump();
+                shared->clear();
+                writeFileAtomically(file, text);
+            },
+            // A save the player asked for is finished (or fails) before the program ends.
+            async::AtExit::finish);
         co_await writing;
     } catch (...) {
         failure = std::current_exception();
@@ -147,6 +191,11 @@ async::Task<void> SaveStorage::write(std::string id, Json data) {
     for (const std::string& w : *warnings) logger().w(w);
     if (failure) std::rethrow_exception(failure);
     logger().i("存档已写入: " + file.string());
+}
+
+void SaveStorage::setWriterGate(std::function<void(const std::string& id)> gate) {
+    std::lock_guard lock(ownedTemporaries().mutex);
+    ownedTemporaries().gate = std::move(gate);
 }
 
 std::optional<std::string> SaveStorage::readText(const std::string& id) const {

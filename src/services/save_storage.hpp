@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -44,8 +45,9 @@ public:
     /// written over it).
     bool exists(const std::string& id) const;
     /// Writes `data` (a JSON object) under the id, creating the folder when missing; temporary files
-    /// left by killed writes are removed first. The text is made, written and forced to the disk on a
-    /// worker thread; the task completes on the loop once the file is durable.
+    /// left by killed writes are removed first, never one a write under way owns. The text is made,
+    /// written and forced to the disk on a worker thread; the task completes on the loop once the file
+    /// is durable. The program's end waits for the write (async::background::finishBeforeExit).
     async::Task<void> write(std::string id, Json data);
     /// The save's JSON object, or null when its file does not exist. A file that is not a JSON object,
     /// is too large or too deeply nested, or cannot be read is an error with the reason.
@@ -64,6 +66,10 @@ public:
     /// bytes (a save whose end is missing is refused); null when the file does not exist. Files of
     /// another layout are read and checked whole. Safe on any thread.
     static std::optional<Json> readMetadataOf(const std::filesystem::path& file);
+
+    /// Test seam: called on the writing thread with the id before the write touches the disk; a test
+    /// holds a write back by blocking in it, or fails it by throwing.
+    static void setWriterGate(std::function<void(const std::string& id)> gate);
 
 private:
     std::filesystem::path ensureFolder() const;

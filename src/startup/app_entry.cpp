@@ -12,6 +12,7 @@
 #include "app/icons.hpp"
 #include "app/platform/screen_info.hpp"
 #include "app/platform/window_control.hpp"
+#include "async/background.hpp"
 #include "startup/root_view.hpp"
 #include "events/service_registry.hpp"
 #include "game/qt_event_loop.hpp"
@@ -164,7 +165,13 @@ std::optional<std::string> AppEntry::start(const HostServices& services) {
     return std::nullopt;
 }
 
-void AppEntry::shutdown() {
+void AppEntry::shutdown(std::chrono::milliseconds saveWait) {
+    // Whichever way the program ends, a save the player started is made durable or fails (and says so
+    // through its own steps) first; a hung disk holds the end only this long.
+    if (!async::background::finishBeforeExit(saveWait))
+        logger().w("退出时存档仍未写完，已等待 " + std::to_string(saveWait.count()) + " 毫秒，不再等待");
+    auto* loop = async::EventLoop::current();
+    if (loop && async::background::busy(*loop)) loop->runFinishedWork();
     QuickMessageOverlay::clear();
     if (running().root) delete running().root.data();
     running().root = nullptr;

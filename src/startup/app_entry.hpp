@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QRect>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,8 +24,11 @@ public:
     /// restores the saved language, registers the youth-protection service and builds the root view.
     /// Returns an error message when the game cannot start (nothing is shown then).
     static std::optional<std::string> start(const HostServices& services);
-    /// Tears the root view and the event loop down; safe to call twice.
-    static void shutdown();
+    /// How long the program's end waits for saves still being written.
+    static constexpr std::chrono::milliseconds exitSaveWait{10000};
+    /// Waits (at most `saveWait`) for the saves under way, lets their results run, then tears the root
+    /// view and the event loop down; safe to call twice.
+    static void shutdown(std::chrono::milliseconds saveWait = exitSaveWait);
     /// The running root view (null before start and after shutdown).
     static RootView* rootView();
 

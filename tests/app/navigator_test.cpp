@@ -5,6 +5,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <vector>
+
 #include "app/navigator.hpp"
 #include "app/support/widget_app.hpp"
 
@@ -147,6 +150,121 @@ TEST_F(NavigatorTest, DestroyingTheNavigatorCompletesPendingRoutes) {
     h.settle();
     ASSERT_TRUE(pending.isDone());
     EXPECT_FALSE(pending.result().has_value());
+}
+
+/// A page with a button in its middle that counts its clicks.
+QWidget* pageWithButton(const QString& name, int& clicks) {
+    auto* w = new QWidget;
+    w->setObjectName(name);
+    auto* layout = new QVBoxLayout(w);
+    auto* button = new QPushButton(name);
+    button->setFixedSize(120, 40);
+    layout->addWidget(button, 0, Qt::AlignCenter);
+    QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+    return w;
+}
+
+class NavigatorTransitionTest : public NavigatorTest {
+protected:
+    /// A press and release at the window's middle through the window, as the player's mouse gives them.
+    void clickMiddle() { QTest::mouseClick(h.window->windowHandle(), Qt::LeftButton, {}, h.window->rect().center()); }
+};
+
+TEST_F(NavigatorTransitionTest, APageOrDialogComingInTakesNoClicksUntilItIsIn) {
+    int below = 0;
+    async::detach(nav->push(pageWithButton("below", below), RouteOptions{.fade = false}));
+    h.settle();
+    for (const bool dialog : {false, true}) {
+        int clicks = 0;
+        QWidget* content = pageWithButton("incoming", clicks);
+        if (dialog) {
+            content->setFixedSize(400, 300);
+            async::detach(nav->showDialog(content, DialogOptions{.barrierDismissible = true}));
+        } else {
+            async::detach(nav->push(content));
+        }
+        for (const int ms : {0, 60, 60}) {
+            h.advance(ms);
+            clickMiddle();
+            h.settle();
+        }
+        EXPECT_EQ(clicks, 0) << "dialog " << dialog;
+        EXPECT_EQ(below, 0) << "dialog " << dialog << ": the route below is not the player's any more";
+        EXPECT_EQ(nav->depth(), 3) << "dialog " << dialog;
+        h.advance(200);
+        clickMiddle();
+        h.settle();
+        EXPECT_EQ(clicks, 1) << "dialog " << dialog;
+        nav->pop();
+        h.advance(250);
+    }
+}
+
+TEST_F(NavigatorTransitionTest, AReplacementComesInOverTheRoutesItReplacesWhichCloseOnceItIsIn) {
+    int clicks = 0;
+    auto replaced = nav->push(pageWithButton("replaced", clicks), RouteOptions{.fade = false});
+    auto dialog = nav->showDialog(makeDialogBody("above"), DialogOptions{.fade = false});
+    h.settle();
+    QWidget* first = nav->contentAt(0);
+    std::vector<bool> settled;
+    auto incoming = nav->replaceFrom(nav->contentAt(1), page("incoming"),
+                                     RouteOptions{.onSettled = [&](bool in) {
+                                         settled.push_back(in);
+                                         EXPECT_FALSE(replaced.isDone()) << "told before the replaced route ends";
+                                     }});
+    for (int ms = 0; ms < 180; ms += 30) {
+        h.advance(30);
+        EXPECT_TRUE(nav->contentAt(1)->isVisible());
+        EXPECT_FALSE(first->isVisible()) << "nothing below the replaced routes shows";
+        clickMiddle();
+    }
+    h.settle();
+    EXPECT_EQ(clicks, 0) << "a replacement Back cannot take back leaves the replaced routes no input";
+    EXPECT_FALSE(replaced.isDone());
+    EXPECT_TRUE(settled.empty());
+    h.advance(100);
+    ASSERT_TRUE(replaced.isDone());
+    EXPECT_TRUE(dialog.isDone());
+    EXPECT_EQ(settled, std::vector<bool>{true});
+    EXPECT_EQ(nav->depth(), 2);
+    EXPECT_EQ(nav->topContent()->objectName(), "incoming");
+    EXPECT_FALSE(incoming.isDone());
+}
+
+TEST_F(NavigatorTransitionTest, BackDuringAnUndoableReplacementTakesItBack) {
+    struct Case {
+        const char* how;
+        std::function<void()> back;
+    };
+    const Case cases[] = {
+        {"Back button", [this] { clickMiddle(); }},
+        {"Escape", [this] { QTest::keyClick(h.window->windowHandle(), Qt::Key_Escape); }},
+    };
+    for (const Case& c : cases) {
+        int backClicks = 0;
+        QWidget* replacedPage = pageWithButton("replaced", backClicks);
+        QObject::connect(replacedPage->findChild<QPushButton*>(), &QPushButton::clicked, replacedPage, [this, replacedPage] {
+            if (nav->isCurrent(replacedPage)) nav->removeRouteOf(replacedPage);
+        });
+        auto replaced = nav->push(replacedPage);
+        h.advance(250);
+        std::vector<bool> settled;
+        int incomingClicks = 0;
+        auto incoming = nav->replaceFrom(replacedPage, pageWithButton("incoming", incomingClicks),
+                                         RouteOptions{.undoable = true, .onSettled = [&](bool in) { settled.push_back(in); }});
+        h.advance(120);
+        EXPECT_TRUE(nav->isCurrent(replacedPage)) << c.how;
+        EXPECT_FALSE(nav->isCurrent(nav->topContent())) << c.how;
+        c.back();
+        h.settle();
+        EXPECT_EQ(incomingClicks, 0) << c.how;
+        ASSERT_TRUE(incoming.isDone()) << c.how;
+        ASSERT_TRUE(replaced.isDone()) << c.how;
+        EXPECT_EQ(settled, std::vector<bool>{false}) << c.how;
+        h.advance(250);
+        EXPECT_EQ(nav->depth(), 1) << c.how;
+        EXPECT_TRUE(nav->contentAt(0)->isVisible()) << c.how;
+    }
 }
 
 /// A page whose tear-down reaches its navigator, as a screen leaving the game does.

@@ -1,11 +1,14 @@
 // The runtime's ordering guarantees that every game rule relies on.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "async/background.hpp"
 #include "async/manual_loop.hpp"
 #include "async/scope.hpp"
 #include "async/task.hpp"
@@ -378,4 +381,39 @@ TEST_F(EventLoopTest, TimersDueAtThePassStartRunInDueOrderBeforeNewOnes) {
     loop.setTimeout(5, [&] { log.push_back("b"); });
     loop.advance(5);
     EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "new"}));
+}
+
+// The program's end waits for the work it must finish (a save), no longer than its bound, and not for
+// work it may drop; what the finished work handed back then runs on the loop.
+TEST_F(EventLoopTest, TheEndWaitsForWorkItMustFinishWithinItsBoundAndNotForTheRest) {
+    using namespace std::chrono;
+    EXPECT_TRUE(background::finishBeforeExit(hours(1))) << "nothing under way: at once";
+
+    std::promise<void> letKeptGo, letDroppedGo;
+    auto keptMayGo = letKeptGo.get_future().share();
+    auto droppedMayGo = letDroppedGo.get_future().share();
+    Task<int> kept = inBackground<int>(
+        [keptMayGo] {
+            keptMayGo.wait();
+            return 7;
+        },
+        AtExit::finish);
+    Task<int> dropped = inBackground<int>([droppedMayGo] {
+        droppedMayGo.wait();
+        return 1;
+    });
+    EXPECT_FALSE(background::finishBeforeExit(milliseconds(20))) << "a hung worker holds the end only so long";
+
+    // Let go only once the end waits for it: it is waited for, not found finished.
+    background::setExitWaitHook([&] { letKeptGo.set_value(); });
+    EXPECT_TRUE(background::finishBeforeExit(minutes(1)));
+    background::setExitWaitHook(nullptr);
+    loop.runFinishedWork();
+    ASSERT_TRUE(kept.isDone());
+    EXPECT_EQ(kept.result(), 7);
+    EXPECT_FALSE(dropped.isDone());
+
+    letDroppedGo.set_value();
+    loop.runUntilIdle();
+    EXPECT_TRUE(dropped.isDone());
 }

@@ -2,9 +2,7 @@
 // the recalled diplomats, the end-of-game callbacks, the markers of its armies on the road, and (on the fixture
 // pack) an officer whose history offers him another lord.
 #include "core/battle_march_controller_live_fixture.hpp"
-#include "pack/data_service.hpp"
-#include "pack/memory_asset_bundle.hpp"
-#include "services/domestic_test_support.hpp"
+#include "core/battle_march_controller_pack_fixture.hpp"
 
 using namespace th;
 using namespace th::test;
@@ -256,36 +254,9 @@ TEST_F(BattleMarchControllerDestructionTest, ArmiesOfTheFallenFactionLeaveTheMap
 }
 
 /// On the fixture pack, where officers carry their history of lords.
-class BattleMarchControllerDestructionPackTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        DataService::setAssetBundle(std::make_shared<FolderAssetBundle>(fixturePackRoot()));
-        state = buildPackGame(loop, 1, 1);
-        clock = std::make_shared<GameTimeService>(ymd(196, 9, 1));
-        arrivals = std::make_shared<OfficerRecruitmentManager>(state, 1, clock->startDate(), seededRandoms(1));
-        auto init = arrivals->initialize();
-        loop.runUntilIdle();
-        init.result();
-        controller = std::make_unique<BattleMarchController>(nullptr, std::make_shared<BattleSystem>(1), nullptr, state,
-                                                             std::make_shared<MarchService>(state), arrivals, clock,
-                                                             RandomSource(1));
-    }
-    void TearDown() override {
-        DataService::clearCachesForTests();
-        DataService::setAssetBundle(nullptr);
-    }
-
-    async::ManualLoop loop;
-    std::shared_ptr<GameState> state;
-    std::shared_ptr<GameTimeService> clock;
-    std::shared_ptr<OfficerRecruitmentManager> arrivals;
-    std::unique_ptr<BattleMarchController> controller;
-};
+using BattleMarchControllerDestructionPackTest = PackControllerFixture;
 
 TEST_F(BattleMarchControllerDestructionPackTest, AnOfficerWhoseHistoryOffersAnotherLordBecomesPendingForHim) {
-    constexpr int kCaoCao = 1;
-    constexpr int kYuanShao = 4;
-    constexpr int kXunYu = 9;  // "袁绍→曹操"
     // Xun Yu serves Yuan Shao, who has just lost 邺城.
     state->updateOfficerState(state->officerStates.at(kXunYu).copyWith({
         .factionId = kYuanShao,

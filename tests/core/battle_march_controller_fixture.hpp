@@ -178,6 +178,14 @@ public:
     std::shared_ptr<FakeMarchMapWorld> world;
 };
 
+/// A seed whose first draw is at least (or below) the given chance.
+inline std::uint32_t seedWithFirstDraw(bool atLeast, double chance) {
+    for (std::uint32_t seed = 1;; ++seed) {
+        RandomSource r(seed);
+        if ((r.nextDouble() >= chance) == atLeast) return seed;
+    }
+}
+
 /// The small map (see small_map.hpp) with the controller on a fake map world and a manual loop.
 class ControllerFixture : public ::testing::Test {
 protected:

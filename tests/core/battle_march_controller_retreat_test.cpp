@@ -11,13 +11,6 @@ namespace {
 
 class BattleMarchControllerRetreatTest : public ControllerFixture {
 protected:
-    /// A seed whose first draw is at least (or below) the given chance.
-    static std::uint32_t seedWithFirstDraw(bool atLeast, double chance) {
-        for (std::uint32_t seed = 1;; ++seed) {
-            RandomSource r(seed);
-            if ((r.nextDouble() >= chance) == atLeast) return seed;
-        }
-    }
     /// Officer 1 beaten before city 3 after marching from 2.
     OfficerState beatenAtCity3() { return putOnRoad(1, 2, 3, {3}); }
     bool isOutOfHisFaction(int officerId, int formerFaction) const {
@@ -258,7 +251,8 @@ TEST_F(BattleMarchControllerRetreatTest, ACapturedOfficerChangesSidesAndIsCounte
         state->updateFaction(faction);
     }
     controller->random() = RandomSource(seedWithFirstDraw(true, 0.4));
-    // Left over from an earlier captivity: neither may shape this one.
+    // Left over from an earlier captivity: neither may shape this one, and a capture in battle records no
+    // faction name (only the fall of his faction does).
     state->updateOfficerState(officerState(1).copyWith({.lastRecruitAttemptDay = 3, .capturedFromFactionName = "张角"}));
     const OfficerState before = officerState(1);
     controller->handleCapturedOrEscapedAfterFieldBattle(officer(1), before, 2);
@@ -275,7 +269,7 @@ TEST_F(BattleMarchControllerRetreatTest, ACapturedOfficerChangesSidesAndIsCounte
     EXPECT_EQ(s.marchPath, std::nullopt);
     EXPECT_EQ(s.loyalty, before.loyalty);
     EXPECT_EQ(s.lastRecruitAttemptDay, std::nullopt);
-    EXPECT_EQ(s.capturedFromFactionName, state->factions.at(1).name);
+    EXPECT_EQ(s.capturedFromFactionName, std::nullopt);
     EXPECT_EQ(state->factions.at(1).officerCount, 4);
     EXPECT_EQ(state->factions.at(2).officerCount, 6);
     EXPECT_TRUE(hasMessage("武将1 被俘虏", MessageType::error));

@@ -227,7 +227,9 @@ TEST_F(GameServicesTest, TearDownWhileTheDayWaitsLeavesTheNextGameAlone) {
         ASSERT_EQ(clock.getCurrentDay(), 2);
         // The day has not finished: it waits for a slot, or in the pause between two chunks.
         EXPECT_GT(AIPerformanceMonitor::instance().operationsInProgress(), 0u);
-        if (holdLimiter) EXPECT_GT(manager->limiter().waiting(), 0);
+        if (holdLimiter) {
+            EXPECT_GT(manager->limiter().waiting(), 0);
+        }
 
         auto teardown = disposeGameServices();
         loop.runUntilIdle();

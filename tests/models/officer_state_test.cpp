@@ -253,9 +253,8 @@ TEST(OfficerStateTest, CaptureRecordsANewCaptivity) {
         int expectedLoyalty;
     };
     const std::vector<Case> cases = {
-        {"a prisoner of war keeps his loyalty", std::nullopt, "董卓", 87},
-        {"the officer of a fallen faction gets a new one", 35, "董卓", 35},
-        {"a faction without record leaves no name", std::nullopt, std::nullopt, 87},
+        {"a prisoner of war keeps his loyalty and is recorded with no faction's name", std::nullopt, std::nullopt, 87},
+        {"the officer of a fallen faction gets a new loyalty and that faction's name", 35, "董卓", 35},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -303,7 +302,7 @@ TEST(OfficerStateTest, PendingAndFreeOfficersAreOffTheMapWithoutCaptivity) {
     EXPECT_EQ(newLord.loyalty, 80);
     EXPECT_EQ(newLord.capturedFromFactionName, std::nullopt);
 
-    const OfficerState free = everyField().setFree(50);
+    const OfficerState free = everyField().setFree({.loyalty = 50});
     EXPECT_EQ(free.employmentStatus, OfficerEmploymentStatus::free);
     EXPECT_EQ(free.loyalty, 50);
     EXPECT_EQ(free.copyWith({.factionId = 3,

@@ -146,6 +146,29 @@ protected:
         QTest::keyClick(nav(), Qt::Key_Escape);
         wait(400);
     }
+    /// A press and release at `at` (window coordinates) through the window, as the player's mouse gives
+    /// them: they reach whatever widget takes input there.
+    void clickWindowAt(QPoint at) { QTest::mouseClick(h.window->windowHandle(), Qt::LeftButton, {}, at); }
+    QPoint windowPoint(QWidget* w) const { return w->mapTo(h.window.get(), w->rect().center()); }
+    /// From the chapters to the faction screen of the second chapter, settled.
+    FactionSelectionPage* openSecondChapter(ScenarioSelectionPage* chapters) {
+        clickWindowAt(windowPoint(find(chapters, "chapterCard1")));
+        wait();
+        auto* factions = top<FactionSelectionPage>();
+        if (factions && factions->isLoading()) return nullptr;
+        return factions;
+    }
+    /// Taps a faction and runs the start until the introduction begins to come in.
+    SituationIntroPage* startAndRunUntilTheIntroductionComesIn(FactionSelectionPage* factions) {
+        clickWindowAt(windowPoint(find(factions, "factionCard0")));
+        for (int i = 0; i < 500 && !top<SituationIntroPage>(); ++i) h.advance(0);
+        return top<SituationIntroPage>();
+    }
+    bool noGameRegistered() const {
+        auto& r = serviceRegistry();
+        return !r.isRegistered<GameState>() && !r.isRegistered<GameTimeService>() && !r.isRegistered<GameController>() &&
+               !r.isRegistered<MarchService>() && !r.isRegistered<GameAudioManager>();
+    }
     void shoot(const std::string& name) { test::saveScreenshot(h.window.get(), name); }
 
     test::WindowHarness h;
@@ -257,6 +280,99 @@ TEST_F(EntryScreensTest, BackDuringAFactionStartDropsTheStartAndKeepsTheChapters
         EXPECT_FALSE(serviceRegistry().isRegistered<MarchService>()) << c.when;
         EXPECT_FALSE(serviceRegistry().isRegistered<GameAudioManager>()) << c.when;
     }
+}
+
+TEST_F(EntryScreensTest, BackWhileTheIntroductionComesInDropsTheStart) {
+    click(find(top<TitleScreen>(), "newCampaignButton"));
+    wait();
+    auto* chapters = top<ScenarioSelectionPage>();
+    ASSERT_NE(chapters, nullptr);
+    // The introduction is still coming in; the player sees the faction screen and its Back button. The
+    // last press lasts past the fade's end.
+    struct Moment {
+        int pressAt;
+        int releaseAfter;
+    };
+    for (const auto [ms, held] : {Moment{0, 0}, Moment{100, 0}, Moment{185, 0}, Moment{185, 80}}) {
+        const std::string at = "pressed at " + std::to_string(ms) + " ms for " + std::to_string(held) + " ms";
+        auto* factions = openSecondChapter(chapters);
+        ASSERT_NE(factions, nullptr) << at;
+        const QPoint backAt = windowPoint(find(factions, "backButton"));
+        ASSERT_NE(startAndRunUntilTheIntroductionComesIn(factions), nullptr) << at;
+        h.advance(ms);
+        QTest::mousePress(h.window->windowHandle(), Qt::LeftButton, {}, backAt);
+        h.advance(held);
+        QTest::mouseRelease(h.window->windowHandle(), Qt::LeftButton, {}, backAt);
+        wait(400);
+
+        EXPECT_EQ(top<ScenarioSelectionPage>(), chapters) << at;
+        EXPECT_EQ(nav()->depth(), 2) << at;
+        EXPECT_EQ(h.window->findChild<QWidget*>("mainMapPage"), nullptr) << at << ": no map came";
+        EXPECT_EQ(h.window->findChild<SituationIntroPage*>(), nullptr) << at;
+        EXPECT_FALSE(chapters->gameStarted()) << at;
+        EXPECT_TRUE(noGameRegistered()) << at;
+    }
+
+    // A click elsewhere on the faction screen meanwhile neither skips the introduction nor stops it; held
+    // past the fade's end, the introduction comes in at the release.
+    auto* factions = openSecondChapter(chapters);
+    ASSERT_NE(factions, nullptr);
+    auto* intro = startAndRunUntilTheIntroductionComesIn(factions);
+    ASSERT_NE(intro, nullptr);
+    h.advance(100);
+    QTest::mousePress(h.window->windowHandle(), Qt::LeftButton, {}, h.window->rect().center());
+    h.advance(200);
+    EXPECT_EQ(nav()->depth(), 4) << "the faction screen stays under the held press";
+    QTest::mouseRelease(h.window->windowHandle(), Qt::LeftButton, {}, h.window->rect().center());
+    wait(400);
+    EXPECT_EQ(top<SituationIntroPage>(), intro);
+    EXPECT_FALSE(intro->navigated());
+    EXPECT_EQ(nav()->depth(), 3);
+    EXPECT_TRUE(chapters->gameStarted());
+    EXPECT_TRUE(serviceRegistry().isRegistered<GameController>());
+}
+
+TEST_F(EntryScreensTest, TheIntroductionComesInOverTheFactionScreenAndTheChaptersNeverShow) {
+    click(find(top<TitleScreen>(), "newCampaignButton"));
+    wait();
+    auto* chapters = top<ScenarioSelectionPage>();
+    ASSERT_NE(chapters, nullptr);
+    QPointer<FactionSelectionPage> factions = openSecondChapter(chapters);
+    ASSERT_NE(factions, nullptr);
+    // A mark on the chapter screen where the introduction is plain: any frame that shows the chapters shows it.
+    auto* mark = new QWidget(chapters);
+    mark->setAutoFillBackground(true);
+    QPalette palette = mark->palette();
+    palette.setColor(QPalette::Window, QColor(255, 0, 255));
+    mark->setPalette(palette);
+    mark->setGeometry(990, 50, 20, 20);
+    mark->show();
+    mark->raise();
+    const QPoint at = windowPoint(mark);
+    const QColor onFactions = h.window->grab().toImage().pixelColor(at);
+
+    ASSERT_NE(startAndRunUntilTheIntroductionComesIn(factions), nullptr);
+    std::vector<QColor> frames;
+    int framesOverTheFactions = 0;
+    // Every 10 ms through the fade and a little past its end.
+    for (int i = 0; i < 25; ++i) {
+        frames.push_back(h.window->grab().toImage().pixelColor(at));
+        EXPECT_FALSE(chapters->isVisible()) << "frame " << i;
+        if (factions && factions->isVisible() && nav()->holds(factions)) ++framesOverTheFactions;
+        h.advance(10);
+    }
+    wait(100);
+    ASSERT_NE(top<SituationIntroPage>(), nullptr);
+    EXPECT_EQ(nav()->depth(), 3) << "the faction screen's route is gone once the introduction is in";
+    EXPECT_GE(framesOverTheFactions, 10);
+    // Each frame lies between the faction screen and the introduction, with nothing of the mark in it.
+    const QColor onIntro = h.window->grab().toImage().pixelColor(at);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        for (auto channel : {&QColor::red, &QColor::green, &QColor::blue}) {
+            const int a = (onFactions.*channel)(), b = (onIntro.*channel)(), seen = (frames[i].*channel)();
+            EXPECT_GE(seen, std::min(a, b) - 6) << "frame " << i;
+            EXPECT_LE(seen, std::max(a, b) + 6) << "frame " << i;
+        }
 }
 
 TEST_F(EntryScreensTest, ASecondStartReplacesTheFirstGame) {

@@ -1,17 +1,27 @@
 // Save and load from the main map screen's settings in a real window: a saved game is listed and loads
 // back into a new map screen at the same date with the same cities and officers; a load whose set-up
-// fails after the old game was torn down leaves for the title screen with a message.
+// fails after the old game was torn down leaves for the title screen with a message; whichever way the
+// program ends, a save still being written is finished first.
 #include "screens/main_map_fixture.hpp"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
+#include <QWindow>
 
+#include <atomic>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <mutex>
 
+#include "async/background.hpp"
 #include "i18n/locale_settings.hpp"
+#include "startup/app_entry.hpp"
+#include "support/test_log.hpp"
 
 #include "pack/asset_bundle.hpp"
+#include "screens/title_screen.hpp"
 #include "services/game_save_service.hpp"
 #include "services/save_storage.hpp"
 #include "widgets/dialogs/app_game_dialogs.hpp"
@@ -49,6 +59,31 @@ struct GameFacts {
 
 class MainMapSavesTest : public test::MainMapFixture {
 protected:
+    /// Saves the running game from its screen; the one listed save.
+    GameSaveMetadata saveAndList() {
+        auto save = page->saveGame();
+        settle();
+        EXPECT_TRUE(save.isDone() && save.result());
+        GameSaveService saves(std::make_shared<SaveStorage>());
+        auto listed = saves.listSaves();
+        settle();
+        EXPECT_EQ(listed.result().size(), 1u);
+        return listed.result().empty() ? GameSaveMetadata{} : listed.result().front();
+    }
+    /// From now on the chapter data still read, but a new game's road network does not.
+    static void breakRoads() {
+        DataService::clearCachesForTests();
+        DataService::setAssetBundle(std::make_shared<BundleMissingOneFile>(
+            std::make_shared<FolderAssetBundle>(test::realBundleRoot()), "roads.json"));
+    }
+    /// The toast on screen reads `text`, worded and styled as every other refused load.
+    void expectLoadRefused(const std::string& text) {
+        EXPECT_EQ(toastText().toStdString(), text);
+        auto* toast = QuickMessageOverlay::currentToast();
+        ASSERT_NE(toast, nullptr);
+        EXPECT_EQ(toast->property("icon").toString(), QString("error"));
+        EXPECT_EQ(toast->property("background").value<QColor>(), QColor::fromRgba(0xDDD32F2F));
+    }
     void click(const char* name) {
         auto* w = root->findChild<QWidget*>(name);
         ASSERT_NE(w, nullptr) << name;
@@ -170,20 +205,11 @@ TEST_F(MainMapSavesTest, AListedSaveThatCannotBeLoadedNamesItselfAndSaysWhyInThe
 
 TEST_F(MainMapSavesTest, ALoadWhoseSetUpFailsShowsItAndReturnsToTheTitle) {
     open();
-    auto save = page->saveGame();
-    settle();
-    ASSERT_TRUE(save.isDone() && save.result());
-    GameSaveService saves(std::make_shared<SaveStorage>());
-    auto listed = saves.listSaves();
-    settle();
-    ASSERT_EQ(listed.result().size(), 1u);
-    dialogs->answer("saveList", listed.result().front());
+    const GameSaveMetadata meta = saveAndList();
+    dialogs->answer("saveList", meta);
     dialogs->answer("loadGameConfirm", true);
-
-    // The chapter data still reads, but the new game's road network does not.
-    DataService::clearCachesForTests();
-    DataService::setAssetBundle(std::make_shared<BundleMissingOneFile>(
-        std::make_shared<FolderAssetBundle>(test::realBundleRoot()), "roads.json"));
+    breakRoads();
+    LocaleSettings::setLocale(AppLocale::en);
     const QPointer<MainMapPage> oldPage = page;
     auto load = page->loadGame();
     for (int i = 0; i < 20 && oldPage; ++i) wait(16);
@@ -193,7 +219,35 @@ TEST_F(MainMapSavesTest, ALoadWhoseSetUpFailsShowsItAndReturnsToTheTitle) {
     EXPECT_EQ(nav()->depth(), 1) << "back at the title screen";
     EXPECT_FALSE(serviceRegistry().isRegistered<GameState>()) << "no half-built game";
     EXPECT_FALSE(serviceRegistry().isRegistered<GameTimeService>());
-    EXPECT_EQ(toastText(), QString("❌ 读取存档失败"));
+    expectLoadRefused("❌ Could not load save \"" + meta.name + "\": the game's data could not be read");
+    LocaleSettings::setLocale(AppLocale::zhCn);
+}
+
+TEST_F(MainMapSavesTest, ALoadFromTheTitleWhoseSetUpFailsNamesTheSaveAndSaysWhy) {
+    open();
+    const GameSaveMetadata meta = saveAndList();
+    // Back at the title with no game running.
+    nav()->popUntilFirst();
+    auto stop = stopGameServices();
+    wait(1000);
+    ASSERT_TRUE(stop.isDone());
+    auto* title = new TitleScreen;
+    async::detach(nav()->push(title, RouteOptions{.fade = false}));
+    for (int i = 0; i < 50 && (title->isLoading() || !title->hasSaves()); ++i) wait(16);
+    ASSERT_TRUE(title->hasSaves());
+
+    dialogs->answer("saveList", meta);
+    breakRoads();
+    LocaleSettings::setLocale(AppLocale::ja);
+    auto* cont = title->findChild<QWidget*>("continueButton");
+    ASSERT_NE(cont, nullptr);
+    QTest::mouseClick(cont, Qt::LeftButton, {}, cont->rect().center());
+    for (int i = 0; i < 20; ++i) wait(16);
+
+    EXPECT_EQ(nav()->topContent(), title) << "no game started";
+    EXPECT_FALSE(serviceRegistry().isRegistered<GameState>());
+    expectLoadRefused("❌ セーブ「" + meta.name + "」を読み込めません：ゲームデータを読み込めません");
+    LocaleSettings::setLocale(AppLocale::zhCn);
 }
 
 TEST_F(MainMapSavesTest, ALoadUnderAnOpenDialogLeavesExactlyOneMapScreen) {
@@ -227,6 +281,122 @@ TEST_F(MainMapSavesTest, ALoadUnderAnOpenDialogLeavesExactlyOneMapScreen) {
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(serviceRegistry().find<GameState>(), loaded->gameState());
 }
+
+/// A way out of the program taken while a save from the settings is still being written.
+struct WayOut {
+    enum Kind { titleBarDontSave, systemCloseSaveAndExit, closeFromTheTitleAfterLeaving } kind;
+    const char* name;
+    std::size_t savesAfter;
+    bool diskFails = false;  ///< the held save fails once let go: it is reported before the end
+};
+
+void PrintTo(const WayOut& way, std::ostream* os) { *os << way.name; }
+
+class MainMapExitSavesTest : public MainMapSavesTest, public ::testing::WithParamInterface<WayOut> {
+protected:
+    void TearDown() override {
+        // A run that failed must not leave the writer held (the loop's end waits for it).
+        letTheWriterGo();
+        h.loop->setWaitsForBackground(true);
+        SaveStorage::setWriterGate(nullptr);
+        async::background::setExitWaitHook(nullptr);
+        MainMapSavesTest::TearDown();
+    }
+    void letTheWriterGo() {
+        std::call_once(m_released, [this] { m_writerMayGo.set_value(); });
+    }
+    /// The application's event loop, as the program runs it, with the game's loop turning in it; `first`
+    /// runs inside it. Ends when the game ends the program (or after a long guard time, with 9).
+    int runTheProgramsLoop(std::function<void()> first) {
+        QTimer turn;
+        turn.setInterval(1);
+        QObject::connect(&turn, &QTimer::timeout, [this] { h.loop->advance(1); });
+        turn.start();
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(9); });
+        guard.start(30000);
+        QTimer::singleShot(0, qApp, std::move(first));
+        return QCoreApplication::exec();
+    }
+
+    std::promise<void> m_writerMayGo;
+    std::once_flag m_released;
+    std::atomic<int> m_writers{0};
+};
+
+TEST_P(MainMapExitSavesTest, TheProgramEndsOnlyOnceTheSaveUnderWayIsWrittenOrHasFailed) {
+    const WayOut way = GetParam();
+    open();
+    // The settings' save is held back until the program's end waits for it: ended without that wait,
+    // it would never be written.
+    auto writerMayGo = m_writerMayGo.get_future().share();
+    SaveStorage::setWriterGate([this, writerMayGo, fails = way.diskFails](const std::string& id) {
+        if (m_writers++ != 0) return;
+        writerMayGo.wait();
+        if (fails) throw std::runtime_error("cannot write " + id + ": Input/output error");
+    });
+    async::background::setExitWaitHook([this] { letTheWriterGo(); });
+    h.loop->setWaitsForBackground(false);
+    h.windowControl->setQuitOnDestroy(true);
+
+    test::clearLog();
+    auto saving = page->saveGame();  // what the settings dialog's "Save Current Game" starts
+    settle();
+    ASSERT_FALSE(saving.isDone());
+
+    if (way.kind == WayOut::closeFromTheTitleAfterLeaving) {
+        auto leaving = page->exitToTitle();
+        wait(1000);
+        ASSERT_TRUE(leaving.isDone());
+        ASSERT_EQ(nav()->depth(), 1);
+        ASSERT_FALSE(h.windowControl->isPreventClose());
+    } else {
+        dialogs->answer("windowCloseConfirm", way.kind == WayOut::titleBarDontSave ? WindowCloseAction::exitWithoutSave
+                                                                                    : WindowCloseAction::saveAndExit);
+    }
+    const int code = runTheProgramsLoop([&] {
+        if (way.kind == WayOut::systemCloseSaveAndExit)
+            h.window->windowHandle()->close();
+        else
+            QTest::mouseClick(h.window->findChild<QWidget*>("titleBarClose"), Qt::LeftButton);
+    });
+    ASSERT_EQ(code, 0);
+    EXPECT_FALSE(h.window->isVisible());
+    AppEntry::shutdown();  // what the host runs once its loop has ended; the process ends after it
+
+    // As the process would leave them: only whole save files, each one loadable.
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(tmp / "docs" / "saves", ec), end; !ec && it != end; it.increment(ec))
+        files.push_back(it->path().filename().string());
+    EXPECT_EQ(files.size(), way.savesAfter);
+    for (const std::string& name : files) EXPECT_TRUE(name.ends_with(".json")) << name;
+    ASSERT_TRUE(saving.isDone());
+    EXPECT_EQ(saving.result(), !way.diskFails) << "the save reports its end";
+    EXPECT_EQ(test::logContains("保存游戏失败: cannot write"), way.diskFails);
+
+    letTheWriterGo();
+    h.loop->setWaitsForBackground(true);
+    GameSaveService saves(std::make_shared<SaveStorage>());
+    auto listing = saves.listSaves();
+    settle();
+    ASSERT_EQ(listing.result().size(), way.savesAfter);
+    for (const GameSaveMetadata& save : listing.result()) {
+        auto loading = saves.loadListedSave(save);
+        settle();
+        ASSERT_TRUE(loading.isDone());
+        EXPECT_TRUE(loading.result().game) << save.id;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryWayOut, MainMapExitSavesTest,
+    ::testing::Values(WayOut{WayOut::titleBarDontSave, "TitleBarDontSave", 1},
+                      WayOut{WayOut::systemCloseSaveAndExit, "SystemCloseSaveAndExit", 2},
+                      WayOut{WayOut::closeFromTheTitleAfterLeaving, "CloseFromTheTitleAfterLeaving", 1},
+                      WayOut{WayOut::titleBarDontSave, "TitleBarDontSaveOnAFailingDisk", 0, true}),
+    [](const ::testing::TestParamInfo<WayOut>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace th

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -71,6 +72,7 @@ struct GameSaveServiceTest : ::testing::Test {
     void SetUp() override { th::test::clearLog(); }
     void TearDown() override {
         setAtomicWriteFaultHook(nullptr);
+        SaveStorage::setWriterGate(nullptr);
         fs::remove_all(dir);
     }
 
@@ -522,6 +524,51 @@ TEST_F(GameSaveServiceTest, TheNextSaveRemovesTemporaryFilesLeftByAKilledWrite) 
     for (const auto& e : fs::directory_iterator(savesDir)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"notes.json.tmp", saved.id + ".json"}));
+}
+
+// Two saves close together: the first is held back before it sweeps the folder while the second's
+// temporary file is on the disk; the sweep leaves that file alone and both saves are written.
+TEST_F(GameSaveServiceTest, ASweepNeverTakesTheTemporaryFileOfALaterSaveUnderWay) {
+    const std::string firstId = "save_" + std::to_string(epochMillis(loop.wallNow()));
+    std::promise<void> firstMayGo, firstWritten, secondWritten, secondMayGo;
+    auto firstGo = firstMayGo.get_future().share();
+    auto secondGo = secondMayGo.get_future().share();
+    SaveStorage::setWriterGate([&](const std::string& id) {
+        if (id == firstId) firstGo.wait();
+    });
+    // On the writing thread, with the temporary file on the disk and before the rename.
+    setAtomicWriteFaultHook([&](const fs::path& tmp) {
+        if (tmp.filename() == firstId + ".json.tmp") {
+            firstWritten.set_value();
+        } else {
+            secondWritten.set_value();
+            secondGo.wait();
+        }
+    });
+    auto first = service.saveGame(gameDay(184, 3, 1), state);
+    auto second = service.saveGame(gameDay(184, 4, 1), state);
+    // Expectations only until the loop has run: the writers must never outlive the promises they touch.
+    EXPECT_EQ(secondWritten.get_future().wait_for(seconds(30)), std::future_status::ready);
+    firstMayGo.set_value();
+    EXPECT_EQ(firstWritten.get_future().wait_for(seconds(30)), std::future_status::ready);
+    secondMayGo.set_value();
+    loop.runUntilIdle();
+
+    ASSERT_TRUE(first.isDone() && second.isDone());
+    EXPECT_FALSE(first.hasError());
+    if (second.hasError()) {
+        try {
+            std::rethrow_exception(second.error());
+        } catch (const std::exception& e) {
+            FAIL() << "the second save failed: " << e.what();
+        }
+    }
+    EXPECT_EQ(first.result().id, firstId);
+    const auto firstLoaded = load(first.result().id);
+    const auto secondLoaded = load(second.result().id);
+    ASSERT_TRUE(firstLoaded && secondLoaded);
+    EXPECT_EQ(firstLoaded->currentGameDate, gameDay(184, 3, 1));
+    EXPECT_EQ(secondLoaded->currentGameDate, gameDay(184, 4, 1));
 }
 
 TEST_F(GameSaveServiceTest, AFileThatCannotBeCheckedIsAnErrorNotAMissingSave) {

@@ -338,7 +338,7 @@ TEST_F(OfficerRecruitmentManagerTest, AnEscapeeWhoseFactionFellFollowsHisChainOr
     const OfficerState s = state->officerStates.at(2);
     EXPECT_EQ(s.employmentStatus, OfficerEmploymentStatus::pending);
     EXPECT_EQ(s.loyalty, 80);
-    EXPECT_EQ(s.marchPath, std::nullopt);
+    EXPECT_EQ(s.marchPath, std::vector<int>{});
     EXPECT_EQ(s.pendingFactionId, kCaoCao);
     EXPECT_FALSE(s.capturedFromFactionName);
     const auto e = eventFor(*m, 2);

@@ -4,6 +4,8 @@
 #include <QProcess>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "startup/app_entry.hpp"
 #include "app/game_dialogs.hpp"
@@ -199,8 +201,8 @@ TEST(AppEntryTest, TheProgramStartsAndRefusesToRunWithoutItsData) {
     ASSERT_TRUE(run.waitForFinished(20000));
     EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
     const QByteArray out = run.readAllStandardOutput();
-    EXPECT_TRUE(out.contains("first frame after")) << out.toStdString();
-    EXPECT_TRUE(out.contains(", shown")) << "visible and opaque once the first frame is drawn: " << out.toStdString();
+    EXPECT_TRUE(out.contains("first frame rendered after")) << out.toStdString();
+    EXPECT_TRUE(out.contains(", window shown")) << "visible and opaque once the first frame is drawn: " << out.toStdString();
 
     const auto lonely = tempDir("lonely");
     fs::copy_file(program, lonely / "Tarnhollow");
@@ -211,6 +213,45 @@ TEST(AppEntryTest, TheProgramStartsAndRefusesToRunWithoutItsData) {
     EXPECT_EQ(bare.exitCode(), 1);
     EXPECT_TRUE(bare.readAllStandardError().contains("\"data\" was not found"));
     fs::remove_all(lonely);
+}
+
+/// The program beside a data folder that holds no game library, or one whose entry fails silently: it ends
+/// with 1 and names what the player can act on (the file it looked for; where the log is).
+TEST(AppEntryTest, AFailedStartNamesTheFileItLookedForOrWhereTheLogIs) {
+    const fs::path program = fs::path(TH_GAME_DIR) / "Tarnhollow";
+    struct Case {
+        const char* name;
+        const char* library;  // copied to data/libapp.so; none: the file is missing
+        std::vector<std::string> said;
+        std::vector<std::string> notSaid;
+    };
+    const std::string silent = TH_SILENT_APP_LIBRARY;
+    const Case cases[] = {
+        {"missing", nullptr, {"The game library was not found: ", "/data/libapp.so"}, {"liblibapp", "haswell"}},
+        {"silent", silent.c_str(), {"The game could not start", "standard error", "from a terminal"}, {}},
+    };
+    for (const Case& c : cases) {
+        const auto dir = tempDir(std::string("failed_") + c.name);
+        fs::copy_file(program, dir / "Tarnhollow");
+        fs::create_directories(dir / "data");
+        if (c.library) fs::copy_file(c.library, dir / "data" / "libapp.so");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcess run;
+        run.setProcessEnvironment(env);
+        run.start(QString::fromStdString((dir / "Tarnhollow").string()), {});
+        ASSERT_TRUE(run.waitForFinished(20000)) << c.name;
+        EXPECT_EQ(run.exitCode(), 1) << c.name;
+        const std::string err = run.readAllStandardError().toStdString();
+        // The program's own line; Qt may warn before it.
+        const auto at = err.find("Tarnhollow: ");
+        const std::string line = at == std::string::npos ? "" : err.substr(at, err.find('\n', at) - at);
+        for (const std::string& text : c.said) EXPECT_NE(line.find(text), std::string::npos) << c.name << ": " << err;
+        for (const std::string& text : c.notSaid) EXPECT_EQ(err.find(text), std::string::npos) << c.name << ": " << err;
+        if (!c.library)
+            EXPECT_NE(line.find((dir / "data" / "libapp.so").string()), std::string::npos) << "the full path: " << err;
+        fs::remove_all(dir);
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "widgets/quick_message_overlay.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -69,6 +70,40 @@ protected:
     }
     QString chipText(const char* key) {
         return child<QPushButton>(QStringLiteral("civilSortChip_") + key)->text();
+    }
+    /// Whether the player sees all of `w`: it lies inside every widget that holds it up to the dialog, so
+    /// no scroll viewport, footer or dialog edge cuts it.
+    bool seenWhole(QWidget* w) {
+        if (!w || !w->isVisible()) return false;
+        const QRect r(w->mapTo(top(), QPoint(0, 0)), w->size());
+        for (QWidget* p = w->parentWidget(); p && p != top(); p = p->parentWidget())
+            if (!QRect(p->mapTo(top(), QPoint(0, 0)), p->size()).contains(r)) return false;
+        return top()->rect().contains(r);
+    }
+    /// Each part of the estimate panel that a tap opened is seen whole, and (where the list has room for a
+    /// whole tile) the tapped tile with it.
+    void expectEstimateInView(int cityIdx, bool tileToo = true) {
+        if (tileToo)
+            EXPECT_TRUE(seenWhole(child<QWidget>(QStringLiteral("civilCityTile_%1").arg(cityIdx)))) << "tile " << cityIdx;
+        for (const char* name : {"civilEstimateTitle", "civilEstimateProduction", "civilEstimateGrowth",
+                                 "civilEstimateDisaster", "civilEstimateTroops", "civilEstimateCost"})
+            EXPECT_TRUE(seenWhole(child<QWidget>(QString::fromLatin1(name)))) << name << " after a tap on " << cityIdx;
+    }
+    /// Opens the dialog for faction 1 in a window of each size in each locale, runs `check` on it and
+    /// closes it.
+    void inEachWindowAndLocale(std::initializer_list<QSize> sizes,
+                               const std::function<void(QSize, const std::string&)>& check) {
+        for (const QSize size : sizes) {
+            resizeWindow(size.width(), size.height());
+            for (const auto& [locale, tag] : test::fourLocales()) {
+                SCOPED_TRACE(::testing::Message() << tag << " " << size.width());
+                LocaleSettings::setLocale(locale);
+                auto open = CivilAffairsDialog::show(page, officer, 1, game, [](int) {});
+                h.advance(300);
+                check(size, tag);
+                tapOutside();
+            }
+        }
     }
     QString valueOf(const QString& chip) {
         auto* w = child<QWidget>(chip);
@@ -273,63 +308,53 @@ TEST_F(CivilAffairsDialogTest, ALongListInALowWindowKeepsTheCapAndScrolls) {
         cs.officers.clear();
         game->cityStates.insert_or_assign(idx, cs);
     }
-    resizeWindow(800, 600);
-    for (const auto& [locale, tag] : test::fourLocales()) {
-        SCOPED_TRACE(tag);
-        LocaleSettings::setLocale(locale);
-        auto open = CivilAffairsDialog::show(page, officer, 1, game, [](int) {});
-        h.advance(300);
-        click(QStringLiteral("civilCityTile_1"));
-        for (int i = 0; i < 5; ++i) h.advance(300);  // let the layout settle
-        EXPECT_LE(top()->height(), 510);
+    inEachWindowAndLocale({QSize(800, 600), QSize(1920, 1080)}, [&](QSize size, const std::string& tag) {
         auto* scroll = child<QScrollArea>(QStringLiteral("civilAffairsScroll"));
         ASSERT_NE(scroll, nullptr);
-        EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the list scrolls";
+        // A tile near the end of the list, reached by scrolling, and one at its top.
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         h.advance(300);
-        auto* cost = child<QLabel>(QStringLiteral("civilEstimateCost"));
-        ASSERT_NE(cost, nullptr);
-        const QRect shown(cost->mapTo(scroll->viewport(), QPoint(0, 0)), cost->size());
-        EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << "the monthly cost is seen whole";
-        const QRect footer(child<QWidget>(QStringLiteral("civilAffairsConfirm"))->mapTo(top(), QPoint(0, 0)),
-                           child<QWidget>(QStringLiteral("civilAffairsConfirm"))->size());
-        EXPECT_TRUE(top()->rect().contains(footer));
-        picture(std::string("civil_affairs_long_800_") + tag);
-        tapOutside();
-    }
-    resizeWindow(1920, 1080);
-    LocaleSettings::setLocale(AppLocale::en);
-    auto wide = CivilAffairsDialog::show(page, officer, 1, game, [](int) {});
-    h.advance(300);
-    click(QStringLiteral("civilCityTile_1"));
-    for (int i = 0; i < 5; ++i) h.advance(300);
-    EXPECT_LE(top()->height(), 918);
-    picture("civil_affairs_long_1920_en");
-    tapOutside();
+        click(QStringLiteral("civilCityTile_110"));
+        for (int i = 0; i < 5; ++i) h.advance(300);  // let the layout settle
+        EXPECT_LE(top()->height(), static_cast<int>(0.85 * size.height()));
+        EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the list scrolls";
+        expectEstimateInView(110);
+        picture("civil_affairs_long_" + std::to_string(size.width()) + "_" + tag);
+        scroll->verticalScrollBar()->setValue(0);
+        h.advance(300);
+        click(QStringLiteral("civilCityTile_1"));
+        for (int i = 0; i < 5; ++i) h.advance(300);
+        EXPECT_EQ(scroll->verticalScrollBar()->value(), 0) << "the list keeps its place";
+        expectEstimateInView(1);
+        EXPECT_TRUE(seenWhole(child<QWidget>(QStringLiteral("civilAffairsConfirm"))));
+    });
 }
 
 TEST_F(CivilAffairsDialogTest, TextsInEveryLocaleFitAndArePictured) {
-    for (const auto& [locale, tag] : test::fourLocales()) {
-        SCOPED_TRACE(tag);
-        LocaleSettings::setLocale(locale);
-        auto open = CivilAffairsDialog::show(page, officer, 1, game, [](int) {});
-        h.advance(300);
+    inEachWindowAndLocale({QSize(800, 600), QSize(1280, 800), QSize(1920, 1080)}, [&](QSize, const std::string& tag) {
+        // The last tile of the list, then the first: each tap shows its estimate whole, the tapped tile with
+        // it, without the player scrolling.
+        click(QStringLiteral("civilCityTile_5"));
+        expectNothingClipped();
+        expectEstimateInView(5);
         click(QStringLiteral("civilCityTile_1"));
         expectNothingClipped();
+        expectEstimateInView(1);
         EXPECT_EQ(top()->width(), 520);
-        if (locale == AppLocale::en) {
+        if (LocaleSettings::currentLocale() == AppLocale::en) {
             EXPECT_EQ(child<QLabel>(QStringLiteral("civilAffairsTitle"))->text(),
                       QString::fromUtf8("Dispatch 曹操 for Civil Affairs"));
-            EXPECT_EQ(child<QLabel>(QStringLiteral("civilEstimateCost"))->text(), QStringLiteral("Monthly Cost: 188 gold"));
+            EXPECT_EQ(child<QLabel>(QStringLiteral("civilEstimateCost"))->text(),
+                      QStringLiteral("Monthly Cost: 188 gold"));
         }
-        picture(std::string("civil_affairs_") + tag);
-        tapOutside();
-    }
+        picture("civil_affairs_" + tag);
+    });
     resizeWindow(800, 420);
     auto low = CivilAffairsDialog::show(page, officer, 1, game, [](int) {});
     h.advance(300);
     click(QStringLiteral("civilCityTile_0"));
     EXPECT_LE(top()->height(), 420);
+    expectEstimateInView(0, false);
     picture("civil_affairs_low_window_en");
     tapOutside();
     auto empty = CivilAffairsDialog::show(page, officer, 4, game, [](int) {});

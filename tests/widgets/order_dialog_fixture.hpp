@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QGraphicsEffect>
 #include <QLabel>
 #include <QPushButton>
@@ -81,13 +82,15 @@ protected:
         nav->resize(w, hgt);
         h.settle();
     }
-    /// Every visible label of the top dialog lies inside the dialog, and one-line labels show their
+    /// Every visible label of the top dialog lies inside the dialog (one scrolled wholly out of a
+    /// scrolling body's view is not cut: the player scrolls to it), and one-line labels show their
     /// whole text.
     void expectNothingClipped() {
         h.advance(300);
         for (auto* l : top()->findChildren<QLabel*>()) {
             if (l->text().isEmpty() || !l->isVisible()) continue;
             const QRect r(l->mapTo(top(), QPoint(0, 0)), l->size());
+            if (scrolledAway(l, r)) continue;
             EXPECT_TRUE(top()->rect().contains(r)) << l->objectName().toStdString();
         }
         for (auto* b : top()->findChildren<QPushButton*>()) {
@@ -95,6 +98,15 @@ protected:
                 EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << b->objectName().toStdString();
             }
         }
+    }
+    /// Whether `w` (at `r` in the dialog) lies in a scroll area's body wholly outside its view.
+    bool scrolledAway(QWidget* w, const QRect& r) {
+        for (QWidget* p = w->parentWidget(); p && p != top(); p = p->parentWidget())
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(p)) {
+                QWidget* view = area->viewport();
+                return !QRect(view->mapTo(top(), QPoint(0, 0)), view->size()).intersects(r);
+            }
+        return false;
     }
     /// Saves a picture under screenshots/officer_dialogs/.
     void picture(const std::string& name) {

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include <filesystem>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "audio/audio_manager.hpp"
 #include "services/preferences_store.hpp"
 #include "widgets/dialogs/system_dialogs.hpp"
+#include "widgets/language_menu.hpp"
 #include "widgets/quick_message_overlay.hpp"
 
 using namespace th;
@@ -158,6 +160,75 @@ TEST_F(SettingsDialogTest, SaveHintPromisesNoSavingByItself) {
         click(child("settingsClose"));
     }
     LocaleSettings::setLocale(AppLocale::zhCn);
+}
+
+TEST_F(SettingsDialogTest, TheLanguageListOpensRightUnderTheFieldInTheGamesLookWithTheCurrentOneMarked) {
+    const auto fonts = h.localeFonts();
+    const auto& order = LanguageMenu::kOrder;
+    for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
+        h.window->resize(size);
+        nav->resize(size);
+        for (const auto& [locale, tag] : test::fourLocales()) {
+            SCOPED_TRACE(::testing::Message() << tag << " " << size.width());
+            LocaleSettings::setLocale(locale);
+            auto closed = system_dialogs::showSettings(page, request());
+            h.advance(300);
+            QWidget* card = nav->topContent();
+            auto* field = child<QComboBox>("settingsLanguage");
+            ASSERT_NE(field, nullptr);
+            child<QScrollArea>("settingsScroll")->ensureWidgetVisible(field);  // as a player scrolls to it
+            h.advance(300);
+            click(field);
+            auto* menu = dynamic_cast<LanguageMenu*>(child("languageMenu"));
+            ASSERT_NE(menu, nullptr) << "the game's own list, inside the window";
+            ASSERT_TRUE(menu->isVisible());
+            const QRect at(field->mapTo(card, QPoint(0, 0)), field->size());
+            const QRect panel = menu->panel();
+            EXPECT_EQ(panel.top(), at.bottom() + 5) << "right under the field, whatever the current language";
+            EXPECT_EQ(panel.right(), at.right());
+            EXPECT_TRUE(card->rect().contains(panel)) << "seen whole";
+
+            // Dark and gold throughout (no white strips or sides), a gold check only beside the current one.
+            const QImage image = card->grab(panel).toImage();
+            int whitish = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    whitish += c.red() > 225 && c.green() > 225 && c.blue() > 225;
+                }
+            EXPECT_EQ(whitish, 0);
+            for (int i = 0; i < 4; ++i) {
+                const QRect mark = menu->entryRect(i).translated(-panel.topLeft()).adjusted(10, 10, 0, -10);
+                int gold = 0;
+                for (int y = mark.top(); y <= mark.bottom(); ++y)
+                    for (int x = mark.left(); x < mark.left() + 26; ++x) {
+                        const QColor c = image.pixelColor(x, y);
+                        gold += c.red() > 150 && c.red() > c.blue() + 60;
+                    }
+                EXPECT_EQ(gold > 0, order[i] == locale) << "entry " << i;
+            }
+            test::saveScreenshot(h.window.get(), std::string("system_dialogs/settings_language_list_") + tag);
+
+            // The same place under the field picks the same entry each time: here the next language.
+            const int next = static_cast<int>((std::find(order.begin(), order.end(), locale) - order.begin() + 1) % 4);
+            QTest::mouseClick(menu, Qt::LeftButton, {},
+                              QPoint(at.right() - 60, at.bottom() + 5 + 4 + next * LanguageMenu::kEntryHeight + 24));
+            h.advance(300);
+            EXPECT_EQ(LocaleSettings::currentLocale(), order[next]);
+            EXPECT_EQ(field->currentText(), QString::fromUtf8(LanguageMenu::languageName(order[next])));
+            EXPECT_EQ(child("languageMenu"), nullptr) << "the list closed";
+
+            // Escape closes the list alone; the dialog stays.
+            click(field);
+            ASSERT_NE(child("languageMenu"), nullptr);
+            QTest::keyClick(child("languageMenu"), Qt::Key_Escape);
+            h.advance(300);
+            EXPECT_EQ(child("languageMenu"), nullptr);
+            EXPECT_FALSE(closed.isDone());
+            click(child("settingsClose"));
+            EXPECT_TRUE(closed.isDone());
+        }
+    }
 }
 
 TEST_F(SettingsDialogTest, EveryLocaleAndSizeIsPictured) {

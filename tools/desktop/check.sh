@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
 # The real program on an X desktop, driven like a player would: a virtual display (Xvfb, 1366 x 768) first
-# without a window manager, then with openbox, the pointer and keys moved by xdotool.
-# Opt-in, not part of CI: it installs Xvfb, openbox and the X tools when missing, and its window-manager
-# timing is not for a loaded shared machine. Usage: bash tools/desktop/check.sh [build folder]
+# without a window manager, then with openbox. The window is read back from the X server by a small Xlib
+# helper (tools/desktop/xwatch.c, built here) from the moment it is viewable, and clicks move the pointer a
+# pixel or two between press and release, as a hand does.
+# The test command runs it after the tests; it installs Xvfb, openbox, the X tools and the helper's headers
+# when missing. Usage: bash tools/desktop/check.sh [build folder]
 # Checks:
-#   - the window is never on the screen before its first frame (no black window, without a compositor);
+#   - every start: the window shows its first frame the moment it is viewable (no black, no see-through
+#     window; at most one frame, 17 ms, without it); five starts give exec -> first frame on the screen;
 #   - the window fits the display's area, title bar on it;
 #   - a press on the close button's top-right corner closes (no resize);
 #   - a click on the title glues nothing to the pointer, a double-click maximises and restores, a drag moves;
-#   - in a running game, minimising pauses it and restoring resumes it;
+#   - Back on the faction page 0-150 ms after a faction was chosen: the chapter screen stays on top and no
+#     game starts; a faction start goes from the faction page to the introduction without showing the
+#     chapter screen between them;
+#   - in a running game, minimising pauses it and restoring resumes it (read from the date on the screen,
+#     so it holds for every build type);
 #   - closing a running game (title bar's close with "Save & Exit" or "Don't Save", the system's close)
-#     ends the program with exit code 0 within a second.
+#     ends the program with exit code 0 within a second;
+#   - on a slow disk (tools/desktop/slow_disk.c preloaded), a save from the settings followed by a close
+#     answered "Don't Save" is complete when the program has ended, and two saves close together, the
+#     first held back before it looks for stale files, are both written.
 set -uo pipefail
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -27,6 +37,9 @@ command -v openbox >/dev/null || need+=(openbox)
 command -v xdotool >/dev/null || need+=(xdotool)
 command -v xwininfo >/dev/null || need+=(x11-utils)
 command -v xwd >/dev/null || need+=(x11-apps)
+command -v cc >/dev/null || need+=(gcc libc6-dev)
+[[ -e /usr/include/X11/Xlib.h ]] || need+=(libx11-dev)
+[[ -e /usr/include/X11/extensions/XTest.h ]] || need+=(libxtst-dev)
 if ((${#need[@]})); then
     echo "Installing ${need[*]}"
     as_root=()
@@ -34,6 +47,9 @@ if ((${#need[@]})); then
     "${as_root[@]}" apt-get update -qq
     DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
 fi
+
+xwatch="$out/xwatch"
+cc -O2 -o "$xwatch" "$root/tools/desktop/xwatch.c" -lX11 -lXtst || { echo "the helper did not build"; exit 2; }
 
 Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$out/display" >/dev/null 2>&1 &
 xvfb_pid=$!
@@ -63,23 +79,44 @@ new_player() {
 }
 
 run=0
-start_game() {
+start_game() {  # through the helper, which reads the window back from the moment it is viewable
     run=$((run + 1))
     log="$out/run$run.log"
+    first="$out/first$run.txt"
     XDG_CONFIG_HOME="$out/home/config" XDG_DOCUMENTS_DIR="$out/home/docs" HOME="$out/home" \
-        "$program" >"$log" 2>&1 &
+        LD_PRELOAD="${preload:-}" "$xwatch" run "$first" -- "$program" >"$log" 2>&1 &
     game_pid=$!
 }
 
-# The program's window id once it is mapped (viewable), polled as fast as the tools allow.
+value() { awk -v k="$1" '$1 == k {print $2}' "$first"; }
+
+# Waits until the helper has seen the window viewable and showing content; sets wid.
 wait_mapped() {
     local until=$((SECONDS + ${1:-20}))
     while ((SECONDS < until)); do
-        wid=$(xdotool search --onlyvisible --name '^Tarnhollow$' 2>/dev/null | head -1)
-        [[ -n "$wid" ]] && return 0
+        if grep -q '^samples\|^viewable none' "$first" 2>/dev/null; then
+            wid=$(value wid)
+            [[ -n "$wid" ]]
+            return
+        fi
         kill -0 "$game_pid" 2>/dev/null || return 1
+        sleep 0.05
     done
     return 1
+}
+
+# The window's first content was on the screen when it became viewable (or within one frame).
+first_frame_check() {
+    local undrawn first_share
+    undrawn=$(value undrawn_ms)
+    first_share=$(value first_sample_undrawn)
+    if awk -v u="$undrawn" 'BEGIN { exit !(u >= 0 && u <= 17) }'; then
+        pass "$1: the first frame was on the screen when the window became viewable ($(value first_content_ms) ms after exec)"
+    elif [[ $undrawn == -1.0 ]]; then
+        fail "$1: the window was viewable without its first frame and went away before showing it (share of black or see-through pixels in the first read: $first_share)"
+    else
+        fail "$1: the window was viewable without its first frame for $undrawn ms (share of black or see-through pixels in the first read: $first_share)"
+    fi
 }
 
 geometry() {  # sets gx gy gw gh of the window
@@ -137,52 +174,84 @@ click_until() {
     return 1
 }
 
-# From the title screen into a running game of the second chapter (13 factions), the first faction.
-enter_game() {
+# Window positions of the entry screens (a 1280-wide window).
+new_campaign=(640 545)
+chapter_two=(917 290)
+first_faction=(190 330)
+back_button=(36 68)
+skip_intro=(1222 724)
+
+# From the title screen to the faction page of the second chapter (13 factions).
+to_factions() {
     sleep 3
-    click_until 640 545 20 45 70 50 || { echo "the chapter screen never came"; return 1; }
+    click_until "${new_campaign[@]}" 20 45 70 50 || { echo "the chapter screen never came"; return 1; }
+    sleep 1.5
+    chapter_sig=$("$xwatch" sig "$wid")
+    click_until "${chapter_two[@]}" 420 100 440 60 || { echo "the faction screen never came"; return 1; }
+    sleep 1.5
+}
+
+# From the title screen into a running game of the second chapter, the first faction.
+enter_game() {
+    to_factions || return 1
+    # The start itself, watched: the introduction comes in over the faction page.
+    local faction_sig watch="$out/start$run.txt"
+    faction_sig=$("$xwatch" sig "$wid")
+    "$xwatch" act "$wid" "$watch" click "${first_faction[@]}" watch 2500
+    if result=$(frames flash "$watch" "$chapter_sig" "$faction_sig"); then
+        pass "a faction start: from the faction page to the introduction, $result"
+    else
+        fail "a faction start: between the faction page and the introduction $result"
+    fi
+    if [[ "$("$xwatch" sig "$wid")" == "$faction_sig" ]]; then
+        click_until "${first_faction[@]}" 20 45 70 50 || { echo "the introduction never came"; return 1; }
+    fi
     sleep 1
-    click_until 917 290 420 100 440 60 || { echo "the faction screen never came"; return 1; }
-    sleep 1
-    click_until 190 330 20 45 70 50 || { echo "the introduction never came"; return 1; }
-    sleep 1
-    click_until 1222 724 1000 50 60 60 || { echo "the map never came"; return 1; }
+    click_until "${skip_intro[@]}" 1000 50 60 60 || { echo "the map never came"; return 1; }
     xdotool mousemove --sync $((gx + 640)) $((gy + 10))  # off the map, where no tap lands
     sleep 4
     xdotool key Escape  # a city the skip's release may have tapped
     sleep 1
 }
 
-click_at() {  # click_at X Y [repeat]: window coordinates
-    xdotool mousemove --sync $((gx + $1)) $((gy + $2))
-    sleep 0.2
-    xdotool click --repeat "${3:-1}" --delay 120 1
+click_at() {  # click_at X Y [2]: window coordinates; 2 double-clicks
+    "$xwatch" act "$wid" /dev/null "$([[ ${3:-1} == 2 ]] && echo dclick || echo click)" "$1" "$2"
 }
 
+# frames.py answers questions about the signatures the helper recorded (see there).
+frames() { python3 "$root/tools/desktop/frames.py" "$@"; }
+
 echo "== without a window manager"
-new_player
-start_game
-if wait_mapped 30; then
+starts=()
+for attempt in 1 2 3 4 5; do
+    new_player
+    start_game
+    if ! wait_mapped 30 || [[ -z "$wid" ]]; then
+        fail "start $attempt: the window never appeared"
+        stop_game
+        continue
+    fi
     geometry
-    black=$(shot first_map)
-    if [[ -n "$black" ]] && awk -v b="$black" 'BEGIN { exit !(b < 0.5) }'; then
-        pass "the window reached the screen with its first frame (black share $black)"
-    else
-        fail "the window reached the screen black (black share $black, see $out/first_map.png)"
+    first_frame_check "start $attempt"
+    starts+=("$(value first_content_ms)")
+    if ((attempt == 1)); then
+        if ((gy >= 0 && gx >= 0 && gy + gh <= 768 && gx + gw <= 1366)); then
+            pass "the window fits the 1366 x 768 display: ${gw}x${gh} at ($gx, $gy)"
+        else
+            fail "the window leaves the display: ${gw}x${gh} at ($gx, $gy)"
+        fi
     fi
-    if ((gy >= 0 && gx >= 0 && gy + gh <= 768 && gx + gw <= 1366)); then
-        pass "the window fits the 1366 x 768 display: ${gw}x${gh} at ($gx, $gy)"
-    else
-        fail "the window leaves the display: ${gw}x${gh} at ($gx, $gy)"
-    fi
-    sleep 2
+    sleep 1
     click_at $((gw - 23)) 16
     wait_exit 3
-    [[ $rc -eq 0 ]] && pass "the close button ends the program (exit 0)" || fail "close button: exit code $rc"
-else
-    fail "the window never appeared"
+    [[ $rc -eq 0 ]] && pass "start $attempt: the close button ends the program (exit 0)" ||
+        fail "start $attempt: close button: exit code $rc"
+    stop_game
+done
+if ((${#starts[@]})); then
+    echo "exec -> first frame on the screen, ms: ${starts[*]}; median $(printf '%s\n' "${starts[@]}" | sort -n |
+        awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}') (budget 250 on a quiet machine; load $(cut -d' ' -f1 /proc/loadavg))"
 fi
-stop_game
 
 echo "== with openbox"
 openbox --sm-disable >/dev/null 2>&1 &
@@ -192,6 +261,7 @@ sleep 1
 # The close button's top-right corner, where the resize border used to win.
 start_game
 if wait_mapped 30; then
+    first_frame_check "with openbox"
     sleep 2
     geometry
     click_at $((gw - 2)) 1
@@ -253,6 +323,37 @@ else
 fi
 stop_game
 
+# Back on the faction page right after a faction was chosen: the start is dropped, the chapter screen stays.
+new_player
+start_game
+if wait_mapped 30 && geometry && to_factions; then
+    for delay in 0 50 100 150; do
+        faction_sig=$("$xwatch" sig "$wid")
+        watch="$out/back_$delay.txt"
+        "$xwatch" act "$wid" "$watch" click "${first_faction[@]}" wait "$delay" click "${back_button[@]}" watch 4000
+        if result=$(frames stays "$watch" "$chapter_sig" "$faction_sig" 1500); then
+            sleep 2
+            "$xwatch" act "$wid" "$watch.later" watch 100
+            if later=$(frames stays "$watch.later" "$chapter_sig" "$faction_sig" 0); then
+                pass "Back $delay ms after choosing a faction: $result, and 2 s later"
+            else
+                fail "Back $delay ms after choosing a faction: 2 s later $later"
+                shot "back_$delay" >/dev/null
+                break
+            fi
+        else
+            fail "Back $delay ms after choosing a faction: $result (see $out/back_$delay.png)"
+            shot "back_$delay" >/dev/null
+            break
+        fi
+        click_until "${chapter_two[@]}" 420 100 440 60 || { fail "the faction screen never came again"; break; }
+        sleep 1.5
+    done
+else
+    fail "Back during a start: the faction page never came (see $out/run$run.log)"
+fi
+stop_game
+
 # A running game: minimising pauses it, restoring resumes it; each way of closing ends the program with 0
 # within a second of the answer.
 close_game() {  # close_game WAY ANSWER-X: WAY is button or system
@@ -269,6 +370,7 @@ for way in "button $save_and_exit" "button $dont_save" "system $dont_save" "syst
     new_player
     start_game
     if ! wait_mapped 30; then fail "$what: the window never appeared"; stop_game; continue; fi
+    first_frame_check "with openbox, $what"
     geometry
     if ! enter_game; then
         fail "$what: no running game reached (see $out/run$run.log)"
@@ -277,13 +379,37 @@ for way in "button $save_and_exit" "button $dont_save" "system $dont_save" "syst
         continue
     fi
     if [[ $way == "button $save_and_exit" ]]; then
-        xdotool windowminimize "$wid"
-        sleep 2
-        grep -q "应用转入后台" "$log" && pass "minimised, the game pauses" || fail "minimised, the game did not pause"
-        xdotool windowactivate "$wid" 2>/dev/null || xdotool windowmap "$wid"
-        sleep 2
-        grep -q "应用回到前台" "$log" && pass "restored, the game goes on" || fail "restored, the game stayed paused"
-        geometry
+        # Read from the date on the screen (a day is 1.5 s at the start speed): minimised right after a new
+        # day began and restored three days' time later, a paused game shows the same date.
+        chip=($((gw - 430)) 66 120 30)
+        day=$(digest "${chip[@]}")
+        for _ in $(seq 40); do
+            now=$(digest "${chip[@]}")
+            [[ $now != "$day" ]] && break
+            sleep 0.05
+        done
+        if [[ $now == "$day" ]]; then
+            fail "the date did not go on before minimising"
+        else
+            xdotool windowminimize "$wid"
+            sleep 4.5
+            xdotool windowactivate "$wid" 2>/dev/null || xdotool windowmap "$wid"
+            for _ in $(seq 40); do
+                xwininfo -id "$wid" | grep -q IsViewable && break
+                sleep 0.05
+            done
+            geometry
+            back=$(digest "${chip[@]}")
+            [[ $back == "$now" ]] && pass "minimised, the game pauses (the same date after 4.5 s)" ||
+                fail "minimised, the game did not pause (the date went on)"
+            later=$back
+            for _ in $(seq 40); do
+                later=$(digest "${chip[@]}")
+                [[ $later != "$back" ]] && break
+                sleep 0.1
+            done
+            [[ $later != "$back" ]] && pass "restored, the game goes on" || fail "restored, the game stayed paused"
+        fi
     fi
     close_game "$1" "$2"
     if [[ $rc -eq 0 ]] && ((exit_ms <= 1000)); then
@@ -299,6 +425,58 @@ for way in "button $save_and_exit" "button $dont_save" "system $dont_save" "syst
     fi
     stop_game
 done
+
+echo "== saves on a slow disk"
+cc -shared -fPIC -O2 -o "$out/libslow_disk.so" "$root/tools/desktop/slow_disk.c" -ldl || fail "the slow disk shim did not build"
+settings_save() {  # the settings' "Save Current Game" (the dialog closes)
+    click_at 1027 79
+    sleep 1.5
+    click_at 633 242
+}
+saves_left() { ls "$out/home/docs/saves" 2>/dev/null | tr '\n' ' '; }
+preload="$out/libslow_disk.so"
+export SLOW_DISK_MS=3000
+new_player
+start_game
+if wait_mapped 30 && geometry && enter_game; then
+    settings_save
+    sleep 0.5
+    click_at $((gw - 23)) 16
+    sleep 1.5
+    click_at "$dont_save" 497
+    wait_exit 20
+    file=$(ls "$out/home/docs/saves"/save_*.json 2>/dev/null | head -1)
+    if [[ $rc -eq 0 && -n "$file" ]] && python3 -c 'import json, sys; json.load(open(sys.argv[1]))["metadata"]["id"]' "$file"; then
+        pass "a save under way, then \"Don't Save\": the program ended after $exit_ms ms with the save complete"
+    else
+        fail "a save under way, then \"Don't Save\": exit code $rc, left in the saves folder: $(saves_left)"
+    fi
+else
+    fail "slow disk, Don't Save: no running game reached (see $out/run$run.log)"
+fi
+stop_game
+# The first save waits 4 s before it lists the folder; the second's temporary is on the disk meanwhile.
+export SLOW_DISK_MS=4000 SLOW_DISK_SWEEP_MS=4000 SLOW_DISK_SWEEP_FLAG="$out/hold_first_save"
+new_player
+start_game
+if wait_mapped 30 && geometry && enter_game; then
+    touch "$SLOW_DISK_SWEEP_FLAG"
+    settings_save
+    sleep 0.5
+    settings_save
+    sleep 14
+    count=$(ls "$out/home/docs/saves"/save_*.json 2>/dev/null | wc -l)
+    if ((count == 2)) && ! grep -q "保存游戏失败" "$log"; then
+        pass "two saves close together, the first held back: both written"
+    else
+        fail "two saves close together: $count written, left: $(saves_left) $(grep -a -m1 "保存游戏失败" "$log")"
+    fi
+else
+    fail "slow disk, two saves: no running game reached (see $out/run$run.log)"
+fi
+stop_game
+unset SLOW_DISK_MS SLOW_DISK_SWEEP_MS SLOW_DISK_SWEEP_FLAG
+preload=""
 
 if ((failed)); then
     echo "== desktop checks: FAILED (pictures and logs in $out)"

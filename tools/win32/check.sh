@@ -51,7 +51,7 @@ Xvfb -displayfd 3 +xinerama -screen 0 1920x1080x24 -screen 1 2560x1600x24 -nolis
 xvfb_pid=$!
 export WINEPREFIX="$out/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 cleanup() {
-    wineserver -k >/dev/null 2>&1 || true
+    timeout -k 5 30 wineserver -k >/dev/null 2>&1 || true
     kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -94,7 +94,7 @@ echo "== the host program: starts, shows its window after the first frame, close
 report="$out/host_report.txt"
 rm -f "$report"
 set +e
-TH_EXIT_AFTER_FIRST_FRAME=1 TH_STAND_IN_REPORT="$(WINEPREFIX=$WINEPREFIX winepath -w "$report")" \
+TH_EXIT_AFTER_FIRST_FRAME=1 TH_STAND_IN_REPORT="$(timeout -k 10 "$limit" winepath -w "$report")" \
     run "$out/Tarnhollow.exe" a "b c" </dev/null >"$out/host_output.txt" 2>&1
 rc=$?
 set -e

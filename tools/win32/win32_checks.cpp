@@ -23,6 +23,9 @@ using namespace th::win32;
 
 namespace {
 
+// The program's icon group, written out rather than taken from the layer's own header.
+constexpr int kIconResource = 101;
+
 int g_checks = 0;
 int g_failures = 0;
 
@@ -98,10 +101,13 @@ void checkPlacementByDpi(EngineEmbedding& embedding) {
 }
 
 /// The DPI is the nearest monitor's to the starting point, not the primary one's: the script gives the
-/// virtual display two monitors, and the stand-in answers another DPI for the second.
+/// virtual display two monitors, and the stand-in answers another DPI for the second. A point on the
+/// second monitor alone, and one off every monitor but nearer the second: there the primary fallback and
+/// the nearest monitor differ, so a window placed by the primary one shows.
 void checkPlacementOnTheNearestMonitor(EngineEmbedding& embedding) {
     struct Monitors {
-        RECT primary{}, other{};
+        HMONITOR other = nullptr;
+        RECT primaryArea{}, otherArea{};
         int others = 0;
     } found;
     EnumDisplayMonitors(nullptr, nullptr, [](HMONITOR m, HDC, LPRECT, LPARAM list) -> BOOL {
@@ -109,30 +115,51 @@ void checkPlacementOnTheNearestMonitor(EngineEmbedding& embedding) {
         MONITORINFO info{};
         info.cbSize = sizeof info;
         if (!GetMonitorInfoW(m, &info)) return TRUE;
-        if (info.dwFlags & MONITORINFOF_PRIMARY)
-            f->primary = info.rcMonitor;
-        else if (f->others++ == 0)
-            f->other = info.rcMonitor;
+        if (info.dwFlags & MONITORINFOF_PRIMARY) {
+            f->primaryArea = info.rcMonitor;
+        } else if (f->others++ == 0) {
+            f->other = m;
+            f->otherArea = info.rcMonitor;
+        }
         return TRUE;
     }, reinterpret_cast<LPARAM>(&found));
-    // A point on the other monitor and off the primary one.
-    const POINT origin{std::max(found.other.left, found.primary.right) + 10, found.other.top + 10};
-    if (!found.others || !PtInRect(&found.other, origin) || PtInRect(&found.primary, origin)) {
+    if (!found.others) {
         check(false, "a second monitor beside the primary one (the script's display has one)");
         return;
     }
-    resetLog();
-    standInLog().dpi = 96;
-    standInLog().otherMonitorsDpi = 144;
-    EngineWindow window(embedding, project());
-    check(window.CreateTopLevel(L"second monitor", origin, {1280, 800}), "created on the second monitor");
-    RECT r{};
-    GetWindowRect(window.TopLevelHandle(), &r);
-    const th::host::WindowFrame f = th::host::scaleToDpi({static_cast<int>(origin.x), static_cast<int>(origin.y)},
-                                                         {1280, 800}, 144);
-    const RECT expected{f.origin.x, f.origin.y, f.origin.x + f.size.width, f.origin.y + f.size.height};
-    check(EqualRect(&r, &expected) != 0, "scaled by the DPI of the monitor nearest to its origin (144), not the "
-                                         "primary one's: expected " + rectText(expected) + ", got " + rectText(r));
+    const RECT& other = found.otherArea;
+    struct Case {
+        POINT origin;
+        bool onAMonitor;
+        const char* where;
+    };
+    const Case cases[] = {
+        {{std::max(other.left, found.primaryArea.right) + 10, other.top + 10}, true, "on the second monitor only"},
+        {{other.right + 40, other.top + 10}, false, "off every monitor, nearest the second"},
+    };
+    for (const Case& c : cases) {
+        const std::string where = c.where;
+        // The script's display lays the second monitor beyond the primary one; else the case shows nothing.
+        if (MonitorFromPoint(c.origin, MONITOR_DEFAULTTONEAREST) != found.other ||
+            PtInRect(&found.primaryArea, c.origin) ||
+            (MonitorFromPoint(c.origin, MONITOR_DEFAULTTONULL) != nullptr) != c.onAMonitor) {
+            check(false, "a point " + where + " on the script's display");
+            continue;
+        }
+        resetLog();
+        standInLog().dpi = 96;
+        standInLog().otherMonitorsDpi = 144;
+        EngineWindow window(embedding, project());
+        check(window.CreateTopLevel(L"second monitor", c.origin, {1280, 800}), "created " + where);
+        RECT r{};
+        GetWindowRect(window.TopLevelHandle(), &r);
+        const th::host::WindowFrame f = th::host::scaleToDpi(
+            {static_cast<int>(c.origin.x), static_cast<int>(c.origin.y)}, {1280, 800}, 144);
+        const RECT expected{f.origin.x, f.origin.y, f.origin.x + f.size.width, f.origin.y + f.size.height};
+        check(EqualRect(&r, &expected) != 0, "origin " + where + ": scaled by the DPI of the nearest monitor "
+                                             "(144), not the primary one's: expected " + rectText(expected) +
+                                             ", got " + rectText(r));
+    }
 }
 
 void checkFirstFrameEmbeddingAndPlugins(EngineEmbedding& embedding) {
@@ -144,6 +171,15 @@ void checkFirstFrameEmbeddingAndPlugins(EngineEmbedding& embedding) {
     const LONG style = GetWindowLongW(top, GWL_STYLE);
     check((style & WS_OVERLAPPEDWINDOW) == WS_OVERLAPPEDWINDOW && !(style & WS_POPUP),
           "an overlapped window with caption, sizing border and system buttons, not a popup");
+    // The class the window was made of: the program's own icon (not none, not the system's default), the
+    // arrow cursor, no background brush (the engine paints all), redrawn whole when resized.
+    const HICON programIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIconResource));
+    check(programIcon && reinterpret_cast<HICON>(GetClassLongPtrW(top, GCLP_HICON)) == programIcon,
+          "the window class carries icon resource 101");
+    check(reinterpret_cast<HCURSOR>(GetClassLongPtrW(top, GCLP_HCURSOR)) == LoadCursorW(nullptr, IDC_ARROW) &&
+              !GetClassLongPtrW(top, GCLP_HBRBACKGROUND) &&
+              GetClassLongPtrW(top, GCL_STYLE) == (CS_HREDRAW | CS_VREDRAW),
+          "the window class: arrow cursor, no background brush, redrawn on horizontal and vertical resizes");
     pump();
     checkEq(standInLog().visibleAtFirstFrame, 0, "still hidden when the first frame is reported");
     check(IsWindowVisible(top) != 0, "shown after the first frame");
@@ -247,6 +283,10 @@ struct AttributeCall {
 };
 std::vector<AttributeCall> g_attributeCalls;
 
+// DWMWA_USE_IMMERSIVE_DARK_MODE as the platform's dwmapi.h defines it (this mingw-w64 lacks it); the
+// layer's own constant would agree with itself whatever its value.
+constexpr DWORD kImmersiveDarkMode = 20;
+
 HRESULT WINAPI recordAttribute(HWND window, DWORD attribute, LPCVOID value, DWORD size) {
     g_attributeCalls.push_back({window, attribute, size == sizeof(BOOL) ? *static_cast<const BOOL*>(value) : -1});
     return S_OK;
@@ -278,11 +318,12 @@ void checkTheme(EngineEmbedding& embedding) {
         window.CreateTopLevel(L"theme", {10, 10}, {1280, 800});
         HWND top = window.TopLevelHandle();
         check(g_attributeCalls.size() == 1 && g_attributeCalls[0].window == top &&
-                  g_attributeCalls[0].attribute == kDwmImmersiveDarkModeAttribute && g_attributeCalls[0].value == TRUE,
+                  g_attributeCalls[0].attribute == kImmersiveDarkMode && g_attributeCalls[0].value == TRUE,
               "a dark theme gives the new window a dark title bar (attribute 20, TRUE)");
         setValue(1);
         SendMessageW(top, WM_DWMCOLORIZATIONCOLORCHANGED, 0, 0);
-        check(g_attributeCalls.size() == 2 && g_attributeCalls[1].window == top && g_attributeCalls[1].value == FALSE,
+        check(g_attributeCalls.size() == 2 && g_attributeCalls[1].window == top &&
+                  g_attributeCalls[1].attribute == kImmersiveDarkMode && g_attributeCalls[1].value == FALSE,
               "after a change to the light theme the title bar is light again");
         RegDeleteValueW(k, L"AppsUseLightTheme");
         SendMessageW(top, WM_DWMCOLORIZATIONCOLORCHANGED, 0, 0);
@@ -330,7 +371,7 @@ void checkResources() {
     check(manifest.find("level=\"asInvoker\" uiAccess=\"false\"") != std::string::npos, "manifest: asInvoker without UI access");
     check(manifest.find(">PerMonitorV2<") != std::string::npos, "manifest: per-monitor DPI awareness v2");
     check(manifest.find("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}") != std::string::npos, "manifest: Windows 10 and 11");
-    check(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(TH_HOST_ICON_ID)) != nullptr, "icon resource 101");
+    check(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIconResource)) != nullptr, "icon resource 101");
 }
 
 void checkTexts() {

@@ -6,11 +6,13 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <cmath>
 #include <vector>
 
 #include "host/host_identity.h"
+#include "host/platform/x11_window_background.hpp"
 #include "host/window_placement.hpp"
 
 namespace th {
@@ -41,6 +43,17 @@ HostWindow::HostWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint
 
 HostWindow::~HostWindow() = default;
 
+bool HostWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (m_frameAsBackground && event->type() == QEvent::Expose && watched == windowHandle() &&
+        windowHandle()->isExposed()) {
+        // On the screen now, the picture painted by the server: from here on Qt's own frames show.
+        m_frameAsBackground = false;
+        clearX11WindowBackground(windowHandle());
+        windowHandle()->removeEventFilter(this);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void HostWindow::mapForFirstFrame() {
     if (!isVisible()) show();
     // Once the loop runs, after the game's own start-up steps queued so far.
@@ -53,13 +66,20 @@ void HostWindow::reveal() {
     // The first frame, painted off the screen: pictures, fonts and layouts are made by this paint, so the
     // one that follows the mapping only repeats it.
     if (QLayout* l = layout()) l->activate();
-    grab();
+    const QPixmap frame = grab();
     const Qt::WindowStates states = windowState();
     setAttribute(Qt::WA_DontShowOnScreen, false);
     // A widget shown while kept off the screen maps only when shown again.
     const bool wasVisible = isVisible();
     if (wasVisible) hide();
     setWindowState(states);
+    // Qt paints a window only once it has handled the server's expose, behind whatever work is queued by
+    // then: until that paint the window would show black, or what lies beneath. With the frame as its
+    // background the X server shows the frame itself, the moment the window is mapped.
+    if (QWindow* handle = windowHandle(); handle && setX11WindowBackground(handle, frame.toImage())) {
+        m_frameAsBackground = true;
+        handle->installEventFilter(this);
+    }
     show();
     repaint();
     activateWindow();

@@ -18,7 +18,8 @@ QRect initialHostGeometry(const QList<QScreen*>& screens);
 /// The host's top-level window: frameless (the game draws its own title bar), placed by the DPI rule and
 /// kept off the screen until the game's first frame is ready, so the player never sees an empty (black)
 /// window, whether or not the X server composites: Qt lays the window out and counts it as shown while it
-/// is not mapped, the first frame is painted off the screen, and only then is the window mapped.
+/// is not mapped, the first frame is painted off the screen and set as the X window's background, and only
+/// then is the window mapped.
 class HostWindow : public QWidget {
 public:
     HostWindow();
@@ -32,10 +33,14 @@ public:
     /// Called once, after the first frame has been painted and the window mapped.
     std::function<void()> onFirstFrame;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void reveal();
 
     bool m_revealed = false;
+    bool m_frameAsBackground = false;  // the X window's background is the first frame until it is exposed
 };
 
 }  // namespace th

@@ -68,8 +68,7 @@ async::Task<void> MainMapSaves::loadInto(QPointer<MainMapPage> page) {
     SaveLoadOutcome outcome = co_await reading;
     if (!page || page->isLeaving()) co_return;
     if (!outcome.game) {
-        savesToast(page, saveLoadFailureText(*choice, outcome.failure),
-                   {.icon = "error", .backgroundColor = QColor::fromRgba(0xDDD32F2F), .durationMs = 3000});
+        showSaveLoadFailure(page, *choice, outcome.failure);
         co_return;
     }
     auto loaded = std::move(outcome.game);
@@ -84,7 +83,7 @@ async::Task<void> MainMapSaves::loadInto(QPointer<MainMapPage> page) {
         logger().e("初始化游戏服务失败", e);
         // The old game is gone; the title screen is the only safe place left.
         if (page) {
-            savesToast(page, std::string(t().save.saveReadFailed), {.durationMs = 3000});
+            showSaveLoadFailure(page, *choice, SaveLoadFailure::setUp);
             if (auto* nav = Navigator::of(page)) nav->popUntilFirst();
         }
         co_return;

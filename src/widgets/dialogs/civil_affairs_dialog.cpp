@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -195,6 +196,7 @@ std::vector<int> CivilAffairsDialog::listedCities() const {
 }
 
 void CivilAffairsDialog::tapSortChip(CitySortType key) {
+    m_keepSelectedInView = false;
     if (key == m_sortKey) {
         m_ascending = !m_ascending;
     } else {
@@ -206,7 +208,27 @@ void CivilAffairsDialog::tapSortChip(CitySortType key) {
 
 void CivilAffairsDialog::selectCity(int cityIdx) {
     m_selected = cityIdx;
+    m_keepSelectedInView = true;
     refresh();
+    revealSelectedTile();
+}
+
+void CivilAffairsDialog::revealSelectedTile() {
+    auto& w = *m_w;
+    if (!m_keepSelectedInView || !m_selected) return;
+    if (auto* tile = w.list->findChild<QWidget*>(QStringLiteral("civilCityTile_%1").arg(*m_selected),
+                                                 Qt::FindDirectChildrenOnly))
+        w.scroll->ensureWidgetVisible(tile, 0, 0);
+}
+
+bool CivilAffairsDialog::eventFilter(QObject* watched, QEvent* event) {
+    // The estimate opening under the list takes room from it once the dialog has laid itself out again;
+    // the chosen tile must not end up cut at the list's foot. The scroll range is set after this event,
+    // so the reveal waits for it.
+    if (event->type() == QEvent::Resize && m_keepSelectedInView &&
+        (watched == m_w->scroll->viewport() || watched == m_w->body))
+        QMetaObject::invokeMethod(this, [this] { revealSelectedTile(); }, Qt::QueuedConnection);
+    return DialogCard::eventFilter(watched, event);
 }
 
 void CivilAffairsDialog::build() {
@@ -257,21 +279,26 @@ void CivilAffairsDialog::build() {
     w.listLayout->setContentsMargins(0, 0, 0, 0);
     w.listLayout->setSpacing(6);
     b->addWidget(w.list);
-    w.estimatesDivider = new QFrame(w.body);
-    w.estimatesDivider->setFixedHeight(1);
-    w.estimatesDivider->setStyleSheet(QStringLiteral("background: rgba(212,165,116,70);"));
-    b->addWidget(w.estimatesDivider);
-    w.estimates = new QWidget(w.body);
-    w.estimates->setObjectName(QStringLiteral("civilAffairsEstimates"));
-    w.estimatesLayout = new QVBoxLayout(w.estimates);
-    w.estimatesLayout->setContentsMargins(0, 0, 0, 0);
-    w.estimatesLayout->setSpacing(6);
-    b->addWidget(w.estimates);
     b->addStretch();
 
     w.scroll = new FitScrollArea(this, QStringLiteral("civilAffairsScroll"));
     w.scroll->setWidget(w.body);
     v->addWidget(w.scroll, 1);
+    w.scroll->viewport()->installEventFilter(this);
+    w.body->installEventFilter(this);
+    // Any scrolling of the player's own (wheel, bar, keys) leaves the list where he put it.
+    connect(w.scroll->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+            [this] { m_keepSelectedInView = false; });
+    // The estimate stays under the list, outside it: a tap anywhere in a long list or a low window shows
+    // the chosen city's figures at once, and the list keeps its place.
+    w.estimatesDivider = divider();
+    v->addWidget(w.estimatesDivider);
+    w.estimates = new QWidget(this);
+    w.estimates->setObjectName(QStringLiteral("civilAffairsEstimates"));
+    w.estimatesLayout = new QVBoxLayout(w.estimates);
+    w.estimatesLayout->setContentsMargins(0, 0, 0, 0);
+    w.estimatesLayout->setSpacing(6);
+    v->addWidget(w.estimates);
     v->addWidget(divider());
 
     w.footer = addFormFooter(v, this, QStringLiteral("civilAffairs"), QStringLiteral("#2E5E8C"), [this] { confirm(); });

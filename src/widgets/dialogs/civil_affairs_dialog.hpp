@@ -60,6 +60,13 @@ private:
     void rebuildList();
     void rebuildEstimates();
     void confirm();
+    /// Scrolls the list, as little as it can, to show the tile of the city a tap chose.
+    void revealSelectedTile();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
 
     Officer m_officer;
     int m_factionId = 0;
@@ -68,6 +75,8 @@ private:
     std::optional<int> m_selected;
     CitySortType m_sortKey = CitySortType::potential;
     bool m_ascending = true;
+    /// Set by a tile tap: the tile stays in view while the list's room settles, until the player scrolls.
+    bool m_keepSelectedInView = false;
     struct Widgets;
     std::unique_ptr<Widgets> m_w;
 };

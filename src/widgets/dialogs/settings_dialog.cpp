@@ -1,6 +1,5 @@
 // The in-game settings: speed, save and load, audio, AI control, language, tutorial replay and exit.
 #include <QCheckBox>
-#include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +17,7 @@
 #include "events/service_registry.hpp"
 #include "i18n/locale_settings.hpp"
 #include "widgets/language_choice.hpp"
+#include "widgets/language_menu.hpp"
 #include "services/tutorial_service.hpp"
 #include "theme/style.hpp"
 #include "widgets/dialogs/dialog_style.hpp"
@@ -28,8 +28,7 @@ namespace th::system_dialogs {
 namespace {
 
 constexpr std::array<double, 4> kSpeeds = {0.5, 1.0, 2.0, 4.0};
-constexpr std::array<AppLocale, 4> kLocales = {AppLocale::zhCn, AppLocale::en, AppLocale::ja, AppLocale::zhTw};
-constexpr std::array<const char*, 4> kLocaleLabels = {"简体中文", "English", "日本語", "繁體中文"};
+constexpr const auto& kLocales = LanguageMenu::kOrder;
 
 /// Waits for the tutorial's stored completion to be cleared, then starts it from its first step.
 async::Task<void> replayTutorial(std::shared_ptr<TutorialService> tutorial) {
@@ -56,10 +55,7 @@ public:
             " border-radius: 10px; }"
             "QPushButton { color: #F0D9B5; background: transparent; border: none; padding: 6px 12px;"
             " border-radius: 6px; }"
-            "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }"
-            "QComboBox { color: #F0D9B5; background: #3A2419; border: 1px solid #8B6914; border-radius: 6px;"
-            " padding: 3px 8px; }"
-            "QComboBox QAbstractItemView { color: #F0D9B5; background: #3A2419; }") +
+            "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }") +
                       dialog_style::slimScrollBar());
         auto* v = new QVBoxLayout(this);
         v->setContentsMargins(18, 14, 18, 14);
@@ -156,9 +152,9 @@ public:
         lr->addWidget(icon(langCard, "language"));
         m_langLabel = text(langCard, "settingsLanguageLabel");
         lr->addWidget(m_langLabel, 1);
-        m_language = new QComboBox(langCard);
+        // The list opens over the whole dialog, so it is never cut by the scrolling body.
+        m_language = new LanguageField(langCard, this);
         m_language->setObjectName(QStringLiteral("settingsLanguage"));
-        for (const char* l : kLocaleLabels) m_language->addItem(QString::fromUtf8(l));
         lr->addWidget(m_language);
         langCard->layout()->addItem(lr);
         connect(m_language, &QComboBox::activated, this, [this](int index) {
@@ -341,7 +337,7 @@ private:
     QLabel *m_aiTitle, *m_aiLabel, *m_aiInfo, *m_langTitle, *m_langLabel, *m_controlTitle, *m_exitWarning;
     QPushButton *m_close, *m_saveButton, *m_loadButton, *m_tutorialButton, *m_exitButton;
     QCheckBox *m_bgmSwitch, *m_sfxSwitch, *m_aiSwitch;
-    QComboBox* m_language;
+    LanguageField* m_language;
     std::vector<QPushButton*> m_chips;
     int m_listener = -1;
 };

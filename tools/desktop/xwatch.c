@@ -1,0 +1,347 @@
+/* Reads a window back from the X server as often as it can, and drives the pointer, for the desktop check.
+ *
+ *   xwatch run OUT -- PROGRAM [ARGS...]
+ *       Paints the root window a colour no frame of the game uses, starts PROGRAM, finds its window the
+ *       moment it is viewable and reads it back until it has shown its content for 300 ms (at most 5 s).
+ *       Writes "key value" lines to OUT (times in ms since the exec), then waits for PROGRAM and exits with
+ *       its status; SIGTERM and SIGINT are passed on to it.
+ *   xwatch sig WID
+ *       Prints the window's signature now: the mean colour of each cell of a grid, as hex.
+ *   xwatch act WID OUT ACTION...
+ *       Runs the actions in order, window coordinates: "click X Y" (press, a 1-2 px wiggle, release),
+ *       "dclick X Y", "move X Y", "wait MS", "watch MS" (signatures with their time into OUT),
+ *       "mark NAME" (a line "# T NAME" into OUT).
+ */
+#define _GNU_SOURCE
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+enum { kCols = 32, kRows = 20 };
+/* The root's colour while "run" watches: a see-through window shows it. */
+static const unsigned long kRootPixel = 0x00ff00;
+
+static double nowMs(void) {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+static void sleepMs(double ms) {
+    if (ms <= 0) return;
+    struct timespec t = {(time_t)(ms / 1000), (long)((ms - (time_t)(ms / 1000) * 1000) * 1e6)};
+    nanosleep(&t, NULL);
+}
+
+/* A window may go away between two requests. */
+static int ignoreErrors(Display* d, XErrorEvent* e) {
+    (void)d;
+    (void)e;
+    return 0;
+}
+
+static int windowPid(Display* d, Window w) {
+    static Atom pidAtom = None;
+    if (pidAtom == None) pidAtom = XInternAtom(d, "_NET_WM_PID", False);
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = NULL;
+    int pid = -1;
+    if (XGetWindowProperty(d, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &data) == Success &&
+        data && n == 1 && format == 32)
+        pid = (int)*(unsigned long*)data;
+    if (data) XFree(data);
+    return pid;
+}
+
+/* A window of `pid` at least 200 px wide among the root's children and grandchildren (a window manager's
+ * frame holds the client), or None. */
+static Window findWindowOf(Display* d, int pid) {
+    Window root = DefaultRootWindow(d), parent, *kids = NULL;
+    unsigned int n = 0;
+    Window found = None;
+    if (!XQueryTree(d, root, &root, &parent, &kids, &n)) return None;
+    for (unsigned int i = 0; i < n && found == None; ++i) {
+        Window* inner = NULL;
+        unsigned int m = 0;
+        Window candidates[64];
+        unsigned int count = 0;
+        candidates[count++] = kids[i];
+        Window r2, p2;
+        if (XQueryTree(d, kids[i], &r2, &p2, &inner, &m))
+            for (unsigned int j = 0; j < m && count < 64; ++j) candidates[count++] = inner[j];
+        for (unsigned int j = 0; j < count && found == None; ++j) {
+            if (windowPid(d, candidates[j]) != pid) continue;
+            XWindowAttributes a;
+            if (XGetWindowAttributes(d, candidates[j], &a) && a.width >= 200 && a.class == InputOutput)
+                found = candidates[j];
+        }
+        if (inner) XFree(inner);
+    }
+    if (kids) XFree(kids);
+    return found;
+}
+
+static int viewable(Display* d, Window w, int* width, int* height) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, w, &a)) return 0;
+    *width = a.width;
+    *height = a.height;
+    return a.map_state == IsViewable;
+}
+
+/* Reads kRows rows of the window; fills the cells' mean colours (when `cells`) and returns the share of
+ * pixels that show nothing of a frame: pure black or the root's colour. -1 when the window cannot be read. */
+static double readWindow(Display* d, Window w, int width, int height, unsigned char* cells) {
+    long sums[kRows][kCols][4];
+    memset(sums, 0, sizeof sums);
+    long undrawn = 0, total = 0;
+    for (int r = 0; r < kRows; ++r) {
+        const int y = (int)((r + 0.5) * height / kRows);
+        XImage* img = XGetImage(d, w, 0, y, (unsigned)width, 1, AllPlanes, ZPixmap);
+        if (!img) return -1;
+        for (int x = 0; x < width; ++x) {
+            const unsigned long p = XGetPixel(img, x, 0) & 0xffffff;
+            if (p == 0 || p == kRootPixel) ++undrawn;
+            ++total;
+            long* s = sums[r][x * kCols / width];
+            s[0] += (p >> 16) & 0xff;
+            s[1] += (p >> 8) & 0xff;
+            s[2] += p & 0xff;
+            s[3] += 1;
+        }
+        XDestroyImage(img);
+    }
+    if (cells)
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kCols; ++c)
+                for (int k = 0; k < 3; ++k)
+                    cells[(r * kCols + c) * 3 + k] = (unsigned char)(sums[r][c][3] ? sums[r][c][k] / sums[r][c][3] : 0);
+    return total ? (double)undrawn / total : 1.0;
+}
+
+static void printSig(FILE* out, const unsigned char* cells) {
+    for (int i = 0; i < kRows * kCols * 3; ++i) fprintf(out, "%02x", cells[i]);
+    fputc('\n', out);
+}
+
+/* CPU time of every thread of `pid` so far, in ms (-1 when it cannot be read). */
+static double processCpuMs(pid_t pid) {
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/stat", (int)pid);
+    FILE* f = fopen(path, "r");
+    if (!f) return -1;
+    char buf[1024];
+    const size_t n = fread(buf, 1, sizeof buf - 1, f);
+    fclose(f);
+    buf[n] = 0;
+    /* utime and stime are the 12th and 13th fields after the command's closing parenthesis. */
+    const char* p = strrchr(buf, ')');
+    unsigned long utime = 0, stime = 0;
+    if (!p || sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2) return -1;
+    return (utime + stime) * 1000.0 / sysconf(_SC_CLK_TCK);
+}
+
+static pid_t child = -1;
+static void passOn(int sig) {
+    if (child > 0) kill(child, sig);
+}
+
+static int run(const char* outPath, char** argv) {
+    Display* d = XOpenDisplay(NULL);
+    if (!d) {
+        fprintf(stderr, "xwatch: no display\n");
+        return 2;
+    }
+    XSetErrorHandler(ignoreErrors);
+    const Window root = DefaultRootWindow(d);
+    XSetWindowBackground(d, root, kRootPixel);
+    XClearWindow(d, root);
+    XSync(d, False);
+
+    signal(SIGTERM, passOn);
+    signal(SIGINT, passOn);
+    const double t0 = nowMs();
+    child = fork();
+    if (child == 0) {
+        execvp(argv[0], argv);
+        perror("xwatch: exec");
+        _exit(127);
+    }
+
+    Window w = None;
+    int width = 0, height = 0, status = 0;
+    double lastScan = -1e9, tView = -1;
+    while (tView < 0) {
+        if (waitpid(child, &status, WNOHANG) == child) {
+            child = -1;
+            break;
+        }
+        const double t = nowMs();
+        if (t - t0 > 60000) break;
+        if (t - lastScan > (w == None ? 1 : 20)) {
+            const Window found = findWindowOf(d, child);
+            if (found != None) w = found;
+            lastScan = t;
+        }
+        if (w != None && viewable(d, w, &width, &height)) tView = nowMs();
+        else sleepMs(0.3);
+    }
+
+    FILE* out = fopen(outPath, "w");
+    if (!out) {
+        perror("xwatch: output");
+    } else if (tView < 0) {
+        fprintf(out, "viewable none\n");
+    } else {
+        double firstContent = -1, firstShare = -1, worstAfter = 0, drawnSince = -1, cpuAtContent = -1;
+        int samples = 0;
+        for (;;) {
+            const double t = nowMs();
+            const double share = readWindow(d, w, width, height, NULL);
+            if (share < 0) break;
+            ++samples;
+            if (firstShare < 0) firstShare = share;
+            if (share <= 0.02) {
+                if (firstContent < 0) {
+                    firstContent = t;
+                    cpuAtContent = processCpuMs(child);
+                }
+                if (drawnSince < 0) drawnSince = t;
+                if (t - drawnSince >= 300) break;
+            } else {
+                drawnSince = -1;
+                if (firstContent >= 0 && share > worstAfter) worstAfter = share;
+            }
+            if (t - tView > 5000) break;
+        }
+        fprintf(out, "wid 0x%lx\nwidth %d\nheight %d\nviewable_ms %.1f\n", w, width, height, tView - t0);
+        fprintf(out, "first_content_ms %.1f\n", firstContent < 0 ? -1 : firstContent - t0);
+        /* Read at once and drawn: the server showed the frame on mapping the window. */
+        const double undrawn = firstContent < 0 ? -1 : firstShare <= 0.02 ? 0 : firstContent - tView;
+        fprintf(out, "undrawn_ms %.1f\n", undrawn);
+        fprintf(out, "cpu_at_first_content_ms %.0f\n", cpuAtContent);
+        fprintf(out, "first_sample_undrawn %.3f\nworst_undrawn_after_content %.3f\nsamples %d\n", firstShare,
+                worstAfter, samples);
+    }
+    if (out) fclose(out);
+    XCloseDisplay(d);
+
+    if (child > 0) {
+        while (waitpid(child, &status, 0) < 0) {
+        }
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return 1;
+}
+
+static void pointerTo(Display* d, Window w, int x, int y) {
+    int rx, ry;
+    Window unused;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), x, y, &rx, &ry, &unused);
+    XTestFakeMotionEvent(d, -1, rx, ry, CurrentTime);
+    XSync(d, False);
+}
+
+static void button(Display* d, Bool down) {
+    XTestFakeButtonEvent(d, 1, down, CurrentTime);
+    XSync(d, False);
+}
+
+/* A hand never holds still: the pointer moves a pixel or two between press and release. */
+static void click(Display* d, Window w, int x, int y) {
+    pointerTo(d, w, x, y);
+    sleepMs(15);
+    button(d, True);
+    sleepMs(15);
+    pointerTo(d, w, x + 2, y + 1);
+    sleepMs(15);
+    pointerTo(d, w, x + 1, y);
+    sleepMs(15);
+    button(d, False);
+}
+
+static int act(Window w, const char* outPath, int argc, char** argv) {
+    Display* d = XOpenDisplay(NULL);
+    if (!d) {
+        fprintf(stderr, "xwatch: no display\n");
+        return 2;
+    }
+    XSetErrorHandler(ignoreErrors);
+    FILE* out = fopen(outPath, "a");
+    if (!out) {
+        perror("xwatch: output");
+        return 2;
+    }
+    const double t0 = nowMs();
+    unsigned char cells[kRows * kCols * 3];
+    for (int i = 0; i < argc; ++i) {
+        const char* a = argv[i];
+        const int has2 = i + 2 < argc, has1 = i + 1 < argc;
+        if ((!strcmp(a, "click") || !strcmp(a, "dclick") || !strcmp(a, "move")) && has2) {
+            const int x = atoi(argv[i + 1]), y = atoi(argv[i + 2]);
+            if (!strcmp(a, "move")) {
+                pointerTo(d, w, x, y);
+            } else {
+                click(d, w, x, y);
+                if (!strcmp(a, "dclick")) {
+                    sleepMs(90);
+                    click(d, w, x, y);
+                }
+            }
+            i += 2;
+        } else if (!strcmp(a, "wait") && has1) {
+            sleepMs(atof(argv[++i]));
+        } else if (!strcmp(a, "mark") && has1) {
+            fprintf(out, "# %.1f %s\n", nowMs() - t0, argv[++i]);
+        } else if (!strcmp(a, "watch") && has1) {
+            const double until = nowMs() + atof(argv[++i]);
+            int width, height;
+            while (nowMs() < until) {
+                if (!viewable(d, w, &width, &height)) {
+                    sleepMs(2);
+                    continue;
+                }
+                const double t = nowMs();
+                if (readWindow(d, w, width, height, cells) < 0) continue;
+                fprintf(out, "%.1f ", t - t0);
+                printSig(out, cells);
+                sleepMs(1); /* a sample a millisecond or two: the X server is not to be kept busy */
+            }
+        } else {
+            fprintf(stderr, "xwatch: bad action at \"%s\"\n", a);
+            return 2;
+        }
+    }
+    fclose(out);
+    XCloseDisplay(d);
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    if (argc >= 5 && !strcmp(argv[1], "run") && !strcmp(argv[3], "--")) return run(argv[2], argv + 4);
+    if (argc == 3 && !strcmp(argv[1], "sig")) {
+        Display* d = XOpenDisplay(NULL);
+        if (!d) return 2;
+        XSetErrorHandler(ignoreErrors);
+        const Window w = (Window)strtoul(argv[2], NULL, 0);
+        int width, height;
+        unsigned char cells[kRows * kCols * 3];
+        if (!viewable(d, w, &width, &height) || readWindow(d, w, width, height, cells) < 0) return 1;
+        printSig(stdout, cells);
+        return 0;
+    }
+    if (argc >= 4 && !strcmp(argv[1], "act")) return act((Window)strtoul(argv[2], NULL, 0), argv[3], argc - 4, argv + 4);
+    fprintf(stderr, "usage: xwatch run OUT -- PROGRAM [ARGS] | sig WID | act WID OUT ACTION...\n");
+    return 2;
+}
