@@ -51,7 +51,6 @@
     X(noSaveFound, "没有找到存档", "沒有找到存檔", "セーブデータが見つかりません", "No save found") \
     X(loadingSave, "正在加载存档...", "正在載入存檔...", "セーブデータを読み込み中...", "Loading save...") \
     X(saveReadFailure, "读取存档失败", "讀取存檔失敗", "セーブデータの読み込みに失敗", "Failed to load save") \
-    X(setUpFailure, "初始化游戏服务失败: ", "初始化遊戲服務失敗: ", "初期化に失敗: ", "Failed to initialize: ") \
     X(loadingMessage, "正在加载存档...", "正在載入存檔...", "セーブデータを読み込み中...", "Loading save...") \
 
 // Section `scenario`.
@@ -607,7 +606,6 @@
     X(noSavesTitle, "读取存档", "讀取存檔", "セーブ読込", "Load Save") \
     X(noSavesMessage, "没有找到任何存档", "沒有找到任何存檔", "セーブデータが見つかりません", "No saves found") \
     X(chapterLoadFailed, "❌ 加载章节数据失败: {error}", "❌ 載入章節資料失敗: {error}", "❌ 章データの読込失敗: {error}", "❌ Failed to load chapter: {error}") \
-    X(saveReadFailed, "❌ 读取存档失败", "❌ 讀取存檔失敗", "❌ セーブデータの読込失敗", "❌ Failed to load save") \
     X(loadFailedNamed, "❌ 读取存档「{save}」失败：{reason}", "❌ 讀取存檔「{save}」失敗：{reason}", "❌ セーブ「{save}」を読み込めません：{reason}", "❌ Could not load save \"{save}\": {reason}") \
     X(reasonMissing, "存档文件已不存在", "存檔檔案已不存在", "セーブファイルが見つかりません", "the save file no longer exists") \
     X(reasonChapterMissing, "所属章节（第{chapter}章）不存在", "所屬章節（第{chapter}章）不存在", "第{chapter}章が存在しません", "its chapter ({chapter}) does not exist") \
