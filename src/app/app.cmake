@@ -58,6 +58,8 @@ endif()
 add_executable(Tarnhollow ${CMAKE_CURRENT_SOURCE_DIR}/host/main.cpp)
 th_layer_include_root(Tarnhollow host host app/platform)
 target_link_libraries(Tarnhollow PRIVATE hostplatform)
+# Whether the game library's logger writes anything, for the message of a start that failed silently.
+target_compile_definitions(Tarnhollow PRIVATE TH_DEV_BUILD=${TH_DEV_BUILD})
 set_target_properties(Tarnhollow PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TH_GAME_DIR})
 add_dependencies(Tarnhollow app game_assets)
 

@@ -21,6 +21,7 @@
 #include "app/platform/host_services.hpp"
 #include "host/host_identity.h"
 #include "host/platform/host_window.hpp"
+#include "host/platform/library_file_check.hpp"
 #include "host/platform/program_end.hpp"
 #include "host/platform/qt_audio_playback.hpp"
 #include "host/platform/qt_screen_info.hpp"
@@ -82,6 +83,11 @@ int main(int argc, char** argv) {
     const QString libraryFile = QDir(dataDir).filePath("libapp.so");
     if (!QFileInfo(libraryFile).isFile())
         return failStart(app, QString("The game library was not found: %1").arg(libraryFile));
+    // The loader maps what a damaged file's headers promise and dies reading it: refuse such a file first.
+    if (const std::string defect = th::libraryFileDefect(QFile::encodeName(libraryFile).toStdString());
+        !defect.empty())
+        return failStart(app, QString("The game library %1 could not be loaded: %2")
+                                  .arg(libraryFile, QString::fromStdString(defect)));
     QLibrary library(libraryFile);
     if (!library.load())
         return failStart(
@@ -127,10 +133,13 @@ int main(int argc, char** argv) {
     if (entry(&services, error, sizeof error) != 0) {
         shutdown();
         QString message = QString::fromUtf8(error).trimmed();
-        if (message.isEmpty())
+        // Only a development build's logger writes anything: a release build has no log to point to.
+        if (message.isEmpty() && TH_DEV_BUILD)
             message = QString("The game could not start, and it gave no reason. Its log goes to standard error: "
                               "start %1 from a terminal to read it.")
                           .arg(QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
+        else if (message.isEmpty())
+            message = QString("The game could not start, and it gave no reason (game library %1).").arg(libraryFile);
         return failStart(app, message);
     }
     window.mapForFirstFrame();

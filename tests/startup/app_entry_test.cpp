@@ -4,6 +4,7 @@
 #include <QProcess>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -215,32 +216,53 @@ TEST(AppEntryTest, TheProgramStartsAndRefusesToRunWithoutItsData) {
     fs::remove_all(lonely);
 }
 
-/// The program beside a data folder that holds no game library, or one whose entry fails silently: it ends
-/// with 1 and names what the player can act on (the file it looked for; where the log is).
+/// The program beside a data folder that holds no game library, a damaged one (the loader would die in it,
+/// silently), or one whose entry fails silently: it ends with 1 and names what the player can act on (the
+/// file it looked for; where the log is, in a development build, whose logger writes one).
 TEST(AppEntryTest, AFailedStartNamesTheFileItLookedForOrWhereTheLogIs) {
     const fs::path program = fs::path(TH_GAME_DIR) / "Tarnhollow";
+    const fs::path realLibrary = fs::path(TH_GAME_DIR) / "data" / "libapp.so";
+    const std::string silent = TH_SILENT_APP_LIBRARY;
+    enum class Damage { none, first4k, half, garbage };
     struct Case {
         const char* name;
         const char* library;  // copied to data/libapp.so; none: the file is missing
+        Damage damage;
         std::vector<std::string> said;
         std::vector<std::string> notSaid;
     };
-    const std::string silent = TH_SILENT_APP_LIBRARY;
+    const std::vector<std::string> damaged = {"The game library ", "/data/libapp.so could not be loaded: ",
+                                              "the file is damaged"};
+    const std::vector<std::string> log = {"standard error", "from a terminal"};
+    const std::string noReason = "The game could not start, and it gave no reason";
     const Case cases[] = {
-        {"missing", nullptr, {"The game library was not found: ", "/data/libapp.so"}, {"liblibapp", "haswell"}},
-        {"silent", silent.c_str(), {"The game could not start", "standard error", "from a terminal"}, {}},
+        {"missing", nullptr, Damage::none, {"The game library was not found: ", "/data/libapp.so"}, {"liblibapp", "haswell"}},
+        {"first4k", realLibrary.c_str(), Damage::first4k, damaged, {}},
+        {"half", realLibrary.c_str(), Damage::half, damaged, {}},
+        {"garbage", realLibrary.c_str(), Damage::garbage,
+         {"/data/libapp.so could not be loaded: ", "not a program library"}, {}},
+#if TH_DEV_BUILD
+        {"silent", silent.c_str(), Damage::none, {noReason, log[0], log[1]}, {}},
+#else
+        {"silent", silent.c_str(), Damage::none, {noReason, "/data/libapp.so"}, log},
+#endif
     };
     for (const Case& c : cases) {
         const auto dir = tempDir(std::string("failed_") + c.name);
         fs::copy_file(program, dir / "Tarnhollow");
         fs::create_directories(dir / "data");
-        if (c.library) fs::copy_file(c.library, dir / "data" / "libapp.so");
+        const fs::path library = dir / "data" / "libapp.so";
+        if (c.library) fs::copy_file(c.library, library);
+        if (c.damage == Damage::first4k) fs::resize_file(library, 4096);
+        if (c.damage == Damage::half) fs::resize_file(library, fs::file_size(library) / 2);
+        if (c.damage == Damage::garbage) std::ofstream(library, std::ios::binary | std::ios::trunc) << std::string(65536, '\x5a');
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         QProcess run;
         run.setProcessEnvironment(env);
         run.start(QString::fromStdString((dir / "Tarnhollow").string()), {});
         ASSERT_TRUE(run.waitForFinished(20000)) << c.name;
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << c.name << ": it crashed";
         EXPECT_EQ(run.exitCode(), 1) << c.name;
         const std::string err = run.readAllStandardError().toStdString();
         // The program's own line; Qt may warn before it.
@@ -248,8 +270,8 @@ TEST(AppEntryTest, AFailedStartNamesTheFileItLookedForOrWhereTheLogIs) {
         const std::string line = at == std::string::npos ? "" : err.substr(at, err.find('\n', at) - at);
         for (const std::string& text : c.said) EXPECT_NE(line.find(text), std::string::npos) << c.name << ": " << err;
         for (const std::string& text : c.notSaid) EXPECT_EQ(err.find(text), std::string::npos) << c.name << ": " << err;
-        if (!c.library)
-            EXPECT_NE(line.find((dir / "data" / "libapp.so").string()), std::string::npos) << "the full path: " << err;
+        if (c.library != silent.c_str())
+            EXPECT_NE(line.find(library.string()), std::string::npos) << "the full path: " << err;
         fs::remove_all(dir);
     }
 }

@@ -1,0 +1,82 @@
+#include "host/platform/library_file_check.hpp"
+
+#include <elf.h>
+#include <link.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+namespace th {
+
+namespace {
+
+using Ehdr = ElfW(Ehdr);
+using Phdr = ElfW(Phdr);
+
+constexpr unsigned char nativeClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+constexpr unsigned char nativeData =
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
+
+/// The end of `count` entries of `size` bytes from `offset`, or no value when it overflows.
+bool endOf(std::uint64_t offset, std::uint64_t count, std::uint64_t size, std::uint64_t& end) {
+    if (size != 0 && count > (UINT64_MAX - offset) / size) return false;
+    end = offset + count * size;
+    return true;
+}
+
+std::string shortBy(std::uint64_t have, std::uint64_t declared) {
+    return "the file is damaged: it holds " + std::to_string(have) + " bytes, but its headers declare " +
+           std::to_string(declared) + " bytes";
+}
+
+constexpr const char* outOfRange = "the file is damaged: its headers declare parts beyond any file";
+
+}  // namespace
+
+std::string libraryFileDefect(const std::filesystem::path& file) {
+    std::error_code error;
+    const std::uint64_t size = std::filesystem::file_size(file, error);
+    if (error) return "the file cannot be read (" + error.message() + ")";
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return "the file cannot be read";
+
+    Ehdr header{};
+    if (size < EI_NIDENT || !in.read(reinterpret_cast<char*>(&header), EI_NIDENT) ||
+        std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0)
+        return "the file is not a program library";
+    // Another word size or byte order: the loader refuses it by its header alone, with its own reason.
+    if (header.e_ident[EI_CLASS] != nativeClass || header.e_ident[EI_DATA] != nativeData) return {};
+    if (size < sizeof header) return shortBy(size, sizeof header);
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(&header), sizeof header)) return "the file cannot be read";
+
+    std::uint64_t declared = sizeof header;
+    std::uint64_t end = 0;
+    if (header.e_phnum == 0 || header.e_phentsize != sizeof(Phdr))
+        return "the file is damaged: its program headers are missing";
+    if (!endOf(header.e_phoff, header.e_phnum, header.e_phentsize, end)) return outOfRange;
+    declared = std::max(declared, end);
+    if (header.e_shoff != 0) {
+        if (!endOf(header.e_shoff, header.e_shnum, header.e_shentsize, end)) return outOfRange;
+        declared = std::max(declared, end);
+    }
+    if (declared > size) return shortBy(size, declared);
+
+    std::vector<Phdr> segments(header.e_phnum);
+    in.seekg(static_cast<std::streamoff>(header.e_phoff));
+    if (!in.read(reinterpret_cast<char*>(segments.data()),
+                 static_cast<std::streamsize>(segments.size() * sizeof(Phdr))))
+        return "the file cannot be read";
+    for (const Phdr& segment : segments) {
+        if (!endOf(segment.p_offset, 1, segment.p_filesz, end)) return outOfRange;
+        declared = std::max(declared, end);
+    }
+    if (declared > size) return shortBy(size, declared);
+    return {};
+}
+
+}  // namespace th
