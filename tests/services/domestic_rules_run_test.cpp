@@ -66,6 +66,8 @@ struct DomesticRulesRunTest : ::testing::Test {
     std::vector<EventSubscription> subscriptions;
 
     void SetUp() override {
+        // The chapters are read from the fixture pack, not from what an earlier test left cached.
+        DataService::clearCachesForTests();
         DataService::setAssetBundle(std::make_shared<FolderAssetBundle>(test::fixturePackRoot()));
         subscriptions.push_back(events.bus->on<OfficerAppearedEvent>().listen([this](const OfficerAppearedEvent& e) {
             // Delivered right after the tick that carried the arrival out, before the next one.

@@ -31,6 +31,7 @@ struct OfficerRecruitmentManagerTest : ::testing::Test {
     std::shared_ptr<GameState> state;
 
     void SetUp() override {
+        DataService::clearCachesForTests();  // what an earlier test read may be of another pack
         DataService::setAssetBundle(std::make_shared<FolderAssetBundle>(test::fixturePackRoot()));
         state = test::buildPackGame(loop, 1, kCaoCao);
         test::clearLog();

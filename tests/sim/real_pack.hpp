@@ -12,6 +12,7 @@ namespace th::test {
 inline bool useRealPack() {
     const std::filesystem::path root = std::filesystem::path(TH_ASSETS_DIR).parent_path();
     if (!std::filesystem::exists(root / std::string(DataService::dataFolder) / "cities.json")) return false;
+    DataService::clearCachesForTests();  // what an earlier test read may be of another pack
     DataService::setAssetBundle(std::make_shared<FolderAssetBundle>(root));
     return true;
 }
