@@ -48,6 +48,9 @@ inline std::filesystem::path scratchFolder() {
     return folder.dir;
 }
 
+/// Set by a target when the input it was just given loaded (the replay checks it on the seeds that must load).
+inline bool inputLoaded = false;
+
 /// The logger, silent: a fuzz run makes millions of failed reads.
 inline void quietLogger() {
     if (!logger().isInitialized()) logger().init(false);

@@ -29,5 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // What was written must read back, and write the same text again.
     const GameState again = GameState::fromJson(Json::parse(written), fuzz::cities(), fuzz::officers());
     if (again.toJson().dump() != written) std::abort();
+    fuzz::inputLoaded = true;
     return 0;
 }

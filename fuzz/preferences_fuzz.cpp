@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     JsonFilePreferencesStore store(file);
-    (void)store.getString("app_locale");
-    (void)store.getBool("tutorial_completed");
+    fuzz::inputLoaded = store.getString("app_locale").has_value() || store.getBool("tutorial_completed").has_value();
     if (!store.setString("app_locale", "ja")) std::abort();
     if (JsonFilePreferencesStore(file).getString("app_locale") != "ja") std::abort();
     return 0;

@@ -30,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (const auto& loaded = loading.result()) {
         if (!checkGameStateInvariants(*loaded->state).empty()) std::abort();  // a refused game got through
         (void)loaded->state->toJson().dump();
+        fuzz::inputLoaded = true;
     }
     return 0;
 }
