@@ -270,8 +270,9 @@ TEST(AppEntryTest, AFailedStartNamesTheFileItLookedForOrWhereTheLogIs) {
         const std::string line = at == std::string::npos ? "" : err.substr(at, err.find('\n', at) - at);
         for (const std::string& text : c.said) EXPECT_NE(line.find(text), std::string::npos) << c.name << ": " << err;
         for (const std::string& text : c.notSaid) EXPECT_EQ(err.find(text), std::string::npos) << c.name << ": " << err;
-        if (c.library != silent.c_str())
+        if (c.library != silent.c_str()) {
             EXPECT_NE(line.find(library.string()), std::string::npos) << "the full path: " << err;
+        }
         fs::remove_all(dir);
     }
 }
