@@ -307,7 +307,8 @@ async::Task<void> TitleScreen::loadSavedGame() {
 void TitleScreen::openLanguageMenu() {
     if (m_menu) return;
     QPointer<TitleScreen> self(this);
-    m_menu = new LanguageMenu(this, LanguageMenu::placeUnder(m_language->geometry()), [self](AppLocale locale) {
+    const QRect panel = LanguageMenu::placeUnder(m_language->geometry());
+    m_menu = new LanguageMenu(this, m_language, panel, [self](AppLocale locale) {
         LocaleSettings::setLocale(locale);
         storeLanguageChoice(locale, self);
         if (self) self->rebuild();

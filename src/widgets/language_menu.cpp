@@ -1,7 +1,6 @@
 #include "widgets/language_menu.hpp"
 
 #include <QAbstractScrollArea>
-#include <QCursor>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -23,8 +22,10 @@ constexpr int kEdge = 4;  // room kept between the panel and the edges of what i
 
 }  // namespace
 
-LanguageMenu::LanguageMenu(QWidget* parent, QRect panel, std::function<void(AppLocale)> onChoose)
-    : QWidget(parent), m_panel(panel), m_onChoose(std::move(onChoose)) {
+LanguageMenu::LanguageMenu(QWidget* parent, QWidget* opener, QRect panel, std::function<void(AppLocale)> onChoose)
+    : QWidget(parent), m_panel(panel), m_opener(opener), m_onChoose(std::move(onChoose)) {
+    const auto current = std::find(kOrder.begin(), kOrder.end(), LocaleSettings::currentLocale());
+    m_highlight = current == kOrder.end() ? 0 : static_cast<int>(current - kOrder.begin());
     setObjectName("languageMenu");
     setGeometry(parent->rect());
     setMouseTracking(true);
@@ -62,11 +63,10 @@ void LanguageMenu::paintEvent(QPaintEvent*) {
     p.setBrush(QColor(0x3D, 0x24, 0x15, 245));
     p.drawRoundedRect(QRectF(m_panel).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
     const AppLocale current = LocaleSettings::currentLocale();
-    const QPoint pointer = mapFromGlobal(QCursor::pos());
     for (int i = 0; i < 4; ++i) {
         const QRect r = entryRect(i);
         const bool isCurrent = kOrder[i] == current;
-        if (r.contains(pointer)) p.fillRect(r.adjusted(4, 0, -4, 0), withOpacity(palette::gold, 0.08));
+        if (i == m_highlight) p.fillRect(r.adjusted(4, 0, -4, 0), withOpacity(palette::gold, 0.08));
         if (isCurrent) Icons::paint(p, QRectF(r.left() + 14, r.center().y() - 9, 18, 18), "check", palette::gold, 18);
         QFont f = Fonts::ui(14);
         // Each name in its own script's font, whatever the current language.
@@ -79,15 +79,15 @@ void LanguageMenu::paintEvent(QPaintEvent*) {
 
 void LanguageMenu::mousePressEvent(QMouseEvent* e) { e->accept(); }
 
-void LanguageMenu::mouseMoveEvent(QMouseEvent*) { update(m_panel); }
+void LanguageMenu::mouseMoveEvent(QMouseEvent* e) {
+    for (int i = 0; i < 4; ++i)
+        if (entryRect(i).contains(e->position().toPoint())) highlight(i);
+}
 
 void LanguageMenu::mouseReleaseEvent(QMouseEvent* e) {
     for (int i = 0; i < 4; ++i)
         if (entryRect(i).contains(e->position().toPoint())) {
-            auto choose = m_onChoose;  // the choice may rebuild what holds this menu
-            const AppLocale locale = kOrder[i];
-            dismiss();
-            if (choose) choose(locale);
+            choose(i);
             return;
         }
     if (!m_panel.contains(e->position().toPoint())) dismiss();
@@ -97,13 +97,17 @@ void LanguageMenu::mouseReleaseEvent(QMouseEvent* e) {
 void LanguageMenu::wheelEvent(QWheelEvent* e) { e->accept(); }
 
 void LanguageMenu::keyPressEvent(QKeyEvent* e) {
-    // Escape closes the list only, not the dialog or screen beneath it.
-    if (e->key() == Qt::Key_Escape) {
-        dismiss();
-        e->accept();
-        return;
+    switch (e->key()) {
+        case Qt::Key_Escape: dismiss(); break;  // the list only, not the dialog or screen beneath it
+        case Qt::Key_Up: highlight(std::max(0, m_highlight - 1)); break;
+        case Qt::Key_Down: highlight(std::min(static_cast<int>(kOrder.size()) - 1, m_highlight + 1)); break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: choose(m_highlight); break;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab: break;
+        default: QWidget::keyPressEvent(e); return;
     }
-    QWidget::keyPressEvent(e);
+    e->accept();
 }
 
 bool LanguageMenu::eventFilter(QObject* watched, QEvent* event) {
@@ -111,8 +115,24 @@ bool LanguageMenu::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void LanguageMenu::choose(int i) {
+    auto choose = m_onChoose;  // the choice may rebuild what holds this menu
+    const AppLocale locale = kOrder[static_cast<std::size_t>(i)];
+    dismiss();
+    if (choose) choose(locale);
+}
+
+void LanguageMenu::highlight(int i) {
+    if (i == m_highlight) return;
+    m_highlight = i;
+    update(m_panel);
+}
+
 void LanguageMenu::dismiss() {
     if (parentWidget()) parentWidget()->removeEventFilter(this);
+    // The keyboard goes back to what opened the list: hiding it with the focus would pass the focus on
+    // along the chain, to whatever page lies beneath.
+    if (m_opener && hasFocus()) m_opener->setFocus(Qt::PopupFocusReason);
     hide();
     deleteLater();
 }
@@ -124,25 +144,28 @@ LanguageField::LanguageField(QWidget* parent, QWidget* menuParent) : QComboBox(p
 
 void LanguageField::showPopup() {
     if (m_menu || !m_menuParent) return;
-    const auto fieldRect = [this] { return QRect(mapTo(m_menuParent, QPoint(0, 0)), size()); };
-    QRect panel = LanguageMenu::placeUnder(fieldRect());
-    const int bottom = m_menuParent->height() - kEdge;
-    if (panel.bottom() >= bottom) {
-        // Bring the field up in the body that scrolls it, so the list still opens right under it.
-        for (QWidget* p = parentWidget(); p && p != m_menuParent; p = p->parentWidget())
-            if (auto* scroll = qobject_cast<QAbstractScrollArea*>(p)) {
-                QScrollBar* bar = scroll->verticalScrollBar();
-                bar->setValue(bar->value() + panel.bottom() - bottom + 1);
-                break;
-            }
-        panel = LanguageMenu::placeUnder(fieldRect());
-        // Too low a window even so: above the field, and never past the top.
-        if (panel.bottom() >= bottom) panel.moveBottom(fieldRect().top() - 1 - kEdge);
-        if (panel.top() < kEdge) panel.moveTop(kEdge);
-    }
+    // A field cut by the edge of the body that scrolls it comes whole into view, by no more than was cut,
+    // so that it stays under the pointer that tapped it; the body is not scrolled to make room for the
+    // list, which would slide an entry under that pointer for the next tap to pick.
+    for (QWidget* p = parentWidget(); p && p != m_menuParent; p = p->parentWidget())
+        if (auto* scroll = qobject_cast<QAbstractScrollArea*>(p)) {
+            const QWidget* viewport = scroll->viewport();
+            const QRect inView(mapTo(viewport, QPoint(0, 0)), size());
+            QScrollBar* bar = scroll->verticalScrollBar();
+            if (inView.top() < 0)
+                bar->setValue(bar->value() + inView.top());
+            else if (inView.bottom() >= viewport->height())
+                bar->setValue(bar->value() + inView.bottom() - viewport->height() + 1);
+            break;
+        }
+    const QRect field(mapTo(m_menuParent, QPoint(0, 0)), size());
+    QRect panel = LanguageMenu::placeUnder(field);
+    // No room under the field: right above it, as a desktop list opens; never past the top.
+    if (panel.bottom() >= m_menuParent->height() - kEdge) panel.moveBottom(field.top() - 1 - kEdge);
+    if (panel.top() < kEdge) panel.moveTop(kEdge);
     panel.moveLeft(std::clamp(panel.left(), kEdge, std::max(kEdge, m_menuParent->width() - kEdge - panel.width())));
     QPointer<LanguageField> self(this);
-    m_menu = new LanguageMenu(m_menuParent, panel, [self](AppLocale locale) {
+    m_menu = new LanguageMenu(m_menuParent, this, panel, [self](AppLocale locale) {
         if (!self) return;
         const auto& order = LanguageMenu::kOrder;
         const int index = static_cast<int>(std::find(order.begin(), order.end(), locale) - order.begin());
@@ -154,10 +177,7 @@ void LanguageField::showPopup() {
 }
 
 void LanguageField::hidePopup() {
-    if (m_menu) {
-        m_menu->hide();
-        m_menu->deleteLater();
-    }
+    if (m_menu) m_menu->dismiss();
     m_menu = nullptr;
     update();
 }

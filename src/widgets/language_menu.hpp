@@ -14,7 +14,8 @@ namespace th {
 
 /// The list of the four languages, each under its own name, the current one marked with a gold check:
 /// a panel drawn over `parent`, which the menu covers so that a tap outside the panel (or Escape) closes
-/// it. Choosing an entry closes the menu and then calls `onChoose`.
+/// it. It takes the keys of a desktop list: Up and Down move the highlight, Return or Enter picks the
+/// highlighted entry. Choosing an entry closes the menu and then calls `onChoose`.
 class LanguageMenu : public QWidget {
 public:
     static constexpr int kEntryHeight = 48;
@@ -23,8 +24,9 @@ public:
     static constexpr std::array<AppLocale, 4> kOrder = {AppLocale::zhCn, AppLocale::en, AppLocale::ja,
                                                         AppLocale::zhTw};
 
-    /// `panel` is where the list is drawn, in `parent`'s coordinates.
-    LanguageMenu(QWidget* parent, QRect panel, std::function<void(AppLocale)> onChoose);
+    /// `panel` is where the list is drawn, in `parent`'s coordinates; `opener`, the field or button that
+    /// opened it, has the keyboard back when it closes.
+    LanguageMenu(QWidget* parent, QWidget* opener, QRect panel, std::function<void(AppLocale)> onChoose);
 
     /// The panel's place for a field at `field` (in the menu parent's coordinates): right under it, its
     /// right edge on the field's, at least as wide as the field.
@@ -36,6 +38,10 @@ public:
 
     QRect panel() const { return m_panel; }
     QRect entryRect(int i) const;
+    /// The entry Return picks: the current language's on opening, then the one last pointed at or stepped to.
+    int highlighted() const { return m_highlight; }
+    /// Closes the list without a choice.
+    void dismiss();
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -45,12 +51,17 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    /// Tab stays in the open list, as in a desktop one, rather than leave it open without the keys.
+    bool focusNextPrevChild(bool) override { return false; }
 
 private:
-    void dismiss();
+    void choose(int i);
+    void highlight(int i);
 
     QRect m_panel;
+    QPointer<QWidget> m_opener;
     std::function<void(AppLocale)> m_onChoose;
+    int m_highlight = 0;
 };
 
 /// The language field of the settings: the current language's name and an arrow, drawn in the game's

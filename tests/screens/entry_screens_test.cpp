@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 
@@ -574,6 +575,35 @@ TEST_F(EntryScreensTest, TitleVersionLanguageMenuAndNarrowWindow) {
     ASSERT_TRUE(QuickMessageOverlay::isShowing());
     EXPECT_EQ(QuickMessageOverlay::currentToast()->property("message").toString(),
               QString::fromUtf8("⚠️ 言語設定を保存できませんでした。今回の起動中のみ有効です"));
+}
+
+TEST_F(EntryScreensTest, TitleLanguageListTakesTheKeysOfADesktopList) {
+    auto* title = top<TitleScreen>();
+    QWidget* button = find(title, "languageButton");
+    const auto key = [this](Qt::Key k) {
+        QTest::keyClick(h.window->windowHandle(), k);
+        settle();
+    };
+    clickWindowAt(windowPoint(button));
+    settle();
+    ASSERT_NE(find(title, "languageMenu"), nullptr);
+    key(Qt::Key_Down);  // zh-CN is current: Down twice is Japanese
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    EXPECT_EQ(find(title, "languageMenu"), nullptr);
+    EXPECT_EQ(LocaleSettings::currentLocale(), AppLocale::ja);
+    EXPECT_EQ(PreferencesStore::obtain()->getString("app_locale"), "ja");
+    EXPECT_EQ(QApplication::focusWidget(), button);
+
+    clickWindowAt(windowPoint(button));
+    settle();
+    ASSERT_NE(find(title, "languageMenu"), nullptr);
+    key(Qt::Key_Up);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(find(title, "languageMenu"), nullptr);
+    EXPECT_EQ(LocaleSettings::currentLocale(), AppLocale::ja) << "Escape changes nothing";
+    EXPECT_EQ(QApplication::focusWidget(), button) << "the keyboard is back on the button";
+    EXPECT_EQ(top<TitleScreen>(), title);
 }
 
 TEST_F(EntryScreensTest, ChapterCardsFollowTheTiers) {

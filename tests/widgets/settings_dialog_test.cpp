@@ -6,7 +6,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QApplication>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 
 #include <filesystem>
 #include <unistd.h>
@@ -58,6 +61,16 @@ protected:
     void click(QWidget* w) {
         ASSERT_NE(w, nullptr);
         QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
+        h.advance(300);
+    }
+    /// A press and release at `at` (window coordinates) through the window, as the player's mouse gives them.
+    void tapWindowAt(QPoint at) {
+        QTest::mouseClick(h.window->windowHandle(), Qt::LeftButton, {}, at);
+        h.advance(300);
+    }
+    /// A key as the keyboard gives it: to whatever has the keyboard in the window.
+    void press(Qt::Key key) {
+        QTest::keyClick(h.window->windowHandle(), key);
         h.advance(300);
     }
 
@@ -162,7 +175,7 @@ TEST_F(SettingsDialogTest, SaveHintPromisesNoSavingByItself) {
     LocaleSettings::setLocale(AppLocale::zhCn);
 }
 
-TEST_F(SettingsDialogTest, TheLanguageListOpensRightUnderTheFieldInTheGamesLookWithTheCurrentOneMarked) {
+TEST_F(SettingsDialogTest, TheLanguageListOpensRightAtTheFieldInTheGamesLookWithTheCurrentOneMarked) {
     const auto fonts = h.localeFonts();
     const auto& order = LanguageMenu::kOrder;
     for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
@@ -184,7 +197,10 @@ TEST_F(SettingsDialogTest, TheLanguageListOpensRightUnderTheFieldInTheGamesLookW
             ASSERT_TRUE(menu->isVisible());
             const QRect at(field->mapTo(card, QPoint(0, 0)), field->size());
             const QRect panel = menu->panel();
-            EXPECT_EQ(panel.top(), at.bottom() + 5) << "right under the field, whatever the current language";
+            if (at.bottom() + 5 + panel.height() + 4 <= card->height())
+                EXPECT_EQ(panel.top(), at.bottom() + 5) << "right under the field, whatever the current language";
+            else
+                EXPECT_EQ(panel.bottom(), at.top() - 5) << "right above it when the dialog has no room under it";
             EXPECT_EQ(panel.right(), at.right());
             EXPECT_TRUE(card->rect().contains(panel)) << "seen whole";
 
@@ -209,10 +225,9 @@ TEST_F(SettingsDialogTest, TheLanguageListOpensRightUnderTheFieldInTheGamesLookW
             }
             test::saveScreenshot(h.window.get(), std::string("system_dialogs/settings_language_list_") + tag);
 
-            // The same place under the field picks the same entry each time: here the next language.
+            // A tap on an entry picks it: here the next language.
             const int next = static_cast<int>((std::find(order.begin(), order.end(), locale) - order.begin() + 1) % 4);
-            QTest::mouseClick(menu, Qt::LeftButton, {},
-                              QPoint(at.right() - 60, at.bottom() + 5 + 4 + next * LanguageMenu::kEntryHeight + 24));
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->entryRect(next).center());
             h.advance(300);
             EXPECT_EQ(LocaleSettings::currentLocale(), order[next]);
             EXPECT_EQ(field->currentText(), QString::fromUtf8(LanguageMenu::languageName(order[next])));
@@ -228,6 +243,132 @@ TEST_F(SettingsDialogTest, TheLanguageListOpensRightUnderTheFieldInTheGamesLookW
             click(child("settingsClose"));
             EXPECT_TRUE(closed.isDone());
         }
+    }
+}
+
+TEST_F(SettingsDialogTest, TheOpenListTakesTheKeysOfADesktopList) {
+    struct Case {
+        const char* name;
+        std::vector<Qt::Key> keys;
+        AppLocale chosen;  // zh-CN, the first entry, is current when the list opens
+        bool picked;
+    };
+    const Case cases[] = {
+        {"Down, Return", {Qt::Key_Down, Qt::Key_Return}, AppLocale::en, true},
+        {"Down twice, Enter", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Enter}, AppLocale::ja, true},
+        {"Down and back Up", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Return}, AppLocale::en, true},
+        {"Down past the last stays on it",
+         {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, AppLocale::zhTw, true},
+        {"Up at the first stays on it", {Qt::Key_Up, Qt::Key_Enter}, AppLocale::zhCn, true},
+        {"Escape leaves the language", {Qt::Key_Down, Qt::Key_Escape}, AppLocale::zhCn, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocaleSettings::setLocale(AppLocale::zhCn);
+        fs::remove(prefsFile);
+        auto closed = system_dialogs::showSettings(page, request());
+        h.advance(300);
+        auto* field = child<QComboBox>("settingsLanguage");
+        ASSERT_NE(field, nullptr);
+        tapWindowAt(field->mapTo(h.window.get(), field->rect().center()));
+        ASSERT_NE(child("languageMenu"), nullptr);
+        for (const Qt::Key key : c.keys) press(key);
+        EXPECT_EQ(child("languageMenu"), nullptr) << "the list closed";
+        EXPECT_EQ(LocaleSettings::currentLocale(), c.chosen);
+        EXPECT_EQ(field->currentText(), QString::fromUtf8(LanguageMenu::languageName(c.chosen)));
+        EXPECT_EQ(JsonFilePreferencesStore(prefsFile).getString("app_locale").has_value(), c.picked)
+            << "a pick is stored like a tap's";
+        EXPECT_EQ(QApplication::focusWidget(), field) << "the keyboard is back on the field";
+        EXPECT_FALSE(closed.isDone()) << "only the list closed";
+        click(child("settingsClose"));
+        EXPECT_TRUE(closed.isDone());
+    }
+}
+
+TEST_F(SettingsDialogTest, EscapeClosesTheListAndGivesTheFieldTheKeysSoASecondEscapeClosesTheDialog) {
+    auto closed = system_dialogs::showSettings(page, request());
+    h.advance(300);
+    auto* field = child<QComboBox>("settingsLanguage");
+    ASSERT_NE(field, nullptr);
+    const QPoint onField = field->mapTo(h.window.get(), field->rect().center());
+    tapWindowAt(onField);
+    ASSERT_NE(child("languageMenu"), nullptr);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(child("languageMenu"), nullptr);
+    EXPECT_FALSE(closed.isDone());
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(closed.isDone()) << "the second Escape closes the dialog as usual";
+
+    // A tap beside the list closes it the same way.
+    closed = system_dialogs::showSettings(page, request());
+    h.advance(300);
+    field = child<QComboBox>("settingsLanguage");
+    tapWindowAt(field->mapTo(h.window.get(), field->rect().center()));
+    ASSERT_NE(child("languageMenu"), nullptr);
+    tapWindowAt(child("settingsTitle")->mapTo(h.window.get(), QPoint(2, 2)));
+    EXPECT_EQ(child("languageMenu"), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(LocaleSettings::currentLocale(), AppLocale::zhCn);
+    EXPECT_FALSE(closed.isDone());
+    click(child("settingsClose"));
+}
+
+TEST_F(SettingsDialogTest, ATapOnTheFieldLowInTheBodyOrPartlyOutOfViewOpensTheListWhereItWasTapped) {
+    struct Case {
+        const char* name;
+        QSize window;
+        double shown;  // the part of the field in view, from its top, at the bottom of the body; 0: as opened
+    };
+    const Case cases[] = {{"as the dialog opens, with no room under the field", {1920, 1080}, 0},
+                          {"half in view", {800, 600}, 0.5},
+                          {"a third in view", {800, 600}, 0.34},
+                          {"whole, at the bottom", {800, 600}, 1.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.name << " " << c.window.width());
+        h.window->resize(c.window);
+        nav->resize(c.window);
+        LocaleSettings::setLocale(AppLocale::zhCn);
+        auto closed = system_dialogs::showSettings(page, request());
+        h.advance(300);
+        QWidget* card = nav->topContent();
+        auto* field = child<QComboBox>("settingsLanguage");
+        auto* scroll = child<QScrollArea>("settingsScroll");
+        ASSERT_NE(field, nullptr);
+        QWidget* viewport = scroll->viewport();
+        int shownHeight = field->height();
+        if (c.shown > 0) {
+            shownHeight = static_cast<int>(field->height() * c.shown);
+            const int wantTop = viewport->height() - shownHeight;
+            QScrollBar* bar = scroll->verticalScrollBar();
+            bar->setValue(bar->value() + field->mapTo(viewport, QPoint(0, 0)).y() - wantTop);
+            h.advance(300);
+            ASSERT_EQ(field->mapTo(viewport, QPoint(0, 0)).y(), wantTop) << "the body scrolls that far";
+        }
+
+        const QPoint at = field->mapTo(h.window.get(), QPoint(field->width() / 2, shownHeight / 2));
+        tapWindowAt(at);
+        auto* menu = dynamic_cast<LanguageMenu*>(child("languageMenu"));
+        ASSERT_NE(menu, nullptr);
+        const QPoint pointer = card->mapFrom(h.window.get(), at);
+        const QRect fieldNow(field->mapTo(card, QPoint(0, 0)), field->size());
+        EXPECT_TRUE(fieldNow.contains(pointer)) << "the field stays under the pointer";
+        EXPECT_TRUE(QRect(viewport->mapTo(card, QPoint(0, 0)), viewport->size()).contains(fieldNow))
+            << "and is in view whole";
+        EXPECT_FALSE(menu->panel().intersects(fieldNow)) << "the list leaves the field uncovered";
+        EXPECT_TRUE(card->rect().contains(menu->panel())) << "seen whole";
+        for (int i = 0; i < 4; ++i)
+            if (menu->entryRect(i).contains(pointer))
+                EXPECT_EQ(LanguageMenu::kOrder[i], AppLocale::zhCn)
+                    << "the pointer rests on " << LanguageMenu::languageName(LanguageMenu::kOrder[i]);
+
+        // A second tap at the same place picks nothing: it closes the list.
+        tapWindowAt(at);
+        EXPECT_EQ(child("languageMenu"), nullptr);
+        EXPECT_EQ(LocaleSettings::currentLocale(), AppLocale::zhCn);
+        EXPECT_FALSE(closed.isDone());
+        click(child("settingsClose"));
+        EXPECT_TRUE(closed.isDone());
     }
 }
 
