@@ -122,9 +122,9 @@ protected:
     void settle() {
         for (int i = 0; i < 5; ++i) h.advance(0);
     }
-    /// Lets animations and fades finish.
+    /// Lets animations and fades finish, frame by frame: the window draws between frames, as in the program.
     void wait(int ms = 1000) {
-        h.advance(ms);
+        for (int t = 0; t < ms; t += FrameClock::frameIntervalMs) h.advance(std::min<int>(FrameClock::frameIntervalMs, ms - t));
         settle();
     }
     Navigator* nav() const { return root->navigator(); }
@@ -427,12 +427,12 @@ TEST_F(EntryScreensTest, APressMadeBeforeTheIntroductionWasSeenActsOnTheFactionS
     ASSERT_NE(factions, nullptr);
     QPointer<SituationIntroPage> intro = startHoldingTheWindow(factions, 2000);
     ASSERT_NE(intro, nullptr);
-    h.advance(450);
+    wait(450);
     clickWindowAt(h.window->rect().center());
     settle();
     ASSERT_TRUE(intro);
     EXPECT_FALSE(intro->navigated()) << "450 ms after it was first drawn";
-    h.advance(150);
+    wait(150);
     clickWindowAt(h.window->rect().center());
     wait(400);
     EXPECT_EQ(nav()->topContent()->objectName(), "mainMapPage") << "600 ms after it was first drawn";
