@@ -8,6 +8,7 @@
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "async/event_loop.hpp"
@@ -25,6 +26,8 @@ public:
     explicit RouteFadeEffect(QWidget* frame) : QGraphicsEffect(frame), m_frame(frame) {}
 
     double opacity() const { return m_opacity; }
+    /// Runs once, when the window first draws the frame (at whatever opacity).
+    void onFirstDraw(std::function<void()> fn) { m_onFirstDraw = std::move(fn); }
     /// Takes a new picture of the frame (its content may be animating too) and repaints at `opacity`.
     void setOpacity(double opacity) {
         m_opacity = opacity;
@@ -34,6 +37,7 @@ public:
 
 protected:
     void draw(QPainter* painter) override {
+        if (auto first = std::exchange(m_onFirstDraw, nullptr)) first();
         if (m_opacity <= 0 || m_picture.isNull()) return;
         painter->save();
         painter->setOpacity(painter->opacity() * m_opacity);
@@ -43,7 +47,8 @@ protected:
 
 private:
     void capture() {
-        if (!m_frame || m_frame->size().isEmpty()) return;
+        // A window closed or hidden shows nothing: drawing the page for it would only hold up the loop.
+        if (!m_frame || m_frame->size().isEmpty() || !m_frame->isVisible()) return;
         const qreal dpr = m_frame->devicePixelRatioF();
         QPixmap picture(m_frame->size() * dpr);
         picture.setDevicePixelRatio(dpr);
@@ -57,7 +62,12 @@ private:
     QPointer<QWidget> m_frame;
     double m_opacity = 0;
     QPixmap m_picture;
+    std::function<void()> m_onFirstDraw;
 };
+
+/// How long an undoable page stays undoable once it has been drawn fully in: a press made before the
+/// player could have seen it was aimed at the page below.
+constexpr int kUndoableAfterInMs = 300;
 
 }  // namespace
 
@@ -82,6 +92,9 @@ public:
         }
         setAttribute(Qt::WA_TransparentForMouseEvents, entering && passThrough);
     }
+
+    /// Runs once, at the frame's next paint of its own (not through a fade's picture); null cancels it.
+    void onNextPaint(std::function<void()> fn) { m_onPainted = std::move(fn); }
 
     void layoutContent() {
         if (!m_content) return;
@@ -113,6 +126,7 @@ protected:
         return QWidget::event(e);
     }
     void paintEvent(QPaintEvent*) override {
+        if (auto painted = std::exchange(m_onPainted, nullptr)) painted();
         if (!m_dialog) return;
         QPainter p(this);
         p.fillRect(rect(), m_options.barrierColor);
@@ -132,6 +146,7 @@ private:
     bool m_dialog;
     DialogOptions m_options;
     bool m_contentTransparent = false;  ///< the content's own choice, kept while it comes in
+    std::function<void()> m_onPainted;
 };
 
 Navigator::Navigator(QWidget* parent) : QWidget(parent) {
@@ -227,17 +242,34 @@ async::Task<Navigator::Result> Navigator::addRoute(std::unique_ptr<Route> route)
         QPointer<RouteFrame> frame = r.frame;
         // The fade belongs to the route: it never runs on after the route has closed.
         Route* self = &r;
-        r.fade->start(
-            fadeMs, Curve::easeOut,
-            [frame](double v) {
-                if (!frame) return;
-                if (auto* e = dynamic_cast<RouteFadeEffect*>(frame->graphicsEffect())) e->setOpacity(v);
-            },
-            [this, frame, self] {
-                // A settled route paints directly again.
-                if (frame) frame->setGraphicsEffect(nullptr);
-                settle(self);
-            });
+        // A page that Back may still take back is timed from what the player saw: its fade starts when the
+        // window first draws it, not when it was pushed (the first frame may come late on a busy machine),
+        // and it stays undoable a moment after it has been drawn fully in.
+        const bool undoable = !r.dialog && replacing && r.pageOptions.undoable;
+        auto startFade = [this, frame, self, fadeMs, undoable] {
+            self->fade->start(
+                fadeMs, Curve::easeOut,
+                [frame](double v) {
+                    if (!frame) return;
+                    if (auto* e = dynamic_cast<RouteFadeEffect*>(frame->graphicsEffect())) e->setOpacity(v);
+                },
+                [this, frame, self, undoable] {
+                    // The page paints directly again.
+                    if (frame) frame->setGraphicsEffect(nullptr);
+                    if (!undoable || !frame) {
+                        settle(self);
+                        return;
+                    }
+                    frame->onNextPaint([this, self] {
+                        self->fade->start(kUndoableAfterInMs, Curve::linear, {}, [this, self] { settle(self); });
+                    });
+                    frame->update();
+                });
+        };
+        if (undoable)
+            effect->onFirstDraw(startFade);
+        else
+            startFade();
     }
     updateVisibility();
     raiseOverlays();
@@ -337,6 +369,11 @@ void Navigator::closeRoute(std::size_t index, Result result, bool animate) {
     for (auto& r : m_routes)
         if (r->leavingFor == route.get()) r->leavingFor = nullptr;
     QPointer<RouteFrame> frame = route->frame;
+    if (frame) {
+        // Nothing of its coming in may run once it has closed.
+        frame->onNextPaint(nullptr);
+        if (auto* entering = dynamic_cast<RouteFadeEffect*>(frame->graphicsEffect())) entering->onFirstDraw(nullptr);
+    }
     const bool fade = animate && (route->dialog ? route->dialogOptions.fade : route->pageOptions.fade);
     const int fadeMs = route->dialog ? route->dialogOptions.fadeMs : route->pageOptions.fadeMs;
     updateVisibility();

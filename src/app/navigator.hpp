@@ -20,7 +20,8 @@ struct RouteOptions {
     bool fade = true;       ///< fade in on push, out on pop
     int fadeMs = 200;
     /// A replacement that Back may take back: until the page is in, the routes it replaces stay the ones
-    /// the player is on (they take the clicks), and closing one of them closes the page too.
+    /// the player is on (they take the clicks), and closing one of them closes the page too. Such a page is
+    /// in only once the window has drawn it, faded it in, and shown it whole a moment longer.
     bool undoable = false;
     /// Runs once: with true when the page is in, before the routes it replaces close; with false when its
     /// route closes before that or it never came in (not when the navigator itself goes).

@@ -143,6 +143,9 @@ int main(int argc, char** argv) {
         return failStart(app, message);
     }
     window.mapForFirstFrame();
+    // The window is gone for good: the loop stops now, not once the events and timers queued before the
+    // close (a new game's introduction coming in) have run.
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [] { QCoreApplication::exit(0); });
     const int rc = app.exec();
     shutdown();
     // Not through the destructors: a worker still decoding the chapter screen's pictures, or starting the

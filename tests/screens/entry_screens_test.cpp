@@ -123,9 +123,9 @@ protected:
     void settle() {
         for (int i = 0; i < 5; ++i) h.advance(0);
     }
-    /// Lets animations and fades finish.
+    /// Lets animations and fades finish, frame by frame: the window draws between frames, as in the program.
     void wait(int ms = 1000) {
-        h.advance(ms);
+        for (int t = 0; t < ms; t += FrameClock::frameIntervalMs) h.advance(std::min<int>(FrameClock::frameIntervalMs, ms - t));
         settle();
     }
     Navigator* nav() const { return root->navigator(); }
@@ -202,7 +202,7 @@ TEST_F(EntryScreensTest, NewCampaignWalksToTheMapAndEscapeWalksBack) {
     ASSERT_NE(factions, nullptr);
     ASSERT_FALSE(factions->isLoading());
     click(find(factions, "factionCard0"));
-    wait(300);
+    wait(600);
     auto* intro = top<SituationIntroPage>();
     ASSERT_NE(intro, nullptr);
     EXPECT_TRUE(chapters->gameStarted());
@@ -333,6 +333,113 @@ TEST_F(EntryScreensTest, BackWhileTheIntroductionComesInDropsTheStart) {
     EXPECT_TRUE(serviceRegistry().isRegistered<GameController>());
 }
 
+// A press acts on the page the player saw when making it. The start may hold the window for a while (its
+// work and the introduction's first frame): nothing is drawn and no input is taken meanwhile, and the
+// presses made then arrive afterwards. Until the introduction has been on the screen, faded in and a
+// moment more, Back drops the start and any other press does nothing.
+TEST_F(EntryScreensTest, APressMadeBeforeTheIntroductionWasSeenActsOnTheFactionScreen) {
+    click(find(top<TitleScreen>(), "newCampaignButton"));
+    wait();
+    auto* chapters = top<ScenarioSelectionPage>();
+    ASSERT_NE(chapters, nullptr);
+    // Taps a faction; the start runs with the window held for `heldMs` (0: it draws as soon as it can).
+    const auto startHoldingTheWindow = [this](FactionSelectionPage* factions, int heldMs) -> SituationIntroPage* {
+        clickWindowAt(windowPoint(find(factions, "factionCard0")));
+        if (heldMs == 0) return startAndRunUntilTheIntroductionComesIn(factions);
+        for (int i = 0; i < 500 && !top<SituationIntroPage>(); ++i) h.loop->advance(0);
+        h.loop->advance(heldMs);
+        return top<SituationIntroPage>();
+    };
+    struct Back {
+        int pressAt;  ///< ms after the faction tap
+        int heldMs;
+    };
+    for (const auto [pressAt, held] : {Back{150, 300}, Back{185, 300}, Back{250, 0}, Back{185, 2000}, Back{250, 2000}}) {
+        const std::string at = "Back at " + std::to_string(pressAt) + " ms, window held " + std::to_string(held) + " ms";
+        auto* factions = openSecondChapter(chapters);
+        ASSERT_NE(factions, nullptr) << at;
+        const QPoint backAt = windowPoint(find(factions, "backButton"));
+        ASSERT_NE(startHoldingTheWindow(factions, held), nullptr) << at;
+        if (pressAt > held) h.advance(pressAt - held);
+        clickWindowAt(backAt);
+        wait();
+
+        EXPECT_EQ(top<ScenarioSelectionPage>(), chapters) << at;
+        EXPECT_EQ(nav()->depth(), 2) << at;
+        EXPECT_EQ(h.window->findChild<QWidget*>("mainMapPage"), nullptr) << at << ": no map came";
+        EXPECT_EQ(h.window->findChild<SituationIntroPage*>(), nullptr) << at;
+        EXPECT_FALSE(chapters->gameStarted()) << at;
+        EXPECT_TRUE(noGameRegistered()) << at;
+    }
+
+    auto firstFaction = DataService::loadFactions(2);
+    settle();
+    ASSERT_TRUE(firstFaction.isDone());
+    const int chosenId = firstFaction.result().front().id;
+    struct Other {
+        const char* what;
+        int heldMs;
+        std::function<void(FactionSelectionPage*)> press;
+    };
+    const std::vector<Other> others = {
+        {"a double-click's second press", 300,
+         [this](FactionSelectionPage* factions) {
+             const QPoint at = windowPoint(find(factions, "factionCard0"));
+             QTest::mousePress(h.window->windowHandle(), Qt::LeftButton, {}, at, 80);
+             QTest::mouseRelease(h.window->windowHandle(), Qt::LeftButton, {}, at, 20);
+         }},
+        {"a second faction 80 ms after the first", 300,
+         [this](FactionSelectionPage* factions) { clickWindowAt(windowPoint(find(factions, "factionCard1"))); }},
+        {"a tap on the introduction 250 ms after the faction", 0,
+         [this](FactionSelectionPage*) {
+             h.advance(250);
+             clickWindowAt(h.window->rect().center());
+         }},
+        {"a tap on Skip 250 ms after the faction", 2000,
+         [this](FactionSelectionPage*) {
+             auto* intro = top<SituationIntroPage>();
+             clickWindowAt(windowPoint(find(intro, "skipButton")));
+         }},
+    };
+    for (const Other& other : others) {
+        auto* factions = openSecondChapter(chapters);
+        ASSERT_NE(factions, nullptr) << other.what;
+        QPointer<SituationIntroPage> intro = startHoldingTheWindow(factions, other.heldMs);
+        ASSERT_NE(intro, nullptr) << other.what;
+        other.press(factions);
+        wait();
+
+        ASSERT_TRUE(intro) << other.what;
+        EXPECT_EQ(top<SituationIntroPage>(), intro) << other.what;
+        EXPECT_FALSE(intro->navigated()) << other.what;
+        EXPECT_EQ(h.window->findChild<QWidget*>("mainMapPage"), nullptr) << other.what << ": no map came";
+        EXPECT_EQ(nav()->depth(), 3) << other.what;
+        EXPECT_TRUE(chapters->gameStarted()) << other.what;
+        auto game = serviceRegistry().find<GameState>();
+        ASSERT_NE(game, nullptr) << other.what;
+        EXPECT_EQ(game->selectedFactionId, chosenId) << other.what << ": one start, with the faction tapped first";
+        nav()->pop();
+        wait(400);
+        ASSERT_EQ(top<ScenarioSelectionPage>(), chapters) << other.what;
+    }
+
+    // Once the introduction has been on the screen a moment past its fade, a tap skips it.
+    auto* factions = openSecondChapter(chapters);
+    ASSERT_NE(factions, nullptr);
+    QPointer<SituationIntroPage> intro = startHoldingTheWindow(factions, 2000);
+    ASSERT_NE(intro, nullptr);
+    wait(450);
+    clickWindowAt(h.window->rect().center());
+    settle();
+    ASSERT_TRUE(intro);
+    EXPECT_FALSE(intro->navigated()) << "450 ms after it was first drawn";
+    wait(150);
+    clickWindowAt(h.window->rect().center());
+    wait(400);
+    EXPECT_EQ(nav()->topContent()->objectName(), "mainMapPage") << "600 ms after it was first drawn";
+    EXPECT_EQ(nav()->depth(), 3);
+}
+
 TEST_F(EntryScreensTest, TheIntroductionComesInOverTheFactionScreenAndTheChaptersNeverShow) {
     click(find(top<TitleScreen>(), "newCampaignButton"));
     wait();
@@ -362,7 +469,7 @@ TEST_F(EntryScreensTest, TheIntroductionComesInOverTheFactionScreenAndTheChapter
         if (factions && factions->isVisible() && nav()->holds(factions)) ++framesOverTheFactions;
         h.advance(10);
     }
-    wait(100);
+    wait(400);
     ASSERT_NE(top<SituationIntroPage>(), nullptr);
     EXPECT_EQ(nav()->depth(), 3) << "the faction screen's route is gone once the introduction is in";
     EXPECT_GE(framesOverTheFactions, 10);
@@ -431,7 +538,7 @@ TEST_F(EntryScreensTest, AFailedStartShowsTheMessageAndKeepsTheCardsUsable) {
     // With the data back the same card starts the game.
     useBundle(TH_SOURCE_DIR);
     click(find(factions, "factionCard0"));
-    wait(300);
+    wait(600);
     EXPECT_NE(top<SituationIntroPage>(), nullptr);
     EXPECT_EQ(confirmed, 1);
 }
