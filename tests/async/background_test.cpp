@@ -34,8 +34,8 @@ struct Landing {
 
 Task<void> awaitValue(int v, Landing& landed) {
     try {
-        const int got = co_await inBackground<int>([v] { return v * 2; });
-        landed.outcome = std::to_string(got);
+        auto work = inBackground<int>([v] { return v * 2; });
+        landed.outcome = std::to_string(co_await work);
     } catch (const std::exception& e) {
         landed.outcome = e.what();
     }
@@ -44,7 +44,8 @@ Task<void> awaitValue(int v, Landing& landed) {
 
 Task<void> awaitError(Landing& landed) {
     try {
-        co_await inBackground<int>([]() -> int { throw std::runtime_error("refused"); });
+        auto work = inBackground<int>([]() -> int { throw std::runtime_error("refused"); });
+        co_await work;
         landed.outcome = "no error";
     } catch (const std::exception& e) {
         landed.outcome = e.what();
@@ -53,7 +54,8 @@ Task<void> awaitError(Landing& landed) {
 }
 
 Task<void> awaitNothing(Landing& landed) {
-    co_await inBackground<void>([] {});
+    auto work = inBackground<void>([] {});
+    co_await work;
     landed.outcome = "done";
     landed.thread = std::this_thread::get_id();
 }
@@ -100,14 +102,14 @@ TEST(BackgroundWorkTest, AFrameWaitingForWorkGoesWithItsLoopOnTheLoopsThread) {
     const auto waiting = [](std::promise<std::thread::id>* seen, std::shared_future<void> go,
                             std::shared_ptr<std::promise<void>> ended) -> Task<int> {
         DestroyedOn guard{seen};
-        const int v = co_await inBackground<int>(
+        auto work = inBackground<int>(
             [go, ended] {
                 go.wait();
                 ended->set_value();
                 return 1;
             },
             AtExit::finish);
-        co_return v;
+        co_return co_await work;
     };
     for (const bool workEndsFirst : {false, true}) {
         SCOPED_TRACE(workEndsFirst ? "result handed in, not yet taken" : "work still running");
