@@ -6,16 +6,21 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace th::async {
 
 namespace {
 
-/// The results of one loop's background work; `serial` tells a loop from a later one at its address.
+/// The background work of one loop; `serial` tells a loop from a later one at its address.
 struct LoopResults {
     uint64_t serial = 0;
     int running = 0;
-    std::deque<Callback> arrived;
+    uint64_t nextJob = 1;
+    /// What completes each job on the loop: put in, taken out and destroyed on the loop's thread only.
+    std::map<uint64_t, Callback> pending;
+    /// The jobs whose work has ended, in that order: all that a worker touches here.
+    std::deque<uint64_t> arrived;
     std::function<void()> wake;
 };
 
@@ -41,56 +46,71 @@ LoopResults& resultsOf(Inboxes& all, const EventLoop* loop) {
 
 }  // namespace
 
-void runInBackground(std::function<Callback()> work, AtExit atExit) {
+void runInBackground(std::function<void()> work, Callback then, AtExit atExit) {
     EventLoop* loop = EventLoop::current();
     if (!loop) throw std::logic_error("no event loop on this thread");
     Inboxes& all = inboxes();
     uint64_t serial = 0;
+    uint64_t job = 0;
     const bool exitWaits = atExit == AtExit::finish;
     {
         std::lock_guard lock(all.mutex);
         LoopResults& r = resultsOf(all, loop);
         ++r.running;
         serial = r.serial;
+        job = r.nextJob++;
+        r.pending.emplace(job, std::move(then));
         if (exitWaits) ++all.exitWaitsFor;
     }
-    std::thread([loop, serial, exitWaits, work = std::move(work)]() mutable {
-        Callback done;
-        try {
-            done = work();
-        } catch (...) {
-            // Work reports its failures through its callback; nothing may escape a thread.
-        }
-        work = nullptr;
-        Inboxes& all = inboxes();
-        std::unique_lock lock(all.mutex);
-        // Counted off together with the hand-over: an exit that stops waiting finds the result queued.
-        if (exitWaits) --all.exitWaitsFor;
-        const auto it = all.byLoop.find(loop);
-        if (it == all.byLoop.end() || it->second.serial != serial) {
+    try {
+        std::thread([loop, serial, job, exitWaits, work = std::move(work)]() mutable {
+            try {
+                work();
+            } catch (...) {
+                // Work reports its failures through what it owns; nothing may escape a thread.
+            }
+            work = nullptr;
+            Inboxes& all = inboxes();
+            std::lock_guard lock(all.mutex);
+            // Counted off together with the hand-over: an exit that stops waiting finds the result queued.
+            if (exitWaits) --all.exitWaitsFor;
             all.changed.notify_all();
-            lock.unlock();
-            return;  // the loop is gone; `done` is dropped here
-        }
-        --it->second.running;
-        if (done) it->second.arrived.push_back(std::move(done));
-        if (it->second.wake) it->second.wake();
-        all.changed.notify_all();
-    }).detach();
+            const auto it = all.byLoop.find(loop);
+            if (it == all.byLoop.end() || it->second.serial != serial) return;  // the loop is gone
+            --it->second.running;
+            it->second.arrived.push_back(job);
+            if (it->second.wake) it->second.wake();
+        }).detach();
+    } catch (...) {
+        Callback unrun;
+        std::lock_guard lock(all.mutex);
+        LoopResults& r = resultsOf(all, loop);
+        --r.running;
+        unrun = std::move(r.pending[job]);
+        r.pending.erase(job);
+        if (exitWaits) --all.exitWaitsFor;
+        throw;
+    }
 }
 
 namespace background {
 
 void takeResults(EventLoop& loop) {
-    std::deque<Callback> arrived;
+    std::vector<Callback> ready;
     {
         Inboxes& all = inboxes();
         std::lock_guard lock(all.mutex);
         const auto it = all.byLoop.find(&loop);
         if (it == all.byLoop.end()) return;
-        arrived.swap(it->second.arrived);
+        LoopResults& r = it->second;
+        for (const uint64_t job : r.arrived) {
+            auto entry = r.pending.extract(job);
+            if (entry) ready.push_back(std::move(entry.mapped()));
+        }
+        r.arrived.clear();
     }
-    for (Callback& fn : arrived) loop.post(std::move(fn));
+    for (Callback& fn : ready)
+        if (fn) loop.post(std::move(fn));
 }
 
 bool waitForAll(EventLoop& loop) {
@@ -118,16 +138,20 @@ void setWaker(EventLoop& loop, std::function<void()> wake) {
 }
 
 void forget(EventLoop& loop) {
-    std::deque<Callback> dropped;
-    std::function<void()> wake;
     Inboxes& all = inboxes();
-    std::lock_guard lock(all.mutex);
-    const auto it = all.byLoop.find(&loop);
-    if (it == all.byLoop.end()) return;
-    dropped.swap(it->second.arrived);
-    wake.swap(it->second.wake);
-    all.byLoop.erase(it);
-    all.changed.notify_all();
+    for (;;) {
+        // Destroyed at the end of each round, here on the loop's thread and outside the lock: the frames
+        // they let go of may start work of their own on the way out, which goes the same way.
+        std::map<uint64_t, Callback> unrun;
+        std::function<void()> wake;
+        std::lock_guard lock(all.mutex);
+        const auto it = all.byLoop.find(&loop);
+        if (it == all.byLoop.end()) return;
+        unrun.swap(it->second.pending);
+        wake.swap(it->second.wake);
+        all.byLoop.erase(it);
+        all.changed.notify_all();
+    }
 }
 
 bool finishBeforeExit(std::chrono::milliseconds limit) {

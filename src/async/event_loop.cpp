@@ -28,15 +28,16 @@ bool Timer::isActive() const {
 EventLoop::EventLoop() : m_previous(t_current) { t_current = this; }
 
 EventLoop::~EventLoop() {
-    background::forget(*this);
-    // Queued work never runs now: dropping it destroys the coroutine frames it would have resumed. Their
-    // locals may queue more on their way out, which goes the same way while this loop is still current.
-    while (!m_microtasks.empty() || !m_tasks.empty()) {
+    // Work still running never completes here now, and queued work never runs: dropping what would have
+    // done so destroys the coroutine frames it would have resumed, on this thread. Their locals may queue
+    // or start more on their way out, which goes the same way while this loop is still current.
+    do {
+        background::forget(*this);
         auto microtasks = std::move(m_microtasks);
         m_microtasks.clear();
         auto tasks = std::move(m_tasks);
         m_tasks.clear();
-    }
+    } while (!m_microtasks.empty() || !m_tasks.empty() || background::busy(*this));
     // Timers still waiting never fire now: release their callbacks, which a timer's owner may share with
     // the timer itself (a cycle nothing else would break).
     auto timers = std::move(m_timers);
