@@ -6,6 +6,8 @@ Usage: frames.py flash WATCH CHAPTER FACTION
            exit 1 when a sample between the faction page and the next screen shows the chapter screen
        frames.py stays WATCH CHAPTER FACTION FROM_MS
            exit 1 when a sample from FROM_MS on is not the chapter screen
+       frames.py distance SIG SIG
+           prints the mean difference of two signatures (0..255), rounded
 CHAPTER and FACTION are signatures of those screens at rest. A sample shows the chapter screen when it is
 nearer to it than half the distance between the chapter screen and the faction page: a fade between the
 faction page and another screen never comes that near.
@@ -30,6 +32,9 @@ def samples(path):
 
 
 def main():
+    if sys.argv[1:2] == ["distance"]:
+        print(round(distance(parse(sys.argv[2]), parse(sys.argv[3]))))
+        return 0
     what, watch, chapter, faction = sys.argv[1:5]
     chapter, faction = parse(chapter), parse(faction)
     near = distance(chapter, faction) / 2
