@@ -122,17 +122,17 @@ first_frame_check() {
     fi
     # Drawn is not enough: the first read must be the frame the window settles on (a background picture of
     # the wrong size, which X tiles, is drawn too).
-    local apart
+    local apart cells
     apart=$(value first_vs_last)
-    if [[ -z $apart ]]; then
+    cells=$(value first_vs_last_cells)
+    if [[ -z $cells ]]; then
         fail "$1: the window could not be read"
-    elif awk -v a="$apart" -v m="$first_frame_apart" 'BEGIN { exit !(a <= m) }'; then
+    elif awk -v c="$cells" 'BEGIN { exit !(c <= 0.02) }'; then
         pass "$1: the first read is the settled frame (mean difference $apart of 255)"
     else
-        fail "$1: the first read is not the frame the window settled on (mean difference $apart of 255, at most $first_frame_apart)"
+        fail "$1: the first read is not the frame the window settled on (a share of $cells of its parts differs; mean difference $apart of 255)"
     fi
 }
-first_frame_apart=8
 
 geometry() {  # sets gx gy gw gh of the window
     local info
@@ -347,17 +347,20 @@ game_cpu_ms() {
     sed 's/.*) //' "/proc/$pid/stat" | awk -v hz="$(getconf CLK_TCK)" '{print int(($12 + $13) * 1000 / hz)}'
 }
 
-# No game runs behind the screen: the process is idle over two seconds (a running game's clock, AI and
-# map keep it busy). Sets cpu.
+# No game runs behind the screen over two seconds: no new day in the program's log (a development build
+# logs each one, stamped by the game itself) and the process idle (a running game's clock and AI keep it
+# busy; what a release build gives). Sets cpu and days.
 idle_check() {
-    local a b
+    local a b d0
+    d0=$(grep -ac GameDateChangedEvent "$log")
     a=$(game_cpu_ms)
     sleep 2
     b=$(game_cpu_ms)
+    days=$(($(grep -ac GameDateChangedEvent "$log") - d0))
     cpu=$((b - a))
-    ((a >= 0 && b >= 0 && cpu <= idle_cpu_ms))
+    ((a >= 0 && b >= 0 && cpu <= idle_cpu_ms && days == 0))
 }
-idle_cpu_ms=150
+idle_cpu_ms=40
 
 # A fresh program on the faction page; sets chapter_sig.
 to_fresh_factions() {
@@ -387,9 +390,9 @@ back_after() {  # back_after DELAY: from the faction page; 0 when the chapter sc
         return 1
     fi
     if idle_check; then
-        pass "Back $delay ms after choosing a faction: $result, and 2 s later, with no game running ($cpu ms of CPU in 2 s)"
+        pass "Back $delay ms after choosing a faction: $result, and 2 s later, with no game running (no new day logged, $cpu ms of CPU in 2 s)"
     else
-        fail "Back $delay ms after choosing a faction: the chapter screen, but a game runs behind it ($cpu ms of CPU in 2 s, at most $idle_cpu_ms)"
+        fail "Back $delay ms after choosing a faction: the chapter screen, but a game runs behind it ($days new days logged, $cpu ms of CPU in 2 s, at most $idle_cpu_ms)"
         return 1
     fi
 }
@@ -480,18 +483,19 @@ minimise_check() {
         probe="$out/pause_$attempt.txt"
         "$xwatch" act "$wid" "$probe" pause $((gw - 430)) 66 120 30 4500
         p() { awk -v k="$1" '$1 == k {print $2}' "$probe"; }
-        if [[ $(p gone) == -1 ]]; then
-            [[ $(p new_day) == -1 ]] && fail "the date did not go on before minimising" ||
-                fail "minimised, the window stayed on the screen"
+        seen() { awk -v k="$1" '$1 == k { found = $2 >= 0 } END { exit !found }' "$probe"; }
+        if ! seen gone; then
+            seen new_day && fail "minimised, the window stayed on the screen" ||
+                fail "the date did not go on before minimising"
             return
         fi
         # The game's time unpaused around the pause: from the last read before the new day to the minimise,
         # and from the restore to the first read of the window drawn again.
         ran=$(awk -v a="$(p read_before_day)" -v m="$(p minimised)" -v r="$(p restored)" -v d="$(p drawn)" \
             'BEGIN { if (d < 0) print -1; else print int(m - a + d - r) }')
-        if [[ $(p same_date) != -1 ]]; then
+        if seen same_date; then
             pass "minimised, the game pauses (the same date after 4.5 s; read again $ran ms after the new day's read, minimised time aside; try $attempt)"
-            if [[ $(p next_date) != -1 ]]; then
+            if seen next_date; then
                 pass "restored, the game goes on (a new date $(awk -v n="$(p next_date)" -v r="$(p restored)" 'BEGIN { print int(n - r) }') ms after the restore)"
             else
                 fail "restored, the game stayed paused"

@@ -241,9 +241,18 @@ static int run(const char* outPath, char** argv) {
         fprintf(out, "first_sample_undrawn %.3f\nworst_undrawn_after_content %.3f\nsamples %d\n", firstShare,
                 worstAfter, samples);
         if (samples > 0) {
+            /* The mean difference, and the share of cells that differ plainly (a mostly dark screen keeps
+             * the mean low even when a part of it is wrong). */
             long sum = 0;
-            for (int i = 0; i < kRows * kCols * 3; ++i) sum += abs((int)firstCells[i] - (int)cells[i]);
-            fprintf(out, "first_vs_last %.1f\n", (double)sum / (kRows * kCols * 3));
+            int apart = 0;
+            for (int i = 0; i < kRows * kCols; ++i) {
+                int cell = 0;
+                for (int k = 0; k < 3; ++k) cell += abs((int)firstCells[i * 3 + k] - (int)cells[i * 3 + k]);
+                sum += cell;
+                if (cell > 3 * 24) ++apart;
+            }
+            fprintf(out, "first_vs_last %.1f\nfirst_vs_last_cells %.3f\n", (double)sum / (kRows * kCols * 3),
+                    (double)apart / (kRows * kCols));
         }
     }
     if (out) fclose(out);
@@ -387,7 +396,10 @@ static void pauseProbe(Display* d, Window w, FILE* out, int x, int y, int rw, in
     const double at[] = {prev, seen, iconified, gone, restored, shown, drawn, same, changed};
     const char* names[] = {"read_before_day", "new_day", "minimised", "gone", "restored", "viewable", "drawn",
                            "same_date", "next_date"};
-    for (int i = 0; i < 9; ++i) fprintf(out, "%s %.1f\n", names[i], at[i] < 0 ? -1 : at[i] - t0);
+    for (int i = 0; i < 9; ++i) {
+        if (at[i] < 0) fprintf(out, "%s -1\n", names[i]);
+        else fprintf(out, "%s %.1f\n", names[i], at[i] - t0);
+    }
     free(before);
     free(now);
 }
