@@ -377,7 +377,9 @@ back_after() {  # back_after DELAY: from the faction page; 0 when the chapter sc
     faction_sig=$("$xwatch" sig "$wid")
     watch="$out/back_$delay.txt"
     "$xwatch" act "$wid" "$watch" click "${first_faction[@]}" wait "$delay" click "${back_button[@]}" watch 4000
-    if ! result=$(frames stays "$watch" "$chapter_sig" "$faction_sig" 1500); then
+    # Once the chapter screen is there it stays: judged from the samples, not from a time a busy machine
+    # would stretch.
+    if ! result=$(frames stays "$watch" "$chapter_sig" "$faction_sig" reached); then
         fail "Back $delay ms after choosing a faction: $result (see $out/back_$delay.png)"
         shot "back_$delay" >/dev/null
         return 1
