@@ -7,20 +7,23 @@
 # when missing. Usage: bash tools/desktop/check.sh [build folder]
 # Checks:
 #   - every start: the window shows its first frame the moment it is viewable (no black, no see-through
-#     window; at most one frame, 17 ms, without it); five starts give exec -> first frame on the screen;
+#     window; at most one frame, 17 ms, without it), and that first read is the frame it settles on; five
+#     starts give exec -> first frame on the screen;
 #   - the window fits the display's area, title bar on it;
 #   - a press on the close button's top-right corner closes (no resize);
 #   - a click on the title glues nothing to the pointer, a double-click maximises and restores, a drag moves;
-#   - Back on the faction page 0-150 ms after a faction was chosen: the chapter screen stays on top and no
-#     game starts; a faction start goes from the faction page to the introduction without showing the
-#     chapter screen between them;
+#   - Back on the faction page 0-250 ms after a faction was chosen: the chapter screen stays on top and no
+#     game runs behind it (the process is idle); a double-click on a faction, or a second faction chosen
+#     80 ms after the first, shows the introduction (no map); a faction start goes from the faction page to
+#     the introduction without showing the chapter screen between them;
+#   - a close during a faction start ends the program within a second, as one from the faction page does;
 #   - in a running game, minimising pauses it and restoring resumes it (read from the date on the screen,
-#     so it holds for every build type);
+#     so it holds for every build type, each step stamped by the helper);
 #   - closing a running game (title bar's close with "Save & Exit" or "Don't Save", the system's close)
 #     ends the program with exit code 0 within a second;
 #   - on a slow disk (tools/desktop/slow_disk.c preloaded), a save from the settings followed by a close
-#     answered "Don't Save" is complete when the program has ended, and two saves close together, the
-#     first held back before it looks for stale files, are both written.
+#     answered "Don't Save" is durable when the program has ended (its slowed syncs returned first), and two
+#     saves close together, the first held back before it looks for stale files, are both written.
 set -uo pipefail
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -117,6 +120,18 @@ first_frame_check() {
     else
         fail "$1: the window was viewable without its first frame for $undrawn ms (share of black or see-through pixels in the first read: $first_share)"
     fi
+    # Drawn is not enough: the first read must be the frame the window settles on (a background picture of
+    # the wrong size, which X tiles, is drawn too).
+    local apart cells
+    apart=$(value first_vs_last)
+    cells=$(value first_vs_last_cells)
+    if [[ -z $cells ]]; then
+        fail "$1: the window could not be read"
+    elif awk -v c="$cells" 'BEGIN { exit !(c <= 0.02) }'; then
+        pass "$1: the first read is the settled frame (mean difference $apart of 255)"
+    else
+        fail "$1: the first read is not the frame the window settled on (a share of $cells of its parts differs; mean difference $apart of 255)"
+    fi
 }
 
 geometry() {  # sets gx gy gw gh of the window
@@ -178,6 +193,7 @@ click_until() {
 new_campaign=(640 545)
 chapter_two=(917 290)
 first_faction=(190 330)
+second_faction=(400 330)
 back_button=(36 68)
 skip_intro=(1222 724)
 
@@ -323,36 +339,131 @@ else
 fi
 stop_game
 
-# Back on the faction page right after a faction was chosen: the start is dropped, the chapter screen stays.
-new_player
-start_game
-if wait_mapped 30 && geometry && to_factions; then
-    for delay in 0 50 100 150; do
-        faction_sig=$("$xwatch" sig "$wid")
-        watch="$out/back_$delay.txt"
-        "$xwatch" act "$wid" "$watch" click "${first_faction[@]}" wait "$delay" click "${back_button[@]}" watch 4000
-        if result=$(frames stays "$watch" "$chapter_sig" "$faction_sig" 1500); then
-            sleep 2
-            "$xwatch" act "$wid" "$watch.later" watch 100
-            if later=$(frames stays "$watch.later" "$chapter_sig" "$faction_sig" 0); then
-                pass "Back $delay ms after choosing a faction: $result, and 2 s later"
-            else
-                fail "Back $delay ms after choosing a faction: 2 s later $later"
-                shot "back_$delay" >/dev/null
-                break
-            fi
-        else
-            fail "Back $delay ms after choosing a faction: $result (see $out/back_$delay.png)"
-            shot "back_$delay" >/dev/null
-            break
+# The game's process (the helper's child) and its CPU time in ms.
+game_cpu_ms() {
+    local pid
+    pid=$(awk '{print $1}' "/proc/$game_pid/task/$game_pid/children" 2>/dev/null)
+    [[ -n $pid ]] || { echo -1; return; }
+    sed 's/.*) //' "/proc/$pid/stat" | awk -v hz="$(getconf CLK_TCK)" '{print int(($12 + $13) * 1000 / hz)}'
+}
+
+# No game runs behind the screen over two seconds: no new day in the program's log (a development build
+# logs each one, stamped by the game itself) and the process idle (a running game's clock and AI keep it
+# busy; what a release build gives). Sets cpu and days.
+idle_check() {
+    local a b d0
+    d0=$(grep -ac GameDateChangedEvent "$log")
+    a=$(game_cpu_ms)
+    sleep 2
+    b=$(game_cpu_ms)
+    days=$(($(grep -ac GameDateChangedEvent "$log") - d0))
+    cpu=$((b - a))
+    ((a >= 0 && b >= 0 && cpu <= idle_cpu_ms && days == 0))
+}
+idle_cpu_ms=40
+
+# A fresh program on the faction page; sets chapter_sig.
+to_fresh_factions() {
+    stop_game
+    new_player
+    start_game
+    wait_mapped 30 && geometry && to_factions
+}
+
+# Back on the faction page right after a faction was chosen: the start is dropped, the chapter screen stays
+# and no game runs behind it.
+back_after() {  # back_after DELAY: from the faction page; 0 when the chapter screen is on top again
+    local delay=$1 faction_sig watch result later
+    faction_sig=$("$xwatch" sig "$wid")
+    watch="$out/back_$delay.txt"
+    "$xwatch" act "$wid" "$watch" click "${first_faction[@]}" wait "$delay" click "${back_button[@]}" watch 4000
+    # Once the chapter screen is there it stays: judged from the samples, not from a time a busy machine
+    # would stretch.
+    if ! result=$(frames stays "$watch" "$chapter_sig" "$faction_sig" reached); then
+        fail "Back $delay ms after choosing a faction: $result (see $out/back_$delay.png)"
+        shot "back_$delay" >/dev/null
+        return 1
+    fi
+    sleep 2
+    "$xwatch" act "$wid" "$watch.later" watch 100
+    if ! later=$(frames stays "$watch.later" "$chapter_sig" "$faction_sig" 0); then
+        fail "Back $delay ms after choosing a faction: 2 s later $later"
+        shot "back_$delay" >/dev/null
+        return 1
+    fi
+    if idle_check; then
+        pass "Back $delay ms after choosing a faction: $result, and 2 s later, with no game running (no new day logged, $cpu ms of CPU in 2 s)"
+    else
+        fail "Back $delay ms after choosing a faction: the chapter screen, but a game runs behind it ($days new days logged, $cpu ms of CPU in 2 s, at most $idle_cpu_ms)"
+        return 1
+    fi
+}
+if to_fresh_factions; then
+    for delay in 0 50 100 150 185 250; do
+        if back_after "$delay"; then
+            click_until "${chapter_two[@]}" 420 100 440 60 && sleep 1.5 && continue
+            fail "the faction screen never came again"
         fi
-        click_until "${chapter_two[@]}" 420 100 440 60 || { fail "the faction screen never came again"; break; }
-        sleep 1.5
+        to_fresh_factions || { fail "Back during a start: the faction page never came (see $out/run$run.log)"; break; }
     done
 else
     fail "Back during a start: the faction page never came (see $out/run$run.log)"
 fi
-stop_game
+
+# Presses made before the introduction was on the screen do not skip it: a double-click on a faction, and a
+# second faction chosen 80 ms after the first. The introduction shows (checked against the map that a tap
+# on its skip button then brings).
+for way in double second; do
+    what=$([[ $way == double ]] && echo "a double-click on a faction" || echo "a second faction 80 ms after the first")
+    if ! to_fresh_factions; then fail "$what: the faction page never came (see $out/run$run.log)"; continue; fi
+    faction_sig=$("$xwatch" sig "$wid")
+    watch="$out/start_$way.txt"
+    if [[ $way == double ]]; then
+        "$xwatch" act "$wid" "$watch" dclick "${first_faction[@]}" watch 3000
+    else
+        "$xwatch" act "$wid" "$watch" click "${first_faction[@]}" wait 80 click "${second_faction[@]}" watch 3000
+    fi
+    shown=$(tail -1 "$watch" | awk '{print $2}')
+    shot "start_$way" >/dev/null
+    if [[ -z $shown ]] || (($(frames distance "$shown" "$faction_sig") < 10)); then
+        fail "$what: no introduction came (see $out/start_$way.png)"
+        continue
+    fi
+    click_until "${skip_intro[@]}" 1000 50 60 60
+    sleep 3
+    map_sig=$("$xwatch" sig "$wid")
+    apart=$(frames distance "$shown" "$map_sig")
+    if ((apart >= 10)); then
+        pass "$what: the introduction is shown (mean difference from the map $apart of 255)"
+    else
+        fail "$what: the introduction was skipped, the map showed (mean difference from the map $apart of 255; see $out/start_$way.png)"
+    fi
+done
+
+# A close (the title bar's) during a faction start ends the program as one from the faction page does.
+# Stamped by the helpers: the press before the close's click, the program's end.
+for when in page 50; do
+    what=$([[ $when == page ]] && echo "from the faction page" || echo "$when ms into a faction start")
+    if ! to_fresh_factions; then fail "close $what: the faction page never came (see $out/run$run.log)"; continue; fi
+    watch="$out/close_$when.txt"
+    if [[ $when == page ]]; then
+        "$xwatch" act "$wid" "$watch" mark close click $((gw - 23)) 16
+    else
+        "$xwatch" act "$wid" "$watch" click "${first_faction[@]}" wait "$when" mark close click $((gw - 23)) 16
+    fi
+    wait_exit 30
+    closed=$(awk '$1 == "#" && $3 == "close" {print $4}' "$watch")
+    ended=$(awk '$1 == "exit_clock_ms" {print $2}' "$first")
+    took=$(awk -v c="$closed" -v e="$ended" 'BEGIN { print (c == "" || e == "") ? -1 : int(e - c) }')
+    if [[ $rc -eq 0 ]] && ((took >= 0 && took <= 1000)); then
+        pass "close $what: the program ended $took ms after the click (exit 0)"
+    elif [[ $rc -eq 0 ]]; then
+        fail "close $what: the program ended only $took ms after the click (at most 1000)"
+    else
+        fail "close $what: exit code $rc"
+    fi
+    stop_game
+done
 
 # A running game: minimising pauses it, restoring resumes it; each way of closing ends the program with 0
 # within a second of the answer.
@@ -362,6 +473,46 @@ close_game() {  # close_game WAY ANSWER-X: WAY is button or system
     click_at "$2" 497
     wait_exit 5
 }
+# Read from the date on the screen, so it holds for every build type (a day is 1.5 s at the start speed). The
+# helper minimises the window the moment a new day shows and restores it 4.5 s (three days) later: a paused
+# game shows the date it had as soon as it is drawn again. Each step's time is stamped by the helper, so a
+# busy machine cannot pass a running clock off as a pause: a new date after the restore fails when the
+# game ran at most a second, minimising and restoring together, and is tried again when it may have run
+# longer (a day may have begun before the pause or before the first read after the restore).
+minimise_check() {
+    local probe attempt ran
+    for attempt in 1 2 3; do
+        probe="$out/pause_$attempt.txt"
+        "$xwatch" act "$wid" "$probe" pause $((gw - 430)) 66 120 30 4500
+        p() { awk -v k="$1" '$1 == k {print $2}' "$probe"; }
+        seen() { awk -v k="$1" '$1 == k { found = $2 >= 0 } END { exit !found }' "$probe"; }
+        if ! seen gone; then
+            seen new_day && fail "minimised, the window stayed on the screen" ||
+                fail "the date did not go on before minimising"
+            return
+        fi
+        # The game's time unpaused around the pause: from the last read before the new day to the minimise,
+        # and from the restore to the first read of the window drawn again.
+        ran=$(awk -v a="$(p read_before_day)" -v m="$(p minimised)" -v r="$(p restored)" -v d="$(p drawn)" \
+            'BEGIN { if (d < 0) print -1; else print int(m - a + d - r) }')
+        if seen same_date; then
+            pass "minimised, the game pauses (the same date after 4.5 s; read again $ran ms after the new day's read, minimised time aside; try $attempt)"
+            if seen next_date; then
+                pass "restored, the game goes on (a new date $(awk -v n="$(p next_date)" -v r="$(p restored)" 'BEGIN { print int(n - r) }') ms after the restore)"
+            else
+                fail "restored, the game stayed paused"
+            fi
+            return
+        fi
+        if ((ran >= 0 && ran <= 1000)); then
+            fail "minimised, the game did not pause (another date after the restore; unpaused time around the pause at most $ran ms; see $probe)"
+            return
+        fi
+        echo "minimised: another date after the restore, but the game may have run $ran ms unpaused (try $attempt)"
+    done
+    fail "minimised: no try was quick enough to tell (see $out/pause_*.txt)"
+}
+
 dont_save=640
 save_and_exit=753
 for way in "button $save_and_exit" "button $dont_save" "system $dont_save" "system $save_and_exit"; do
@@ -379,37 +530,7 @@ for way in "button $save_and_exit" "button $dont_save" "system $dont_save" "syst
         continue
     fi
     if [[ $way == "button $save_and_exit" ]]; then
-        # Read from the date on the screen (a day is 1.5 s at the start speed): minimised right after a new
-        # day began and restored three days' time later, a paused game shows the same date.
-        chip=($((gw - 430)) 66 120 30)
-        day=$(digest "${chip[@]}")
-        for _ in $(seq 40); do
-            now=$(digest "${chip[@]}")
-            [[ $now != "$day" ]] && break
-            sleep 0.05
-        done
-        if [[ $now == "$day" ]]; then
-            fail "the date did not go on before minimising"
-        else
-            xdotool windowminimize "$wid"
-            sleep 4.5
-            xdotool windowactivate "$wid" 2>/dev/null || xdotool windowmap "$wid"
-            for _ in $(seq 40); do
-                xwininfo -id "$wid" | grep -q IsViewable && break
-                sleep 0.05
-            done
-            geometry
-            back=$(digest "${chip[@]}")
-            [[ $back == "$now" ]] && pass "minimised, the game pauses (the same date after 4.5 s)" ||
-                fail "minimised, the game did not pause (the date went on)"
-            later=$back
-            for _ in $(seq 40); do
-                later=$(digest "${chip[@]}")
-                [[ $later != "$back" ]] && break
-                sleep 0.1
-            done
-            [[ $later != "$back" ]] && pass "restored, the game goes on" || fail "restored, the game stayed paused"
-        fi
+        minimise_check
     fi
     close_game "$1" "$2"
     if [[ $rc -eq 0 ]] && ((exit_ms <= 1000)); then
@@ -435,7 +556,10 @@ settings_save() {  # the settings' "Save Current Game" (the dialog closes)
 }
 saves_left() { ls "$out/home/docs/saves" 2>/dev/null | tr '\n' ' '; }
 preload="$out/libslow_disk.so"
-export SLOW_DISK_MS=3000
+# The shim stamps each slowed sync's begin and return; the helper stamps the program's end on the same
+# clock. A complete file proves nothing (the page cache holds it): the syncs must have returned first.
+export SLOW_DISK_MS=3000 SLOW_DISK_LOG="$out/slow_disk.log"
+rm -f "$SLOW_DISK_LOG"
 new_player
 start_game
 if wait_mapped 30 && geometry && enter_game; then
@@ -446,8 +570,16 @@ if wait_mapped 30 && geometry && enter_game; then
     click_at "$dont_save" 497
     wait_exit 20
     file=$(ls "$out/home/docs/saves"/save_*.json 2>/dev/null | head -1)
-    if [[ $rc -eq 0 && -n "$file" ]] && python3 -c 'import json, sys; json.load(open(sys.argv[1]))["metadata"]["id"]' "$file"; then
-        pass "a save under way, then \"Don't Save\": the program ended after $exit_ms ms with the save complete"
+    ended=$(awk '$1 == "exit_clock_ms" {print $2}' "$first")
+    syncs=$(awk -v end="${ended:-0}" '
+        $1 == "begin" { begun++ } $1 == "return" { returned++; if ($2 > last) last = $2 }
+        END { printf "%d %d %s", begun, returned, (begun && begun == returned && last <= end) ? "durable" : "-" }' \
+        "$SLOW_DISK_LOG" 2>/dev/null)
+    if [[ $rc -eq 0 && -n "$file" && -n $ended && $syncs == *durable ]] &&
+        python3 -c 'import json, sys; json.load(open(sys.argv[1]))["metadata"]["id"]' "$file"; then
+        pass "a save under way, then \"Don't Save\": the program ended after $exit_ms ms, after the save's ${syncs%% *} slowed syncs had returned"
+    elif [[ $rc -eq 0 && -n "$file" ]]; then
+        fail "a save under way, then \"Don't Save\": the program ended before the save was durable (slowed syncs begun, returned: ${syncs% *}; see $SLOW_DISK_LOG)"
     else
         fail "a save under way, then \"Don't Save\": exit code $rc, left in the saves folder: $(saves_left)"
     fi
@@ -475,7 +607,7 @@ else
     fail "slow disk, two saves: no running game reached (see $out/run$run.log)"
 fi
 stop_game
-unset SLOW_DISK_MS SLOW_DISK_SWEEP_MS SLOW_DISK_SWEEP_FLAG
+unset SLOW_DISK_MS SLOW_DISK_SWEEP_MS SLOW_DISK_SWEEP_FLAG SLOW_DISK_LOG
 preload=""
 
 if ((failed)); then

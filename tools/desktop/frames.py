@@ -5,7 +5,10 @@ file holds "T SIG" lines and "# T NAME" marks).
 Usage: frames.py flash WATCH CHAPTER FACTION
            exit 1 when a sample between the faction page and the next screen shows the chapter screen
        frames.py stays WATCH CHAPTER FACTION FROM_MS
-           exit 1 when a sample from FROM_MS on is not the chapter screen
+           exit 1 when a sample from FROM_MS on is not the chapter screen; with "reached" for FROM_MS, from
+           the first sample that shows it on (a busy machine stretches a fade), and when none does
+       frames.py distance SIG SIG
+           prints the mean difference of two signatures (0..255), rounded
 CHAPTER and FACTION are signatures of those screens at rest. A sample shows the chapter screen when it is
 nearer to it than half the distance between the chapter screen and the faction page: a fade between the
 faction page and another screen never comes that near.
@@ -30,6 +33,9 @@ def samples(path):
 
 
 def main():
+    if sys.argv[1:2] == ["distance"]:
+        print(round(distance(parse(sys.argv[2]), parse(sys.argv[3]))))
+        return 0
     what, watch, chapter, faction = sys.argv[1:5]
     chapter, faction = parse(chapter), parse(faction)
     near = distance(chapter, faction) / 2
@@ -49,7 +55,15 @@ def main():
               f"ended {distance(last, faction):.1f} from the faction page")
         return 0
     if what == "stays":
-        start = float(sys.argv[5])
+        if sys.argv[5] == "reached":
+            reached = [t for t, s in rows if distance(s, chapter) < near]
+            if not reached:
+                print(f"never the chapter screen ({len(rows)} samples, nearest "
+                      f"{min(distance(s, chapter) for _, s in rows):.1f}, threshold {near:.1f})")
+                return 1
+            start = reached[0]
+        else:
+            start = float(sys.argv[5])
         late = [(t, s) for t, s in rows if t >= start]
         away = [(t, distance(s, chapter)) for t, s in late if distance(s, chapter) >= near]
         if not late:

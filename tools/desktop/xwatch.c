@@ -3,14 +3,17 @@
  *   xwatch run OUT -- PROGRAM [ARGS...]
  *       Paints the root window a colour no frame of the game uses, starts PROGRAM, finds its window the
  *       moment it is viewable and reads it back until it has shown its content for 300 ms (at most 5 s).
- *       Writes "key value" lines to OUT (times in ms since the exec), then waits for PROGRAM and exits with
- *       its status; SIGTERM and SIGINT are passed on to it.
+ *       Writes "key value" lines to OUT (times in ms since the exec), then waits for PROGRAM, appends
+ *       "exit_clock_ms" (the monotonic clock when it ended) and exits with its status; SIGTERM and SIGINT
+ *       are passed on to it.
  *   xwatch sig WID
  *       Prints the window's signature now: the mean colour of each cell of a grid, as hex.
  *   xwatch act WID OUT ACTION...
  *       Runs the actions in order, window coordinates: "click X Y" (press, a 1-2 px wiggle, release),
  *       "dclick X Y", "move X Y", "wait MS", "watch MS" (signatures with their time into OUT),
- *       "mark NAME" (a line "# T NAME" into OUT).
+ *       "mark NAME" (a line "# T NAME CLOCK" into OUT, CLOCK the monotonic clock in ms),
+ *       "pause X Y W H MS" (minimises the window right after the rectangle changed, restores it MS later
+ *       and reads the rectangle again; see pauseProbe).
  */
 #define _GNU_SOURCE
 #include <X11/Xatom.h>
@@ -205,12 +208,17 @@ static int run(const char* outPath, char** argv) {
     } else {
         double firstContent = -1, firstShare = -1, worstAfter = 0, drawnSince = -1, cpuAtContent = -1;
         int samples = 0;
+        /* The first read against the last: a background that is not the first frame (say, tiled) differs. */
+        unsigned char firstCells[kRows * kCols * 3], cells[kRows * kCols * 3];
         for (;;) {
             const double t = nowMs();
-            const double share = readWindow(d, w, width, height, NULL);
+            const double share = readWindow(d, w, width, height, cells);
             if (share < 0) break;
             ++samples;
-            if (firstShare < 0) firstShare = share;
+            if (firstShare < 0) {
+                firstShare = share;
+                memcpy(firstCells, cells, sizeof cells);
+            }
             if (share <= 0.02) {
                 if (firstContent < 0) {
                     firstContent = t;
@@ -232,12 +240,32 @@ static int run(const char* outPath, char** argv) {
         fprintf(out, "cpu_at_first_content_ms %.0f\n", cpuAtContent);
         fprintf(out, "first_sample_undrawn %.3f\nworst_undrawn_after_content %.3f\nsamples %d\n", firstShare,
                 worstAfter, samples);
+        if (samples > 0) {
+            /* The mean difference, and the share of cells that differ plainly (a mostly dark screen keeps
+             * the mean low even when a part of it is wrong). */
+            long sum = 0;
+            int apart = 0;
+            for (int i = 0; i < kRows * kCols; ++i) {
+                int cell = 0;
+                for (int k = 0; k < 3; ++k) cell += abs((int)firstCells[i * 3 + k] - (int)cells[i * 3 + k]);
+                sum += cell;
+                if (cell > 3 * 24) ++apart;
+            }
+            fprintf(out, "first_vs_last %.1f\nfirst_vs_last_cells %.3f\n", (double)sum / (kRows * kCols * 3),
+                    (double)apart / (kRows * kCols));
+        }
     }
     if (out) fclose(out);
     XCloseDisplay(d);
 
     if (child > 0) {
         while (waitpid(child, &status, 0) < 0) {
+        }
+        /* The end's stamp, on the clock the slow disk shim and "act" stamp with. */
+        out = fopen(outPath, "a");
+        if (out) {
+            fprintf(out, "exit_clock_ms %.1f\n", nowMs());
+            fclose(out);
         }
     }
     if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -271,6 +299,111 @@ static void click(Display* d, Window w, int x, int y) {
     button(d, False);
 }
 
+/* Reads a rectangle of the window as RGB bytes; returns 1 when read and drawn (not all black or the root's
+ * colour), 0 when read but undrawn, -1 when it cannot be read. */
+static int readRect(Display* d, Window w, int x, int y, int rw, int rh, unsigned char* rgb) {
+    XImage* img = XGetImage(d, w, x, y, (unsigned)rw, (unsigned)rh, AllPlanes, ZPixmap);
+    if (!img) return -1;
+    int drawn = 0;
+    for (int r = 0; r < rh; ++r)
+        for (int c = 0; c < rw; ++c) {
+            const unsigned long p = XGetPixel(img, c, r) & 0xffffff;
+            if (p != 0 && p != kRootPixel) drawn = 1;
+            unsigned char* o = rgb + (r * rw + c) * 3;
+            o[0] = (p >> 16) & 0xff;
+            o[1] = (p >> 8) & 0xff;
+            o[2] = p & 0xff;
+        }
+    XDestroyImage(img);
+    return drawn;
+}
+
+/* The window's own pause on minimising, read from a part of it that changes with the game's day (the
+ * date): right after a new day shows, the window is minimised; after `ms` it is restored and read again
+ * the moment it is viewable. A paused game shows the date it had; "key value" lines (ms since the probe
+ * began, -1 when it did not happen) let the caller allow for the time each step took. */
+static void pauseProbe(Display* d, Window w, FILE* out, int x, int y, int rw, int rh, double ms) {
+    const size_t size = (size_t)rw * rh * 3;
+    unsigned char* before = malloc(size);
+    unsigned char* now = malloc(size);
+    const double t0 = nowMs();
+    double prev = -1, seen = -1, iconified = -1, gone = -1, restored = -1, shown = -1, drawn = -1, same = -1,
+           changed = -1;
+    if (readRect(d, w, x, y, rw, rh, before) == 1) {
+        prev = nowMs();
+        while (nowMs() - t0 < 5000) {
+            const double t = nowMs();
+            if (readRect(d, w, x, y, rw, rh, now) != 1) break;
+            if (memcmp(now, before, size)) {
+                seen = t;
+                /* The new date as it stays: two reads alike (a change may be drawn in steps). */
+                for (int settle = 0; settle < 10; ++settle) {
+                    memcpy(before, now, size);
+                    sleepMs(20);
+                    if (readRect(d, w, x, y, rw, rh, now) != 1 || !memcmp(now, before, size)) break;
+                }
+                break;
+            }
+            prev = t;
+            sleepMs(1);
+        }
+    }
+    if (seen >= 0) {
+        XIconifyWindow(d, w, DefaultScreen(d));
+        XSync(d, False);
+        iconified = nowMs();
+        int width, height;
+        while (nowMs() - iconified < 5000) {
+            if (!viewable(d, w, &width, &height)) {
+                gone = nowMs();
+                break;
+            }
+            sleepMs(1);
+        }
+    }
+    if (gone >= 0) {
+        sleepMs(ms);
+        /* As a task bar does it. */
+        XEvent e;
+        memset(&e, 0, sizeof e);
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = 2;
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(d, DefaultRootWindow(d), False, SubstructureNotifyMask | SubstructureRedirectMask, &e);
+        XSync(d, False);
+        restored = nowMs();
+        int width, height;
+        while (nowMs() - restored < 10000) {
+            if (shown < 0 && viewable(d, w, &width, &height)) shown = nowMs();
+            if (shown >= 0) {
+                const double t = nowMs();
+                const int read = readRect(d, w, x, y, rw, rh, now);
+                if (read == 1 && drawn < 0) drawn = t;
+                if (read == 1 && same < 0 && !memcmp(now, before, size)) same = t;
+                if (read == 1 && same >= 0 && memcmp(now, before, size)) {
+                    changed = t;
+                    break;
+                }
+                /* Not the date it had and drawn long enough that a running game would have shown it. */
+                if (same < 0 && drawn >= 0 && t - drawn > 3000) break;
+            }
+            sleepMs(1);
+        }
+    }
+    const double at[] = {prev, seen, iconified, gone, restored, shown, drawn, same, changed};
+    const char* names[] = {"read_before_day", "new_day", "minimised", "gone", "restored", "viewable", "drawn",
+                           "same_date", "next_date"};
+    for (int i = 0; i < 9; ++i) {
+        if (at[i] < 0) fprintf(out, "%s -1\n", names[i]);
+        else fprintf(out, "%s %.1f\n", names[i], at[i] - t0);
+    }
+    free(before);
+    free(now);
+}
+
 static int act(Window w, const char* outPath, int argc, char** argv) {
     Display* d = XOpenDisplay(NULL);
     if (!d) {
@@ -300,10 +433,15 @@ static int act(Window w, const char* outPath, int argc, char** argv) {
                 }
             }
             i += 2;
+        } else if (!strcmp(a, "pause") && i + 5 < argc) {
+            pauseProbe(d, w, out, atoi(argv[i + 1]), atoi(argv[i + 2]), atoi(argv[i + 3]), atoi(argv[i + 4]),
+                       atof(argv[i + 5]));
+            i += 5;
         } else if (!strcmp(a, "wait") && has1) {
             sleepMs(atof(argv[++i]));
         } else if (!strcmp(a, "mark") && has1) {
-            fprintf(out, "# %.1f %s\n", nowMs() - t0, argv[++i]);
+            const double t = nowMs();
+            fprintf(out, "# %.1f %s %.1f\n", t - t0, argv[++i], t);
         } else if (!strcmp(a, "watch") && has1) {
             const double until = nowMs() + atof(argv[++i]);
             int width, height;
