@@ -171,6 +171,15 @@ protected:
                !r.isRegistered<MarchService>() && !r.isRegistered<GameAudioManager>();
     }
     void shoot(const std::string& name) { test::saveScreenshot(h.window.get(), name); }
+    /// Back during a start: the chapter screen is on top again and nothing of the game is left.
+    void expectTheStartDropped(ScenarioSelectionPage* chapters, const std::string& at) {
+        EXPECT_EQ(top<ScenarioSelectionPage>(), chapters) << at;
+        EXPECT_EQ(nav()->depth(), 2) << at;
+        EXPECT_EQ(h.window->findChild<QWidget*>("mainMapPage"), nullptr) << at << ": no map came";
+        EXPECT_EQ(h.window->findChild<SituationIntroPage*>(), nullptr) << at;
+        EXPECT_FALSE(chapters->gameStarted()) << at;
+        EXPECT_TRUE(noGameRegistered()) << at;
+    }
 
     test::WindowHarness h;
     fs::path tmp;
@@ -306,12 +315,7 @@ TEST_F(EntryScreensTest, BackWhileTheIntroductionComesInDropsTheStart) {
         QTest::mouseRelease(h.window->windowHandle(), Qt::LeftButton, {}, backAt);
         wait(400);
 
-        EXPECT_EQ(top<ScenarioSelectionPage>(), chapters) << at;
-        EXPECT_EQ(nav()->depth(), 2) << at;
-        EXPECT_EQ(h.window->findChild<QWidget*>("mainMapPage"), nullptr) << at << ": no map came";
-        EXPECT_EQ(h.window->findChild<SituationIntroPage*>(), nullptr) << at;
-        EXPECT_FALSE(chapters->gameStarted()) << at;
-        EXPECT_TRUE(noGameRegistered()) << at;
+        expectTheStartDropped(chapters, at);
     }
 
     // A click elsewhere on the faction screen meanwhile neither skips the introduction nor stops it; held
@@ -364,12 +368,7 @@ TEST_F(EntryScreensTest, APressMadeBeforeTheIntroductionWasSeenActsOnTheFactionS
         clickWindowAt(backAt);
         wait();
 
-        EXPECT_EQ(top<ScenarioSelectionPage>(), chapters) << at;
-        EXPECT_EQ(nav()->depth(), 2) << at;
-        EXPECT_EQ(h.window->findChild<QWidget*>("mainMapPage"), nullptr) << at << ": no map came";
-        EXPECT_EQ(h.window->findChild<SituationIntroPage*>(), nullptr) << at;
-        EXPECT_FALSE(chapters->gameStarted()) << at;
-        EXPECT_TRUE(noGameRegistered()) << at;
+        expectTheStartDropped(chapters, at);
     }
 
     auto firstFaction = DataService::loadFactions(2);
