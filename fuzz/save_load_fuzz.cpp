@@ -1,5 +1,6 @@
 // The whole load path of a save file: reading the file, the wrapper, the game state, the checks of a
 // loaded game. Any input must end in a loaded game that passes the consistency check, or in none.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -26,11 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto loading = service.loadGame(fuzz::cities(), fuzz::officers(), "save_1");
     loop.runUntilIdle();
     if (!listing.isDone() || !loading.isDone()) std::abort();
-    (void)listing.result();
+    const auto& listed = listing.result();
     if (const auto& loaded = loading.result()) {
         if (!checkGameStateInvariants(*loaded->state).empty()) std::abort();  // a refused game got through
         (void)loaded->state->toJson().dump();
-        fuzz::inputLoaded = true;
+        // A save the player cannot find in the list is as good as lost: a loaded input must be listed too.
+        fuzz::inputLoaded = std::any_of(listed.begin(), listed.end(), [](const GameSaveMetadata& m) {
+            return m.id == "save_1";
+        });
     }
     return 0;
 }

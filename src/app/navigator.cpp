@@ -84,13 +84,28 @@ public:
     }
 
     /// While the route comes in, the player does not see it yet: its content takes no input, and the
-    /// frame swallows the clicks or, over routes that stay live until it is in, lets them through.
+    /// frame swallows the clicks or, over routes that stay live until it is in, lets them through. Over
+    /// those the keys stay with them too: nothing in here takes the focus meanwhile (Tab would reach its
+    /// buttons and Space press them).
     void setEntering(bool entering, bool passThrough) {
         if (m_content) {
             if (entering) m_contentTransparent = m_content->testAttribute(Qt::WA_TransparentForMouseEvents);
             m_content->setAttribute(Qt::WA_TransparentForMouseEvents, entering || m_contentTransparent);
         }
         setAttribute(Qt::WA_TransparentForMouseEvents, entering && passThrough);
+        if (entering && passThrough) {
+            if (!m_focusKept.empty()) return;
+            QList<QWidget*> all = findChildren<QWidget*>();
+            all.prepend(this);
+            for (QWidget* w : all) {
+                if (w->focusPolicy() == Qt::NoFocus) continue;
+                m_focusKept.emplace_back(w, w->focusPolicy());
+                w->setFocusPolicy(Qt::NoFocus);
+            }
+        } else {
+            for (auto& [w, policy] : std::exchange(m_focusKept, {}))
+                if (w) w->setFocusPolicy(policy);
+        }
     }
 
     /// Runs once, at the frame's next paint of its own (not through a fade's picture); null cancels it.
@@ -146,6 +161,7 @@ private:
     bool m_dialog;
     DialogOptions m_options;
     bool m_contentTransparent = false;  ///< the content's own choice, kept while it comes in
+    std::vector<std::pair<QPointer<QWidget>, Qt::FocusPolicy>> m_focusKept;  ///< taken off while it comes in
     std::function<void()> m_onPainted;
 };
 
@@ -233,11 +249,13 @@ async::Task<Navigator::Result> Navigator::addRoute(std::unique_ptr<Route> route)
     const bool replacing = std::any_of(m_routes.begin(), m_routes.end(), [&r](auto& o) { return o->leavingFor == &r; });
     m_routes.push_back(std::move(route));
     const bool fading = fade && fadeMs > 0;
+    // A page that Back may still take back comes in over routes that stay the player's until it is in.
+    const bool undoable = fading && !r.dialog && replacing && r.pageOptions.undoable;
     if (fading) {
         auto* effect = new RouteFadeEffect(r.frame);
         r.frame->setGraphicsEffect(effect);
         effect->setOpacity(0.0);
-        r.frame->setEntering(true, !r.dialog && replacing && r.pageOptions.undoable);
+        r.frame->setEntering(true, undoable);
         r.fade = std::make_unique<Animation>();
         QPointer<RouteFrame> frame = r.frame;
         // The fade belongs to the route: it never runs on after the route has closed.
@@ -245,7 +263,6 @@ async::Task<Navigator::Result> Navigator::addRoute(std::unique_ptr<Route> route)
         // A page that Back may still take back is timed from what the player saw: its fade starts when the
         // window first draws it, not when it was pushed (the first frame may come late on a busy machine),
         // and it stays undoable a moment after it has been drawn fully in.
-        const bool undoable = !r.dialog && replacing && r.pageOptions.undoable;
         auto startFade = [this, frame, self, fadeMs, undoable] {
             self->fade->start(
                 fadeMs, Curve::easeOut,
@@ -273,7 +290,8 @@ async::Task<Navigator::Result> Navigator::addRoute(std::unique_ptr<Route> route)
     }
     updateVisibility();
     raiseOverlays();
-    r.frame->setFocus(Qt::OtherFocusReason);
+    // The keys go to what the player sees: an undoable page takes them once it is in.
+    if (!undoable) r.frame->setFocus(Qt::OtherFocusReason);
     updatePressWatch();
     emit routesChanged();
     if (!fading) settle(&r);
@@ -292,11 +310,22 @@ void Navigator::settle(Route* route) {
     if (route->frame) route->frame->setEntering(false, false);
     if (auto onSettled = std::exchange(route->pageOptions.onSettled, nullptr)) onSettled(true);
     // The routes it replaces go now, top first; until here they showed beneath it, and nothing else did.
-    // (Not read through `route`: the call above may have closed it, and then none of them is left.)
-    for (std::size_t i = m_routes.size(); i-- > 0;)
+    // (Not read through `route`: the calls may close it, and then none of them is left.)
+    for (std::size_t i = m_routes.size(); i-- > 0;) {
+        if (i >= m_routes.size() || m_routes[i]->leavingFor != route) continue;
+        // A page still coming in that made way for this one was the way here, not a step back: what it
+        // started holds.
+        if (!m_routes[i]->settled)
+            if (auto wentOn = std::exchange(m_routes[i]->pageOptions.onSettled, nullptr)) wentOn(true);
         if (i < m_routes.size() && m_routes[i]->leavingFor == route) closeRoute(i, std::nullopt, false);
+    }
     updateVisibility();
     updatePressWatch();
+    const int at = indexOfRoute(route);
+    if (at < 0) return;
+    Route& in = *m_routes[static_cast<std::size_t>(at)];
+    if (in.pageOptions.undoable && in.frame && currentRoute() == &in) in.frame->setFocus(Qt::OtherFocusReason);
+    if (auto* listener = dynamic_cast<RouteInListener*>(in.content.data())) listener->onRouteIn();
 }
 
 void Navigator::updatePressWatch() {
@@ -405,9 +434,7 @@ void Navigator::closeRoute(std::size_t index, Result result, bool animate) {
             frame->deleteLater();
         }
     }
-    if (!m_routes.empty()) {
-        if (auto& top = m_routes.back(); top->frame) top->frame->setFocus(Qt::OtherFocusReason);
-    }
+    if (const Route* current = currentRoute(); current && current->frame) current->frame->setFocus(Qt::OtherFocusReason);
     route->done.complete(std::move(result));
     if (!route->settled)
         if (auto onSettled = std::exchange(route->pageOptions.onSettled, nullptr)) onSettled(false);

@@ -23,8 +23,9 @@ struct RouteOptions {
     /// the player is on (they take the clicks), and closing one of them closes the page too. Such a page is
     /// in only once the window has drawn it, faded it in, and shown it whole a moment longer.
     bool undoable = false;
-    /// Runs once: with true when the page is in, before the routes it replaces close; with false when its
-    /// route closes before that or it never came in (not when the navigator itself goes).
+    /// Runs once: with true when the page is in, before the routes it replaces close, or when a page it
+    /// makes way for (the way forward from it) comes in first; with false when its route closes before
+    /// either, as when Back takes it back (not when the navigator itself goes).
     std::function<void(bool in)> onSettled;
 };
 
@@ -44,10 +45,20 @@ public:
     virtual bool mayGoBack() const = 0;
 };
 
+/// A page that starts what it shows over time (a scroll, a countdown) only once the player can have seen
+/// it: the navigator tells it when its route is in (drawn and faded in; a replacement that Back may take
+/// back, a moment longer). A route without a fade is in as soon as it is added.
+class RouteInListener {
+public:
+    virtual ~RouteInListener() = default;
+    virtual void onRouteIn() = 0;
+};
+
 /// The route stack under the title bar. Pages fill the navigator; dialogs are in-window overlays above
 /// the route below them (a scrim with the content centred). Every route's future completes with the
 /// value it was popped with, or none. Toast-like overlay entries stay above every route. A route that is
-/// still fading in takes no clicks: the player does not see it yet.
+/// still fading in takes no clicks: the player does not see it yet. A replacement that Back may take back
+/// takes no keys either until it is in: they stay with the page the player sees.
 class Navigator : public QWidget {
     Q_OBJECT
 public:

@@ -28,25 +28,26 @@ bool Timer::isActive() const {
 EventLoop::EventLoop() : m_previous(t_current) { t_current = this; }
 
 EventLoop::~EventLoop() {
-    // Work still running never completes here now, and queued work never runs: dropping what would have
-    // done so destroys the coroutine frames it would have resumed, on this thread. Their locals may queue
-    // or start more on their way out, which goes the same way while this loop is still current.
+    // Work still running never completes here now, and queued work and waiting timers never run: dropping
+    // what would have done so destroys the coroutine frames it would have resumed, on this thread. Their
+    // locals may queue, time or start more on their way out, which goes the same way while this loop is
+    // still current, until nothing is left. (A timer's callback may also be shared with the timer's owner,
+    // a cycle nothing else would break.)
     do {
         background::forget(*this);
         auto microtasks = std::move(m_microtasks);
         m_microtasks.clear();
         auto tasks = std::move(m_tasks);
         m_tasks.clear();
-    } while (!m_microtasks.empty() || !m_tasks.empty() || background::busy(*this));
-    // Timers still waiting never fire now: release their callbacks, which a timer's owner may share with
-    // the timer itself (a cycle nothing else would break).
-    auto timers = std::move(m_timers);
-    while (!timers.empty()) {
-        auto rec = timers.top();
-        timers.pop();
-        Callback dropped = std::move(rec->fn);
-        rec->fn = nullptr;
-    }
+        auto timers = std::move(m_timers);
+        m_timers = {};
+        while (!timers.empty()) {
+            auto rec = timers.top();
+            timers.pop();
+            Callback dropped = std::move(rec->fn);
+            rec->fn = nullptr;
+        }
+    } while (!m_microtasks.empty() || !m_tasks.empty() || !m_timers.empty() || background::busy(*this));
     if (t_current == this) t_current = m_previous;
 }
 

@@ -252,8 +252,15 @@ void SituationIntroPage::onContentHeight(double height) {
     initAnim();
 }
 
+void SituationIntroPage::onRouteIn() {
+    if (m_in) return;
+    m_in = true;
+    initAnim();
+}
+
 void SituationIntroPage::initAnim() {
-    if (m_animStarted || m_textAreaHeight <= 0 || m_contentHeight <= 0) return;
+    // The scroll is timed from when the player could first read it.
+    if (!m_in || m_animStarted || m_textAreaHeight <= 0 || m_contentHeight <= 0) return;
     m_animStarted = true;
     const ScrollPlan plan = planScroll(m_textAreaHeight, m_contentHeight);
     m_scrollFrom = m_textAreaHeight;
@@ -267,13 +274,14 @@ void SituationIntroPage::initAnim() {
 }
 
 void SituationIntroPage::skipIntro() {
-    if (m_navigated) return;
+    // Before it is in, its start may still be taken back: going on would leave that start half-made.
+    if (m_navigated || !m_in) return;
     m_scroll.stop();
     navigateToGame();
 }
 
 void SituationIntroPage::navigateToGame() {
-    if (m_navigated) return;
+    if (m_navigated || !m_in) return;
     Navigator* nav = Navigator::of(this);
     if (!nav || !nav->isTopRoute(this)) return;
     m_navigated = true;

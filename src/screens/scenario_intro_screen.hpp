@@ -16,8 +16,10 @@ class GameState;
 
 /// The introduction of a new game: the chapter's illustration and a chronicle that scrolls up and comes
 /// to rest, then the main map screen replaces it. A tap anywhere (or Skip) hands over at once. There is
-/// no way back: the new game is already running, and only the map screen can leave it.
-class SituationIntroPage : public QWidget, public BackGuard {
+/// no way back: the new game is already running, and only the map screen can leave it. Nothing of it
+/// runs before its route is in (the window has drawn it): a window held, minimised or on another desktop
+/// keeps it waiting, so the player never comes back to a map the introduction left for unseen.
+class SituationIntroPage : public QWidget, public BackGuard, public RouteInListener {
     Q_OBJECT
 public:
     SituationIntroPage(Scenario scenario, std::shared_ptr<GameState> gameState, QWidget* parent = nullptr);
@@ -48,6 +50,9 @@ public:
     double textOffset() const;
 
     bool mayGoBack() const override { return false; }
+    /// The player has seen it: the scroll starts, and Skip and taps hand over from now on.
+    void onRouteIn() override;
+    bool isIn() const { return m_in; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -73,6 +78,7 @@ private:
     double m_scrollTo = 0;
     double m_textAreaHeight = 0;
     double m_contentHeight = 0;
+    bool m_in = false;
     bool m_animStarted = false;
     bool m_navigated = false;
     bool m_narrow = false;

@@ -137,3 +137,51 @@ TEST(BackgroundWorkTest, AFrameWaitingForWorkGoesWithItsLoopOnTheLoopsThread) {
         EXPECT_EQ(destroyed.get(), std::this_thread::get_id()) << "destroyed on the worker";
     }
 }
+
+// A coroutine still waiting on a timer when its loop ends goes with the loop, and so does what its way out
+// starts (here, work on a worker): all of it is destroyed on the loop's thread before the loop is gone. A
+// later loop, even one built at the same address, takes none of it in and resumes nothing of the old one.
+TEST(BackgroundWorkTest, WorkStartedByAFrameLeftOnATimerGoesWithItsLoop) {
+    struct Seen {
+        bool outerGone = false;
+        bool innerGone = false;
+        bool innerResumed = false;
+    };
+    /// A local of a frame: marks it destroyed.
+    struct Mark {
+        bool* gone;
+        ~Mark() { *gone = true; }
+    };
+    /// A local of the frame on the timer: on its way out it starts a coroutine that waits for work.
+    struct StartsWorkOnItsWayOut {
+        Seen* seen;
+        ~StartsWorkOnItsWayOut() {
+            detach([](Seen* seen) -> Task<void> {
+                Mark mark{&seen->innerGone};
+                auto work = inBackground<int>([] { return 1; }, AtExit::finish);
+                co_await work;
+                seen->innerResumed = true;
+            }(seen));
+        }
+    };
+    Seen seen;
+    alignas(ManualLoop) unsigned char place[sizeof(ManualLoop)];
+    auto* loop = new (place) ManualLoop;
+    detach([](Seen* seen) -> Task<void> {
+        Mark mark{&seen->outerGone};
+        StartsWorkOnItsWayOut startsWork{seen};
+        co_await delay(60'000);
+    }(&seen));
+    loop->runUntilIdle();
+    loop->~ManualLoop();
+    EXPECT_TRUE(seen.outerGone) << "the frame on the timer outlived its loop";
+    EXPECT_TRUE(seen.innerGone) << "the frame its way out started outlived the loop";
+    // The worker has ended and found its loop gone.
+    ASSERT_TRUE(background::finishBeforeExit(minutes(1)));
+
+    auto* again = new (place) ManualLoop;
+    ASSERT_EQ(static_cast<void*>(again), static_cast<void*>(place));
+    again->runUntilIdle();
+    EXPECT_FALSE(seen.innerResumed) << "a new loop at the same address resumed the old loop's coroutine";
+    again->~ManualLoop();
+}

@@ -29,6 +29,7 @@ TEST(LibraryFileCheckTest, AWholeLibraryPassesAndADamagedOneIsRefused) {
         std::uintmax_t keep;     // bytes of the whole file kept
         std::string garbage;     // written instead when not empty
         const char* said;
+        std::uint16_t machine = 0;  // written over the header's machine when not 0
     };
     const Case cases[] = {
         {"first 4 KB", 4096, "", "it holds 4096 bytes, but its headers declare"},
@@ -38,6 +39,9 @@ TEST(LibraryFileCheckTest, AWholeLibraryPassesAndADamagedOneIsRefused) {
         {"empty", 0, "", "not a program library"},
         {"garbage", 0, std::string(8192, 'x'), "not a program library"},
         {"a text file", 0, "#!/bin/sh\necho hello\n", "not a program library"},
+        // The loader would say only "No such file or directory" of these.
+        {"built for ARM64", size, "", "for another machine: ARM64 (AArch64), not ", 183},
+        {"built for an unknown machine", size, "", "for another machine: machine number 4660, not ", 0x1234},
     };
     for (const Case& c : cases) {
         const fs::path file = dir / "libapp.so";
@@ -45,6 +49,11 @@ TEST(LibraryFileCheckTest, AWholeLibraryPassesAndADamagedOneIsRefused) {
         if (c.garbage.empty()) {
             fs::copy_file(whole, file);
             fs::resize_file(file, c.keep);
+            if (c.machine != 0) {
+                std::fstream patch(file, std::ios::binary | std::ios::in | std::ios::out);
+                patch.seekp(18);  // e_machine, in the file's (this machine's) byte order
+                patch.write(reinterpret_cast<const char*>(&c.machine), sizeof c.machine);
+            }
         } else {
             std::ofstream(file, std::ios::binary) << c.garbage;
         }

@@ -211,7 +211,7 @@ TEST_F(EntryScreensTest, NewCampaignWalksToTheMapAndEscapeWalksBack) {
     ASSERT_NE(factions, nullptr);
     ASSERT_FALSE(factions->isLoading());
     click(find(factions, "factionCard0"));
-    wait(600);
+    wait();
     auto* intro = top<SituationIntroPage>();
     ASSERT_NE(intro, nullptr);
     EXPECT_TRUE(chapters->gameStarted());
@@ -437,6 +437,130 @@ TEST_F(EntryScreensTest, APressMadeBeforeTheIntroductionWasSeenActsOnTheFactionS
     wait(400);
     EXPECT_EQ(nav()->topContent()->objectName(), "mainMapPage") << "600 ms after it was first drawn";
     EXPECT_EQ(nav()->depth(), 3);
+}
+
+// A start never ends half-way, whatever the window does meanwhile: an introduction the player has not seen
+// neither scrolls nor skips on to the map (which would be built on a game its dropped start threw away);
+// it waits for the window, comes in once drawn, and the map it leads to runs the game that was started.
+TEST_F(EntryScreensTest, AStartTheWindowDoesNotShowWaitsForItAndKeepsItsGame) {
+    click(find(top<TitleScreen>(), "newCampaignButton"));
+    wait();
+    auto* chapters = top<ScenarioSelectionPage>();
+    ASSERT_NE(chapters, nullptr);
+    PreferencesStore::obtain()->setBool("tutorial_completed", true);  // its own pause would stop the clock
+    // Minimised as on a desktop: the window reports itself so and nothing of it is drawn.
+    const auto outOfSight = [this](bool out) {
+        h.window->setUpdatesEnabled(!out);
+        if (out)
+            h.window->showMinimized();
+        else
+            h.window->showNormal();
+    };
+    const auto runUntilTheIntroductionIsPushed = [this] {
+        for (int i = 0; i < 500 && !top<SituationIntroPage>(); ++i) h.loop->advance(0);
+        return top<SituationIntroPage>();
+    };
+    struct Case {
+        const char* what;
+        /// From the faction screen: taps the first faction and does what the case does to the window.
+        std::function<void(FactionSelectionPage*)> start;
+    };
+    const std::vector<Case> cases = {
+        {"minimised 50 ms after the tap, for longer than the scroll",
+         [&](FactionSelectionPage* factions) {
+             clickWindowAt(windowPoint(find(factions, "factionCard0")));
+             h.advance(50);
+             outOfSight(true);
+             wait(15000);
+             EXPECT_EQ(nav()->depth(), 4) << "the faction screen stays under the waiting introduction";
+             outOfSight(false);
+         }},
+        {"the window held until after the scroll would have ended",
+         [&](FactionSelectionPage* factions) {
+             clickWindowAt(windowPoint(find(factions, "factionCard0")));
+             ASSERT_NE(runUntilTheIntroductionIsPushed(), nullptr);
+             h.loop->advance(15000);
+         }},
+        {"Skip pressed before the introduction was drawn",
+         [&](FactionSelectionPage* factions) {
+             clickWindowAt(windowPoint(find(factions, "factionCard0")));
+             auto* intro = runUntilTheIntroductionIsPushed();
+             ASSERT_NE(intro, nullptr);
+             static_cast<QAbstractButton*>(find(intro, "skipButton"))->click();
+             EXPECT_FALSE(intro->navigated());
+         }},
+    };
+    for (const Case& c : cases) {
+        auto* factions = openSecondChapter(chapters);
+        ASSERT_NE(factions, nullptr) << c.what;
+        c.start(factions);
+        QPointer<SituationIntroPage> intro = top<SituationIntroPage>();
+        ASSERT_NE(intro, nullptr) << c.what << ": the introduction waited for the window";
+        EXPECT_EQ(h.window->findChild<QWidget*>("mainMapPage"), nullptr) << c.what;
+        const auto game = serviceRegistry().find<GameState>();
+        ASSERT_NE(game, nullptr) << c.what;
+        for (int ms = 0; ms < 2000 && intro && !intro->isIn(); ms += FrameClock::frameIntervalMs)
+            wait(FrameClock::frameIntervalMs);
+        ASSERT_TRUE(intro && intro->isIn()) << c.what << ": drawn, it comes in";
+        EXPECT_TRUE(intro->animStarted()) << c.what;
+        EXPECT_FALSE(intro->navigated()) << c.what;
+        EXPECT_EQ(nav()->depth(), 3) << c.what;
+        EXPECT_TRUE(chapters->gameStarted()) << c.what;
+
+        wait(400);
+        clickWindowAt(windowPoint(find(intro, "skipButton")));
+        wait(600);
+        ASSERT_EQ(nav()->topContent()->objectName(), "mainMapPage") << c.what;
+        EXPECT_EQ(serviceRegistry().find<GameState>(), game) << c.what << ": the map runs the game started";
+        ASSERT_TRUE(serviceRegistry().isRegistered<GameTimeService>()) << c.what;
+        EXPECT_TRUE(serviceRegistry().isRegistered<GameController>()) << c.what;
+        const GameDate onTheMap = serviceRegistry().get<GameTimeService>().currentDate();
+        wait(4000);
+        EXPECT_NE(serviceRegistry().get<GameTimeService>().currentDate(), onTheMap) << c.what << ": the clock runs";
+        nav()->pop();
+        wait(400);
+        ASSERT_EQ(top<ScenarioSelectionPage>(), chapters) << c.what;
+    }
+}
+
+// Keys made before the introduction was seen go to the page the player sees, as presses do: Tab and Space
+// neither reach its Skip nor start the game on, and Escape is Back.
+TEST_F(EntryScreensTest, KeysPressedBeforeTheIntroductionWasSeenGoToTheFactionScreen) {
+    click(find(top<TitleScreen>(), "newCampaignButton"));
+    wait();
+    auto* chapters = top<ScenarioSelectionPage>();
+    ASSERT_NE(chapters, nullptr);
+    const auto key = [this](Qt::Key k) { QTest::keyClick(h.window->windowHandle(), k); };
+
+    auto* factions = openSecondChapter(chapters);
+    ASSERT_NE(factions, nullptr);
+    QPointer<SituationIntroPage> intro = startAndRunUntilTheIntroductionComesIn(factions);
+    ASSERT_NE(intro, nullptr);
+    h.advance(50);
+    key(Qt::Key_Tab);
+    const QWidget* focused = QApplication::focusWidget();
+    EXPECT_TRUE(focused && nav()->holds(focused) && !intro->isAncestorOf(focused) && focused != intro)
+        << "Tab moved within the faction screen, not into the introduction: "
+        << (focused ? focused->objectName().toStdString() : "none");
+    key(Qt::Key_Space);
+    wait();
+    EXPECT_EQ(h.window->findChild<QWidget*>("mainMapPage"), nullptr) << "Space did not skip the introduction";
+    if (intro) EXPECT_FALSE(intro->navigated());
+
+    // Escape stays Back, 50 ms after the tap as later.
+    nav()->popUntilFirst();
+    wait(400);
+    click(find(top<TitleScreen>(), "newCampaignButton"));
+    wait();
+    chapters = top<ScenarioSelectionPage>();
+    ASSERT_NE(chapters, nullptr);
+    factions = openSecondChapter(chapters);
+    ASSERT_NE(factions, nullptr);
+    ASSERT_NE(startAndRunUntilTheIntroductionComesIn(factions), nullptr);
+    h.advance(50);
+    key(Qt::Key_Escape);
+    wait();
+    expectTheStartDropped(chapters, "Escape 50 ms after the tap");
 }
 
 TEST_F(EntryScreensTest, TheIntroductionComesInOverTheFactionScreenAndTheChaptersNeverShow) {
@@ -861,6 +985,9 @@ TEST_F(EntryScreensTest, ScreenshotsAtEverySizeAndLocale) {
             auto* intro = top<SituationIntroPage>();
             ASSERT_NE(intro, nullptr);
             EXPECT_FALSE(intro->narrowLayout());
+            // The scroll starts once the introduction is in.
+            for (int ms = 0; ms < 2000 && !intro->isIn(); ms += FrameClock::frameIntervalMs) wait(FrameClock::frameIntervalMs);
+            ASSERT_TRUE(intro->isIn());
             // Just before the text comes to rest and the map takes over.
             wait(SituationIntroPage::planScroll(intro->textAreaHeight(), intro->contentHeight()).durationMs - 300);
             ASSERT_EQ(top<SituationIntroPage>(), intro);

@@ -145,8 +145,8 @@ TEST_F(MainMapLifecycleTest, HiddenAndSuspendedPauseTheGameUntilTheApplicationIs
     EXPECT_FALSE(clock().isPaused());
 }
 
-TEST_F(MainMapLifecycleTest, AMinimisedWindowPausesTheGameAndQuietsTheMusicUntilItIsRestored) {
-    // The game's audio manager on players that can be watched (it outlives the test body).
+/// The game's services set up again over players whose calls can be watched (they outlive the test body).
+test::RecordingPlayback& restartWithWatchedAudio(test::WindowHarness& h, std::shared_ptr<GameState> state) {
     static test::RecordingPlayback playback;
     AppPlatform::install(h.windowControl.get(), &h.screens, &playback);
     // The game comes in as a parameter: the coroutine outlives the lambda object it is called on.
@@ -155,9 +155,14 @@ TEST_F(MainMapLifecycleTest, AMinimisedWindowPausesTheGameAndQuietsTheMusicUntil
         co_await dispose;
         auto start = startGameServices(std::move(game));
         co_await start;
-    }(state);
-    settle();
-    ASSERT_TRUE(restart.isDone() && !restart.hasError());
+    }(std::move(state));
+    for (int i = 0; i < 5; ++i) h.advance(0);
+    EXPECT_TRUE(restart.isDone() && !restart.hasError());
+    return playback;
+}
+
+TEST_F(MainMapLifecycleTest, AMinimisedWindowPausesTheGameAndQuietsTheMusicUntilItIsRestored) {
+    auto& playback = restartWithWatchedAudio(h, state);
     open();
     ASSERT_EQ(registeredAudioManager()->currentBgm(), AudioManager::mapTrack);
 
@@ -173,6 +178,34 @@ TEST_F(MainMapLifecycleTest, AMinimisedWindowPausesTheGameAndQuietsTheMusicUntil
     EXPECT_EQ(pauses("app_background"), 0) << "restoring releases the pause at once";
     EXPECT_FALSE(clock().isPaused());
     EXPECT_EQ(playback.calls.back(), "resume");
+}
+
+// The introduction may go on to the map while the window is out of sight: the map is paused from its first
+// moment, its music waits too, and both go on once the window is back.
+TEST_F(MainMapLifecycleTest, AMapStartedInAMinimisedWindowIsPausedFromItsFirstMomentUntilRestored) {
+    auto& playback = restartWithWatchedAudio(h, state);
+    h.window->showMinimized();
+    settle();
+    ASSERT_TRUE(AppPlatform::windowControl()->isMinimized());
+    const GameDate before = clock().currentDate();
+
+    open(false);
+    EXPECT_GE(pauses("app_background"), 1) << "from the start step";
+    EXPECT_TRUE(clock().isPaused());
+    wait(8000);  // past the map's ready step and its load timeout, longer than several days
+    EXPECT_FALSE(page->isLoading());
+    EXPECT_EQ(clock().currentDate(), before) << "no day passes out of sight";
+    EXPECT_EQ(pauses("engine_stalled"), 0) << "a paused map is not taken for a stalled one";
+    ASSERT_FALSE(playback.calls.empty());
+    EXPECT_EQ(playback.calls.back(), "pause") << "the map's track waits for the window";
+
+    h.window->showNormal();
+    settle();
+    EXPECT_EQ(pauses("app_background"), 0);
+    EXPECT_FALSE(clock().isPaused());
+    EXPECT_EQ(playback.calls.back(), "resume");
+    wait(4000);
+    EXPECT_NE(clock().currentDate(), before) << "the game runs once the window is seen";
 }
 
 TEST_F(MainMapLifecycleTest, VictoryPausesForGoodAndItsButtonLeavesOnceEvenWhenTappedTwice) {

@@ -16,6 +16,10 @@
 #     game runs behind it (the process is idle); a double-click on a faction, or a second faction chosen
 #     80 ms after the first, shows the introduction (no map); a faction start goes from the faction page to
 #     the introduction without showing the chapter screen between them;
+#   - a window minimised or moved to another desktop 50 ms after a faction was chosen and brought back 15 s
+#     later (longer than the introduction's scroll) shows the introduction, then a map whose date goes on;
+#     one minimised or moved away once the introduction is in keeps the map it goes on to paused (no day in
+#     the log between the map's load and the restore; a development build's log), and the date goes on after;
 #   - a close during a faction start ends the program within a second, as one from the faction page does;
 #   - in a running game, minimising pauses it and restoring resumes it (read from the date on the screen,
 #     so it holds for every build type, each step stamped by the helper);
@@ -438,6 +442,92 @@ for way in double second; do
     else
         fail "$what: the introduction was skipped, the map showed (mean difference from the map $apart of 255; see $out/start_$way.png)"
     fi
+done
+
+# The window out of sight during a start: minimised, or on another desktop, as the player may put it.
+hide_actions() {  # hide_actions WAY: sets off and on, the helper's actions that take the window away and back
+    if [[ $1 == desktop ]]; then off=(desktop 1) on=(desktop 0); else off=(iconify) on=(restore); fi
+}
+what_hidden() { [[ $1 == desktop ]] && echo "moved to another desktop" || echo "minimised"; }
+# Whether the helper's marks in $1 show the window taken away and brought back.
+hid_and_back() { ! grep -q "_failed" "$1" && (($(grep -c '^# ' "$1") >= 2)); }
+# The date on the map goes on: two reads 3.5 s apart (a day is 1.5 s at the start speed).
+date_goes_on() {
+    local d1 d2
+    d1=$(digest $((gw - 430)) 66 120 30)
+    sleep 3.5
+    d2=$(digest $((gw - 430)) 66 120 30)
+    [[ $d1 != "$d2" ]]
+}
+
+# Out of sight 50 ms after a faction was chosen, for 15 s (longer than the introduction's scroll): the
+# introduction waits for the window, then leads to a map whose game runs (a map whose game was thrown away
+# shows no date and never moves on).
+hidden_start() {  # hidden_start WAY
+    local what watch
+    what="$(what_hidden "$1") 50 ms after choosing a faction, back 15 s later"
+    hide_actions "$1"
+    if ! to_fresh_factions; then fail "$what: the faction page never came (see $out/run$run.log)"; return; fi
+    watch="$out/hidden_start_$1.txt"
+    "$xwatch" act "$wid" "$watch" click "${first_faction[@]}" wait 50 "${off[@]}" wait 15000 "${on[@]}"
+    hid_and_back "$watch" || { fail "$what: the window manager did not take it away and back (see $watch)"; return; }
+    sleep 2
+    if ! click_until "${skip_intro[@]}" 1000 50 60 60; then
+        fail "$what: no map came after the introduction (see $out/hidden_start_$1.png)"
+        shot "hidden_start_$1" >/dev/null
+        return
+    fi
+    xdotool mousemove --sync $((gx + 640)) $((gy + 10))  # off the map, where no tap lands
+    sleep 2
+    xdotool key Escape  # a city the skip's release may have tapped (its dialog pauses the game)
+    sleep 1
+    if date_goes_on; then
+        pass "$what: the introduction, then the map, and its date goes on"
+    else
+        fail "$what: the map's date stands still (see $out/hidden_start_$1.png; $(grep -a -m1 "未注册\|not registered" "$log"))"
+        shot "hidden_start_$1" >/dev/null
+    fi
+}
+
+# Out of sight once the introduction is in, until it has gone on to the map: the map holds the game paused
+# from its first moment, so no new day is logged between the map's load and the restore, and runs once the
+# window is back. Read from the program's log, which a development build writes.
+hidden_intro() {  # hidden_intro WAY
+    local what faction_sig sig t loaded days
+    what="$(what_hidden "$1") during the introduction"
+    hide_actions "$1"
+    if ! to_fresh_factions; then fail "$what: the faction page never came (see $out/run$run.log)"; return; fi
+    faction_sig=$("$xwatch" sig "$wid")
+    click_at "${first_faction[@]}"
+    for t in $(seq 100); do
+        sig=$("$xwatch" sig "$wid")
+        (($(frames distance "$sig" "$faction_sig") >= 10)) && break
+        sleep 0.1
+    done
+    sleep 1  # the introduction is in
+    "$xwatch" act "$wid" "$out/hidden_intro_$1.txt" "${off[@]}" wait 22000
+    # Just before the window comes back: the log from the map's load on.
+    loaded=$(awk '/地图世界加载完成/ { on = 1 } on' "$log")
+    days=$(grep -ac GameDateChangedEvent <<<"$loaded")
+    "$xwatch" act "$wid" "$out/hidden_intro_$1.txt" "${on[@]}"
+    hid_and_back "$out/hidden_intro_$1.txt" ||
+        { fail "$what: the window manager did not take it away and back (see $out/hidden_intro_$1.txt)"; return; }
+    if ! grep -aq "事件发布" "$log"; then
+        echo "$what: not checked (the build writes no log)"
+    elif [[ -z $loaded ]]; then
+        fail "$what: the introduction had not gone on to the map 22 s later (see $out/run$run.log)"
+    elif ((days > 0)); then
+        fail "$what: the map ran out of sight ($days new days logged after its load, before the restore)"
+    else
+        pass "$what: the map it went on to stayed paused out of sight (no new day logged)"
+    fi
+    sleep 2
+    date_goes_on && pass "$what: back on the screen, the date goes on" ||
+        { fail "$what: back on the screen, the date stands still"; shot "hidden_intro_$1" >/dev/null; }
+}
+for way in iconify desktop; do
+    hidden_start "$way"
+    hidden_intro "$way"
 done
 
 # A close (the title bar's) during a faction start ends the program as one from the faction page does.

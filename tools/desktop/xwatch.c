@@ -13,7 +13,9 @@
  *       "dclick X Y", "move X Y", "wait MS", "watch MS" (signatures with their time into OUT),
  *       "mark NAME" (a line "# T NAME CLOCK" into OUT, CLOCK the monotonic clock in ms),
  *       "pause X Y W H MS" (minimises the window right after the rectangle changed, restores it MS later
- *       and reads the rectangle again; see pauseProbe).
+ *       and reads the rectangle again; see pauseProbe), "iconify" (minimises it), "restore" (brings it
+ *       back as a task bar does), "desktop N" (moves it to desktop N); each of the last three waits until
+ *       the window is off (or on) the screen and marks it, as "mark" does, or marks "NAME_failed" after 5 s.
  */
 #define _GNU_SOURCE
 #include <X11/Xatom.h>
@@ -100,6 +102,61 @@ static int viewable(Display* d, Window w, int* width, int* height) {
     *width = a.width;
     *height = a.height;
     return a.map_state == IsViewable;
+}
+
+/* Waits up to `limit` ms until the window is viewable (or not); the time it was, or -1. */
+static double awaitViewable(Display* d, Window w, int wanted, double limit) {
+    const double t0 = nowMs();
+    int width, height;
+    while (nowMs() - t0 < limit) {
+        const double t = nowMs();
+        if (viewable(d, w, &width, &height) == wanted) return t;
+        sleepMs(1);
+    }
+    return -1;
+}
+
+/* Brings a minimised window back, as a task bar does. */
+static void activate(Display* d, Window w) {
+    XEvent e;
+    memset(&e, 0, sizeof e);
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 2;
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureNotifyMask | SubstructureRedirectMask, &e);
+    XSync(d, False);
+}
+
+/* Asks the window manager to put the window on desktop `n`. */
+static void toDesktop(Display* d, Window w, long n) {
+    XEvent e;
+    memset(&e, 0, sizeof e);
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "_NET_WM_DESKTOP", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = n;
+    e.xclient.data.l[1] = 2;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureNotifyMask | SubstructureRedirectMask, &e);
+    XSync(d, False);
+}
+
+/* The desktop the window manager shows now (0 when it does not say). */
+static long currentDesktop(Display* d) {
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = NULL;
+    long desktop = 0;
+    if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_CURRENT_DESKTOP", False), 0, 1, False,
+                           XA_CARDINAL, &type, &format, &n, &after, &data) == Success &&
+        data && n == 1)
+        desktop = *(long*)data;
+    if (data) XFree(data);
+    return desktop;
 }
 
 /* Reads kRows rows of the window; fills the cells' mean colours (when `cells`) and returns the share of
@@ -363,17 +420,7 @@ static void pauseProbe(Display* d, Window w, FILE* out, int x, int y, int rw, in
     }
     if (gone >= 0) {
         sleepMs(ms);
-        /* As a task bar does it. */
-        XEvent e;
-        memset(&e, 0, sizeof e);
-        e.xclient.type = ClientMessage;
-        e.xclient.window = w;
-        e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = 2;
-        e.xclient.data.l[1] = CurrentTime;
-        XSendEvent(d, DefaultRootWindow(d), False, SubstructureNotifyMask | SubstructureRedirectMask, &e);
-        XSync(d, False);
+        activate(d, w);
         restored = nowMs();
         int width, height;
         while (nowMs() - restored < 10000) {
@@ -437,6 +484,20 @@ static int act(Window w, const char* outPath, int argc, char** argv) {
             pauseProbe(d, w, out, atoi(argv[i + 1]), atoi(argv[i + 2]), atoi(argv[i + 3]), atoi(argv[i + 4]),
                        atof(argv[i + 5]));
             i += 5;
+        } else if (!strcmp(a, "iconify") || !strcmp(a, "restore") || (!strcmp(a, "desktop") && has1)) {
+            const int off = !strcmp(a, "iconify") || (!strcmp(a, "desktop") && atol(argv[i + 1]) != currentDesktop(d));
+            if (!strcmp(a, "iconify")) {
+                XIconifyWindow(d, w, DefaultScreen(d));
+                XSync(d, False);
+            } else if (!strcmp(a, "restore")) {
+                activate(d, w);
+            } else {
+                toDesktop(d, w, atol(argv[++i]));
+            }
+            const double t = awaitViewable(d, w, !off, 5000);
+            if (t < 0) fprintf(out, "# %.1f %s_failed %.1f\n", nowMs() - t0, a, nowMs());
+            else fprintf(out, "# %.1f %s %.1f\n", t - t0, a, t);
+            fflush(out);
         } else if (!strcmp(a, "wait") && has1) {
             sleepMs(atof(argv[++i]));
         } else if (!strcmp(a, "mark") && has1) {

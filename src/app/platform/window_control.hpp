@@ -43,6 +43,8 @@ public:
     virtual bool isMaximized() const = 0;
     virtual void maximize() = 0;
     virtual void unmaximize() = 0;
+    /// True while the window is minimised or not on the screen at all: the state `onWindowMinimize`
+    /// reports, for a listener that starts while the window is already so.
     virtual bool isMinimized() const = 0;
     virtual void minimize() = 0;
     /// Brings a minimised window back.

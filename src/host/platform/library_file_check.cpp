@@ -33,6 +33,41 @@ std::string shortBy(std::uint64_t have, std::uint64_t declared) {
            std::to_string(declared) + " bytes";
 }
 
+#if defined(__x86_64__)
+constexpr std::uint16_t nativeMachine = EM_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint16_t nativeMachine = EM_AARCH64;
+#elif defined(__i386__)
+constexpr std::uint16_t nativeMachine = EM_386;
+#elif defined(__arm__)
+constexpr std::uint16_t nativeMachine = EM_ARM;
+#elif defined(__riscv)
+constexpr std::uint16_t nativeMachine = EM_RISCV;
+#elif defined(__powerpc64__)
+constexpr std::uint16_t nativeMachine = EM_PPC64;
+#elif defined(__s390x__)
+constexpr std::uint16_t nativeMachine = EM_S390;
+#else
+#define TH_NO_NATIVE_MACHINE
+#endif
+
+/// The machine an ELF header names, as a player would read it.
+std::string machineName(std::uint16_t machine) {
+    switch (machine) {
+        case EM_X86_64: return "x86-64";
+        case EM_386: return "x86 (32-bit)";
+        case EM_AARCH64: return "ARM64 (AArch64)";
+        case EM_ARM: return "ARM (32-bit)";
+        case EM_RISCV: return "RISC-V";
+        case EM_PPC64: return "PowerPC 64";
+        case EM_PPC: return "PowerPC";
+        case EM_S390: return "IBM Z (s390)";
+        case EM_MIPS: return "MIPS";
+        case EM_LOONGARCH: return "LoongArch";
+        default: return "machine number " + std::to_string(machine);
+    }
+}
+
 constexpr const char* outOfRange = "the file is damaged: its headers declare parts beyond any file";
 
 }  // namespace
@@ -53,6 +88,12 @@ std::string libraryFileDefect(const std::filesystem::path& file) {
     if (size < sizeof header) return shortBy(size, sizeof header);
     in.seekg(0);
     if (!in.read(reinterpret_cast<char*>(&header), sizeof header)) return "the file cannot be read";
+#ifndef TH_NO_NATIVE_MACHINE
+    // The loader passes over a library for another machine and then reports it as a missing file.
+    if (header.e_machine != nativeMachine)
+        return "the file is a program library for another machine: " + machineName(header.e_machine) +
+               ", not " + machineName(nativeMachine);
+#endif
 
     std::uint64_t declared = sizeof header;
     std::uint64_t end = 0;

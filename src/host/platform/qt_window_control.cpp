@@ -64,7 +64,12 @@ void QtWindowControl::maximize() {
 void QtWindowControl::unmaximize() {
     if (m_window) m_window->setWindowState(m_window->windowState() & ~Qt::WindowMaximized);
 }
-bool QtWindowControl::isMinimized() const { return m_window && m_window->isMinimized(); }
+bool QtWindowControl::isMinimized() const {
+    if (!m_window) return false;
+    const QWindow* handle = m_window->windowHandle();
+    const bool exposed = handle && handle->isExposed();
+    return outOfSight(m_window->windowState(), m_window->isVisible() && m_everExposed, exposed);
+}
 void QtWindowControl::minimize() {
     if (m_window) m_window->setWindowState(m_window->windowState() | Qt::WindowMinimized);
 }

@@ -154,6 +154,9 @@ void MainMapPage::start() {
         };
     }
     m_started = true;
+    // A map that starts in a window out of sight (the introduction went on while it was minimised) is
+    // paused from its first moment, as if it had been hidden after.
+    if (auto* wc = AppPlatform::windowControl(); wc && wc->isMinimized()) onAppLifecycleChanged(Qt::ApplicationHidden);
     auto first = confirmExit();  // the first call sets up the subscriptions
 }
 
@@ -187,7 +190,12 @@ void MainMapPage::onGameReady() {
         if (!self || self->m_isDisposed) co_return;
         self->m_isLoading = false;
         self->rebuild();
-        if (auto audio = registeredAudioManager()) async::detach(audio->playBgm(AudioManager::mapTrack));
+        if (auto audio = registeredAudioManager()) {
+            async::detach(audio->playBgm(AudioManager::mapTrack));
+            // Ready while out of sight: the track waits for the window, as the game does.
+            if (auto clock = serviceRegistry().find<GameTimeService>(); clock && clock->pauseCount("app_background") > 0)
+                async::detach(audio->pauseBgm());
+        }
         self->initTutorial();
     }(QPointer<MainMapPage>(this)));
 }
