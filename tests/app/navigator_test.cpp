@@ -267,6 +267,28 @@ TEST_F(NavigatorTransitionTest, BackDuringAnUndoableReplacementTakesItBack) {
     }
 }
 
+// A page that goes forward before it is in (its own next page replaces it) was not taken back: what it
+// started holds, and the routes it was to replace close as the next page comes in.
+TEST_F(NavigatorTransitionTest, AnUndoableReplacementThatGoesForwardBeforeItIsInKeepsWhatItStarted) {
+    int clicks = 0;
+    QPointer<QWidget> replacedPage = pageWithButton("replaced", clicks);
+    auto replaced = nav->push(replacedPage);
+    h.advance(250);
+    std::vector<bool> settled;
+    auto incoming = nav->replaceFrom(replacedPage, page("incoming"),
+                                     RouteOptions{.undoable = true, .onSettled = [&](bool in) { settled.push_back(in); }});
+    h.advance(50);
+    ASSERT_TRUE(settled.empty()) << "not in yet";
+    auto next = nav->replace(page("next"));
+    h.advance(300);
+    EXPECT_EQ(settled, std::vector<bool>{true});
+    EXPECT_TRUE(replaced.isDone());
+    EXPECT_TRUE(incoming.isDone());
+    EXPECT_FALSE(next.isDone());
+    EXPECT_EQ(nav->topContent()->objectName(), "next");
+    EXPECT_TRUE(!replacedPage || !nav->holds(replacedPage));
+}
+
 /// A page whose tear-down reaches its navigator, as a screen leaving the game does.
 class NavigatorReachingPage : public QWidget {
 public:

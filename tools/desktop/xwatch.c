@@ -116,33 +116,25 @@ static double awaitViewable(Display* d, Window w, int wanted, double limit) {
     return -1;
 }
 
-/* Brings a minimised window back, as a task bar does. */
-static void activate(Display* d, Window w) {
+/* Asks the window manager for `message` about the window, as a task bar or pager does. */
+static void askWindowManager(Display* d, Window w, const char* message, long l0, long l1) {
     XEvent e;
     memset(&e, 0, sizeof e);
     e.xclient.type = ClientMessage;
     e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+    e.xclient.message_type = XInternAtom(d, message, False);
     e.xclient.format = 32;
-    e.xclient.data.l[0] = 2;
-    e.xclient.data.l[1] = CurrentTime;
+    e.xclient.data.l[0] = l0;
+    e.xclient.data.l[1] = l1;
     XSendEvent(d, DefaultRootWindow(d), False, SubstructureNotifyMask | SubstructureRedirectMask, &e);
     XSync(d, False);
 }
 
-/* Asks the window manager to put the window on desktop `n`. */
-static void toDesktop(Display* d, Window w, long n) {
-    XEvent e;
-    memset(&e, 0, sizeof e);
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(d, "_NET_WM_DESKTOP", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = n;
-    e.xclient.data.l[1] = 2;
-    XSendEvent(d, DefaultRootWindow(d), False, SubstructureNotifyMask | SubstructureRedirectMask, &e);
-    XSync(d, False);
-}
+/* Brings a minimised window back, as a task bar does. */
+static void activate(Display* d, Window w) { askWindowManager(d, w, "_NET_ACTIVE_WINDOW", 2, CurrentTime); }
+
+/* Puts the window on desktop `n`. */
+static void toDesktop(Display* d, Window w, long n) { askWindowManager(d, w, "_NET_WM_DESKTOP", n, 2); }
 
 /* The desktop the window manager shows now (0 when it does not say). */
 static long currentDesktop(Display* d) {
