@@ -274,13 +274,13 @@ void SituationIntroPage::initAnim() {
 }
 
 void SituationIntroPage::skipIntro() {
-    // Before it is in, its start may still be taken back: going on would leave that start half-made.
-    if (m_navigated || !m_in) return;
+    if (m_navigated) return;
     m_scroll.stop();
     navigateToGame();
 }
 
 void SituationIntroPage::navigateToGame() {
+    // Before it is in, its start may still be taken back: going on would leave that start half-made.
     if (m_navigated || !m_in) return;
     Navigator* nav = Navigator::of(this);
     if (!nav || !nav->isTopRoute(this)) return;

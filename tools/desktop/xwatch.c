@@ -401,14 +401,7 @@ static void pauseProbe(Display* d, Window w, FILE* out, int x, int y, int rw, in
         XIconifyWindow(d, w, DefaultScreen(d));
         XSync(d, False);
         iconified = nowMs();
-        int width, height;
-        while (nowMs() - iconified < 5000) {
-            if (!viewable(d, w, &width, &height)) {
-                gone = nowMs();
-                break;
-            }
-            sleepMs(1);
-        }
+        gone = awaitViewable(d, w, 0, 5000);
     }
     if (gone >= 0) {
         sleepMs(ms);

@@ -160,9 +160,8 @@ void QtWindowControl::notify(Fn fn) {
 void QtWindowControl::updateSight() {
     if (!m_window) return;
     const QWindow* handle = m_window->windowHandle();
-    const bool exposed = handle && handle->isExposed();
-    m_everExposed = m_everExposed || exposed;
-    const bool out = outOfSight(m_window->windowState(), m_window->isVisible() && m_everExposed, exposed);
+    m_everExposed = m_everExposed || (handle && handle->isExposed());
+    const bool out = isMinimized();
     if (out == m_outOfSight) return;
     m_outOfSight = out;
     if (out)
