@@ -45,6 +45,12 @@ int64_t wholeSeconds(async::WallTime from, async::WallTime to) {
     return std::chrono::duration_cast<std::chrono::seconds>(to - from).count();
 }
 
+/// The game is held while the window is out of sight.
+bool backgroundPauseHeld() {
+    auto clock = serviceRegistry().find<GameTimeService>();
+    return clock && clock->pauseCount("app_background") > 0;
+}
+
 }  // namespace
 
 MainMapPage::MainMapPage(std::shared_ptr<GameState> gameState, QWidget* parent)
@@ -193,8 +199,7 @@ void MainMapPage::onGameReady() {
         if (auto audio = registeredAudioManager()) {
             async::detach(audio->playBgm(AudioManager::mapTrack));
             // Ready while out of sight: the track waits for the window, as the game does.
-            if (auto clock = serviceRegistry().find<GameTimeService>(); clock && clock->pauseCount("app_background") > 0)
-                async::detach(audio->pauseBgm());
+            if (backgroundPauseHeld()) async::detach(audio->pauseBgm());
         }
         self->initTutorial();
     }(QPointer<MainMapPage>(this)));
@@ -306,8 +311,7 @@ void MainMapPage::onAppLifecycleChanged(Qt::ApplicationState state) {
             if (audio) async::detach(audio->pauseBgm());
             break;
         case Qt::ApplicationActive:
-            if (auto clock = serviceRegistry().find<GameTimeService>(); clock && clock->pauseCount("app_background") > 0)
-                logger().i("应用回到前台：继续游戏与音乐");
+            if (backgroundPauseHeld()) logger().i("应用回到前台：继续游戏与音乐");
             clearPause("app_background");
             if (m_mapView) m_mapView->resumeEngine();
             if (audio) async::detach(audio->resumeBgm());
