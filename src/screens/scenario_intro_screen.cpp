@@ -139,6 +139,7 @@ SituationIntroPage::SituationIntroPage(Scenario scenario, std::shared_ptr<GameSt
     connect(skip, &QAbstractButton::clicked, this, [this] { skipIntro(); });
     m_skipButton = skip;
     tryPlayBgm();
+    m_backgroundPause.start();
 }
 
 SituationIntroPage::~SituationIntroPage() = default;

@@ -9,6 +9,7 @@
 #include "app/frame_clock.hpp"
 #include "app/navigator.hpp"
 #include "models/scenario.hpp"
+#include "screens/background_pause.hpp"
 
 namespace th {
 
@@ -18,7 +19,8 @@ class GameState;
 /// to rest, then the main map screen replaces it. A tap anywhere (or Skip) hands over at once. There is
 /// no way back: the new game is already running, and only the map screen can leave it. Nothing of it
 /// runs before its route is in (the window has drawn it): a window held, minimised or on another desktop
-/// keeps it waiting, so the player never comes back to a map the introduction left for unseen.
+/// keeps it waiting, so the player never comes back to a map the introduction left for unseen. The game
+/// under it is held while the window is out of sight, from its first moment, as the map's is.
 class SituationIntroPage : public QWidget, public BackGuard, public RouteInListener {
     Q_OBJECT
 public:
@@ -53,6 +55,8 @@ public:
     /// The player has seen it: the scroll starts, and Skip and taps hand over from now on.
     void onRouteIn() override;
     bool isIn() const { return m_in; }
+    /// Whether it holds the game because the window is out of sight.
+    bool holdsBackgroundPause() const { return m_backgroundPause.held(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -87,6 +91,7 @@ private:
     QWidget* m_content = nullptr;
     QWidget* m_skipButton = nullptr;
     QPixmap m_picture;
+    BackgroundPause m_backgroundPause;
 };
 
 }  // namespace th

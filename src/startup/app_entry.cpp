@@ -90,7 +90,7 @@ void AppEntry::prepareWindow(WindowControl& window, const ScreenInfo* screens) {
     window.setTitleBarHidden(true);
     if (window.isFullScreen()) window.setFullScreen(false);
     if (window.isMaximized()) window.unmaximize();
-    if (window.isMinimized()) window.restore();
+    if (window.isOutOfSight()) window.restore();
     const QSize wanted(1280, 800);
     QSize minimum(800, 600);
     if (screens) {

@@ -171,6 +171,14 @@ protected:
                !r.isRegistered<MarchService>() && !r.isRegistered<GameAudioManager>();
     }
     void shoot(const std::string& name) { test::saveScreenshot(h.window.get(), name); }
+    /// Minimised as on a desktop: the window reports itself so and nothing of it is drawn.
+    void setOutOfSight(bool out) {
+        h.window->setUpdatesEnabled(!out);
+        if (out)
+            h.window->showMinimized();
+        else
+            h.window->showNormal();
+    }
     /// Back during a start: the chapter screen is on top again and nothing of the game is left.
     void expectTheStartDropped(ScenarioSelectionPage* chapters, const std::string& at) {
         EXPECT_EQ(top<ScenarioSelectionPage>(), chapters) << at;
@@ -448,14 +456,7 @@ TEST_F(EntryScreensTest, AStartTheWindowDoesNotShowWaitsForItAndKeepsItsGame) {
     auto* chapters = top<ScenarioSelectionPage>();
     ASSERT_NE(chapters, nullptr);
     PreferencesStore::obtain()->setBool("tutorial_completed", true);  // its own pause would stop the clock
-    // Minimised as on a desktop: the window reports itself so and nothing of it is drawn.
-    const auto outOfSight = [this](bool out) {
-        h.window->setUpdatesEnabled(!out);
-        if (out)
-            h.window->showMinimized();
-        else
-            h.window->showNormal();
-    };
+    const auto outOfSight = [this](bool out) { setOutOfSight(out); };
     const auto runUntilTheIntroductionIsPushed = [this] {
         for (int i = 0; i < 500 && !top<SituationIntroPage>(); ++i) h.loop->advance(0);
         return top<SituationIntroPage>();
@@ -521,6 +522,82 @@ TEST_F(EntryScreensTest, AStartTheWindowDoesNotShowWaitsForItAndKeepsItsGame) {
         wait(400);
         ASSERT_EQ(top<ScenarioSelectionPage>(), chapters) << c.what;
     }
+}
+
+// No game day passes while the player cannot see the window, on the introduction as on the map: out of
+// sight from the tap, or once the introduction is in, the date stays until the window is back, then runs.
+// In sight, days pass during the introduction.
+TEST_F(EntryScreensTest, NoGameDayPassesWhileTheWindowIsOutOfSight) {
+    click(find(top<TitleScreen>(), "newCampaignButton"));
+    wait();
+    auto* chapters = top<ScenarioSelectionPage>();
+    ASSERT_NE(chapters, nullptr);
+    PreferencesStore::obtain()->setBool("tutorial_completed", true);  // its own pause would stop the clock
+    const auto day = [] {
+        auto clock = serviceRegistry().find<GameTimeService>();
+        return clock ? clock->getCurrentDay() : -1;
+    };
+    const auto untilTheIntroductionIsIn = [this](FactionSelectionPage* factions) {
+        QPointer<SituationIntroPage> intro = startAndRunUntilTheIntroductionComesIn(factions);
+        for (int ms = 0; ms < 2000 && intro && !intro->isIn(); ms += FrameClock::frameIntervalMs)
+            wait(FrameClock::frameIntervalMs);
+        return intro && intro->isIn();
+    };
+    struct Case {
+        const char* what;
+        /// From the faction page until the window is taken away; false when that could not be reached.
+        std::function<bool(FactionSelectionPage*)> leave;
+    };
+    const std::vector<Case> cases = {
+        {"out of sight 50 ms after the tap",
+         [&](FactionSelectionPage* factions) {
+             clickWindowAt(windowPoint(find(factions, "factionCard0")));
+             h.advance(50);
+             return true;
+         }},
+        {"out of sight 3 s into the introduction",
+         [&](FactionSelectionPage* factions) {
+             if (!untilTheIntroductionIsIn(factions)) return false;
+             wait(3000);
+             return true;
+         }},
+    };
+    for (const Case& c : cases) {
+        auto* factions = openSecondChapter(chapters);
+        ASSERT_NE(factions, nullptr) << c.what;
+        ASSERT_TRUE(c.leave(factions)) << c.what;
+        setOutOfSight(true);
+        for (int i = 0; i < 500 && day() < 0; ++i) h.advance(0);
+        const int left = day();
+        ASSERT_GE(left, 0) << c.what << ": the game is set up";
+        // Longer than the scroll: an introduction in goes on to the map meanwhile.
+        for (int s = 0; s < 30; ++s) {
+            wait(1000);
+            ASSERT_EQ(day(), left) << c.what << ": " << s + 1 << " s out of sight";
+        }
+        auto* intro = h.window->findChild<SituationIntroPage*>();
+        EXPECT_TRUE(!intro || intro->holdsBackgroundPause()) << c.what;
+
+        setOutOfSight(false);
+        wait(4000);
+        EXPECT_GT(day(), left) << c.what << ": days run once the window is seen";
+        EXPECT_EQ(serviceRegistry().get<GameTimeService>().pauseCount("app_background"), 0) << c.what;
+        if (auto* still = h.window->findChild<SituationIntroPage*>()) EXPECT_FALSE(still->holdsBackgroundPause());
+        nav()->popUntilFirst();
+        wait(400);
+        click(find(top<TitleScreen>(), "newCampaignButton"));
+        wait();
+        chapters = top<ScenarioSelectionPage>();
+        ASSERT_NE(chapters, nullptr);
+    }
+
+    auto* factions = openSecondChapter(chapters);
+    ASSERT_NE(factions, nullptr);
+    ASSERT_TRUE(untilTheIntroductionIsIn(factions));
+    const int in = day();
+    wait(4000);
+    ASSERT_NE(top<SituationIntroPage>(), nullptr) << "still the introduction";
+    EXPECT_GT(day(), in) << "in sight, days pass during the introduction";
 }
 
 // Keys made before the introduction was seen go to the page the player sees, as presses do: Tab and Space

@@ -186,7 +186,7 @@ TEST_F(MainMapLifecycleTest, AMapStartedInAMinimisedWindowIsPausedFromItsFirstMo
     auto& playback = restartWithWatchedAudio(h, state);
     h.window->showMinimized();
     settle();
-    ASSERT_TRUE(AppPlatform::windowControl()->isMinimized());
+    ASSERT_TRUE(AppPlatform::windowControl()->isOutOfSight());
     const GameDate before = clock().currentDate();
 
     open(false);

@@ -16,10 +16,11 @@
 #     game runs behind it (the process is idle); a double-click on a faction, or a second faction chosen
 #     80 ms after the first, shows the introduction (no map); a faction start goes from the faction page to
 #     the introduction without showing the chapter screen between them;
-#   - a window minimised or moved to another desktop 50 ms after a faction was chosen and brought back 15 s
-#     later (longer than the introduction's scroll) shows the introduction, then a map whose date goes on;
-#     one minimised or moved away once the introduction is in keeps the map it goes on to paused (no day in
-#     the log between the map's load and the restore; a development build's log), and the date goes on after;
+#   - a window minimised or moved to another desktop 50 ms after a faction was chosen and brought back 30 s
+#     later (twice the introduction's scroll), or once the introduction is in and brought back 22 s later
+#     (after it has gone on to the map): no game day passes while it is away (none in a development build's
+#     log between the window going and its return) and days go on after; the first shows the introduction
+#     once back (read from the screen), then a map whose date goes on;
 #   - a close during a faction start ends the program within a second, as one from the faction page does;
 #   - in a running game, minimising pauses it and restoring resumes it (read from the date on the screen,
 #     so it holds for every build type, each step stamped by the helper);
@@ -429,8 +430,8 @@ for way in double second; do
     fi
     shown=$(tail -1 "$watch" | awk '{print $2}')
     shot "start_$way" >/dev/null
-    if [[ -z $shown ]] || (($(frames distance "$shown" "$faction_sig") < 10)); then
-        fail "$what: no introduction came (see $out/start_$way.png)"
+    if [[ -z $shown ]] || ! result=$(frames intro "$shown"); then
+        fail "$what: no introduction came (${result:-no samples}; see $out/start_$way.png)"
         continue
     fi
     click_until "${skip_intro[@]}" 1000 50 60 60
@@ -460,18 +461,51 @@ date_goes_on() {
     [[ $d1 != "$d2" ]]
 }
 
-# Out of sight 50 ms after a faction was chosen, for 15 s (longer than the introduction's scroll): the
-# introduction waits for the window, then leads to a map whose game runs (a map whose game was thrown away
-# shows no date and never moves on).
+# New days in the program's log (a development build logs each one, stamped by the game itself).
+days_logged() { grep -ac GameDateChangedEvent "$log"; }
+# Judges the days logged while the window was away: none may pass that the player could not see.
+days_away_check() {  # days_away_check WHAT DAYS
+    if ! grep -aq "事件发布" "$log"; then
+        echo "$1: days out of sight not checked (the build writes no log)"
+    elif (($2 > 0)); then
+        fail "$1: the game ran out of sight ($2 new days logged between the window going and its return)"
+    else
+        pass "$1: no day passed out of sight (none logged between the window going and its return)"
+    fi
+}
+# Days go on once the window is back: more logged than just before the restore.
+days_back_check() {  # days_back_check WHAT DAYS-BEFORE-THE-RESTORE
+    grep -aq "事件发布" "$log" || return 0
+    local now
+    now=$(days_logged)
+    ((now > $2)) && pass "$1: back on the screen, new days are logged ($((now - $2)))" ||
+        fail "$1: back on the screen, no new day is logged"
+}
+
+# Out of sight 50 ms after a faction was chosen, for 30 s (twice the introduction's scroll): no game day
+# passes meanwhile, the introduction waits for the window and shows once it is back (read from the
+# screen), then leads to a map whose game runs (a map whose game was thrown away never moves on).
 hidden_start() {  # hidden_start WAY
-    local what watch
-    what="$(what_hidden "$1") 50 ms after choosing a faction, back 15 s later"
+    local what watch away back sig result
+    what="$(what_hidden "$1") 50 ms after choosing a faction, back 30 s later"
     hide_actions "$1"
     if ! to_fresh_factions; then fail "$what: the faction page never came (see $out/run$run.log)"; return; fi
     watch="$out/hidden_start_$1.txt"
-    "$xwatch" act "$wid" "$watch" click "${first_faction[@]}" wait 50 "${off[@]}" wait 15000 "${on[@]}"
+    "$xwatch" act "$wid" "$watch" click "${first_faction[@]}" wait 50 "${off[@]}"
+    away=$(days_logged)
+    "$xwatch" act "$wid" "$watch" wait 30000
+    back=$(days_logged)
+    "$xwatch" act "$wid" "$watch" "${on[@]}"
     hid_and_back "$watch" || { fail "$what: the window manager did not take it away and back (see $watch)"; return; }
-    sleep 2
+    days_away_check "$what" $((back - away))
+    sleep 1.5
+    sig=$("$xwatch" sig "$wid")
+    if result=$(frames intro "$sig"); then
+        pass "$what: back on the screen, the introduction ($result)"
+    else
+        fail "$what: back on the screen, no introduction ($result; see $out/hidden_start_$1.png)"
+        shot "hidden_start_$1" >/dev/null
+    fi
     if ! click_until "${skip_intro[@]}" 1000 50 60 60; then
         fail "$what: no map came after the introduction (see $out/hidden_start_$1.png)"
         shot "hidden_start_$1" >/dev/null
@@ -482,18 +516,19 @@ hidden_start() {  # hidden_start WAY
     xdotool key Escape  # a city the skip's release may have tapped (its dialog pauses the game)
     sleep 1
     if date_goes_on; then
-        pass "$what: the introduction, then the map, and its date goes on"
+        pass "$what: then the map, and its date goes on"
     else
         fail "$what: the map's date stands still (see $out/hidden_start_$1.png; $(grep -a -m1 "未注册\|not registered" "$log"))"
         shot "hidden_start_$1" >/dev/null
     fi
+    days_back_check "$what" "$back"
 }
 
-# Out of sight once the introduction is in, until it has gone on to the map: the map holds the game paused
-# from its first moment, so no new day is logged between the map's load and the restore, and runs once the
-# window is back. Read from the program's log, which a development build writes.
+# Out of sight once the introduction is in, until it has gone on to the map: the introduction holds the game
+# from the moment the window goes and the map it goes on to from its first moment, so no new day is logged
+# until the restore (a development build's log), and the game runs once the window is back.
 hidden_intro() {  # hidden_intro WAY
-    local what faction_sig sig t loaded days
+    local what faction_sig sig t away back loaded
     what="$(what_hidden "$1") during the introduction"
     hide_actions "$1"
     if ! to_fresh_factions; then fail "$what: the faction page never came (see $out/run$run.log)"; return; fi
@@ -505,25 +540,22 @@ hidden_intro() {  # hidden_intro WAY
         sleep 0.1
     done
     sleep 1  # the introduction is in
-    "$xwatch" act "$wid" "$out/hidden_intro_$1.txt" "${off[@]}" wait 22000
-    # Just before the window comes back: the log from the map's load on.
-    loaded=$(awk '/地图世界加载完成/ { on = 1 } on' "$log")
-    days=$(grep -ac GameDateChangedEvent <<<"$loaded")
+    "$xwatch" act "$wid" "$out/hidden_intro_$1.txt" "${off[@]}"
+    away=$(days_logged)
+    "$xwatch" act "$wid" "$out/hidden_intro_$1.txt" wait 22000
+    back=$(days_logged)
+    loaded=$(grep -ac "地图世界加载完成" "$log")
     "$xwatch" act "$wid" "$out/hidden_intro_$1.txt" "${on[@]}"
     hid_and_back "$out/hidden_intro_$1.txt" ||
         { fail "$what: the window manager did not take it away and back (see $out/hidden_intro_$1.txt)"; return; }
-    if ! grep -aq "事件发布" "$log"; then
-        echo "$what: not checked (the build writes no log)"
-    elif [[ -z $loaded ]]; then
+    days_away_check "$what" $((back - away))
+    if grep -aq "事件发布" "$log" && ((loaded == 0)); then
         fail "$what: the introduction had not gone on to the map 22 s later (see $out/run$run.log)"
-    elif ((days > 0)); then
-        fail "$what: the map ran out of sight ($days new days logged after its load, before the restore)"
-    else
-        pass "$what: the map it went on to stayed paused out of sight (no new day logged)"
     fi
     sleep 2
     date_goes_on && pass "$what: back on the screen, the date goes on" ||
         { fail "$what: back on the screen, the date stands still"; shot "hidden_intro_$1" >/dev/null; }
+    days_back_check "$what" "$back"
 }
 for way in iconify desktop; do
     hidden_start "$way"

@@ -9,6 +9,9 @@ Usage: frames.py flash WATCH CHAPTER FACTION
            the first sample that shows it on (a busy machine stretches a fade), and when none does
        frames.py distance SIG SIG
            prints the mean difference of two signatures (0..255), rounded
+       frames.py intro SIG
+           exit 0 when SIG shows the introduction (a wide window): the chronicle's area, the right 5/7 below
+           the title bar, is nearly black, and the chapter's picture fills the left 2/7; prints both
 CHAPTER and FACTION are signatures of those screens at rest. A sample shows the chapter screen when it is
 nearer to it than half the distance between the chapter screen and the faction page: a fade between the
 faction page and another screen never comes that near.
@@ -32,7 +35,27 @@ def samples(path):
                 yield float(t), parse(sig)
 
 
+COLS, ROWS = 32, 20
+
+
+def brightness(sig, cols, rows):
+    cells = [sig[(r * COLS + c) * 3:(r * COLS + c) * 3 + 3] for r in rows for c in cols]
+    return sum(sum(cell) / 3 for cell in cells) / len(cells)
+
+
+def intro(sig):
+    # Rows 2-17 leave out the title bar and the Skip button; the chronicle's text is thin gold on black,
+    # where the map and the entry pages are bright all over.
+    text = brightness(sig, range(10, COLS), range(2, 18))
+    picture = brightness(sig, range(1, 8), range(3, 17))
+    shown = text < 24 and picture > 2 * text + 15
+    print(f"chronicle area {text:.1f}, picture {picture:.1f} of 255: {'the introduction' if shown else 'not the introduction'}")
+    return 0 if shown else 1
+
+
 def main():
+    if sys.argv[1:2] == ["intro"]:
+        return intro(parse(sys.argv[2]))
     if sys.argv[1:2] == ["distance"]:
         print(round(distance(parse(sys.argv[2]), parse(sys.argv[3]))))
         return 0

@@ -20,7 +20,7 @@ public:
     virtual void onWindowLeaveFullScreen() {}
     virtual void onWindowFocus() {}
     virtual void onWindowBlur() {}
-    /// The window was minimised or is no longer shown on the screen at all (unmapped by the system).
+    /// The window went out of sight: minimised, or no longer exposed (another desktop, unmapped).
     virtual void onWindowMinimize() {}
     /// The window is on the screen again after `onWindowMinimize`.
     virtual void onWindowRestore() {}
@@ -43,9 +43,9 @@ public:
     virtual bool isMaximized() const = 0;
     virtual void maximize() = 0;
     virtual void unmaximize() = 0;
-    /// True while the window is minimised or not on the screen at all: the state `onWindowMinimize`
-    /// reports, for a listener that starts while the window is already so.
-    virtual bool isMinimized() const = 0;
+    /// True while the player cannot see the window: minimised, or shown but not exposed (on another
+    /// desktop, unmapped). The state `onWindowMinimize` reports, for a listener that starts while it holds.
+    virtual bool isOutOfSight() const = 0;
     virtual void minimize() = 0;
     /// Brings a minimised window back.
     virtual void restore() = 0;

@@ -64,7 +64,7 @@ void QtWindowControl::maximize() {
 void QtWindowControl::unmaximize() {
     if (m_window) m_window->setWindowState(m_window->windowState() & ~Qt::WindowMaximized);
 }
-bool QtWindowControl::isMinimized() const {
+bool QtWindowControl::isOutOfSight() const {
     if (!m_window) return false;
     const QWindow* handle = m_window->windowHandle();
     const bool exposed = handle && handle->isExposed();
@@ -161,7 +161,7 @@ void QtWindowControl::updateSight() {
     if (!m_window) return;
     const QWindow* handle = m_window->windowHandle();
     m_everExposed = m_everExposed || (handle && handle->isExposed());
-    const bool out = isMinimized();
+    const bool out = isOutOfSight();
     if (out == m_outOfSight) return;
     m_outOfSight = out;
     if (out)

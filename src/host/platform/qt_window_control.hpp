@@ -28,7 +28,7 @@ public:
     bool isMaximized() const override;
     void maximize() override;
     void unmaximize() override;
-    bool isMinimized() const override;
+    bool isOutOfSight() const override;
     void minimize() override;
     void restore() override;
     bool isVisible() const override;

@@ -162,7 +162,7 @@ void MainMapPage::start() {
     m_started = true;
     // A map that starts in a window out of sight (the introduction went on while it was minimised) is
     // paused from its first moment, as if it had been hidden after.
-    if (auto* wc = AppPlatform::windowControl(); wc && wc->isMinimized()) onAppLifecycleChanged(Qt::ApplicationHidden);
+    if (auto* wc = AppPlatform::windowControl(); wc && wc->isOutOfSight()) onAppLifecycleChanged(Qt::ApplicationHidden);
     auto first = confirmExit();  // the first call sets up the subscriptions
 }
 
