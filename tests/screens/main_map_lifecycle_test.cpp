@@ -12,6 +12,7 @@
 #include "core/battle_march_controller.hpp"
 #include "core/game_controller.hpp"
 #include "models/map_geometry.hpp"
+#include "screens/scenario_intro_screen.hpp"
 #include "services/game_save_service.hpp"
 #include "services/save_storage.hpp"
 
@@ -178,6 +179,55 @@ TEST_F(MainMapLifecycleTest, AMinimisedWindowPausesTheGameAndQuietsTheMusicUntil
     EXPECT_EQ(pauses("app_background"), 0) << "restoring releases the pause at once";
     EXPECT_FALSE(clock().isPaused());
     EXPECT_EQ(playback.calls.back(), "resume");
+}
+
+// The introduction holds the game and its music while the window is away and gives both back when it is
+// seen; one that goes on to the map out of sight hands the hold over to it, and one that just goes lets go.
+TEST_F(MainMapLifecycleTest, TheIntroductionHoldsTheGameWhileTheWindowIsAwayAndTheMapTakesItOver) {
+    auto& playback = restartWithWatchedAudio(h, state);
+    QPointer<SituationIntroPage> intro = new SituationIntroPage(state->scenario, state);
+    async::detach(nav()->push(intro, RouteOptions{.fade = false}));
+    settle();
+    ASSERT_FALSE(intro->holdsBackgroundPause());
+    const GameDate before = clock().currentDate();
+
+    h.window->showMinimized();
+    settle();
+    EXPECT_TRUE(intro->holdsBackgroundPause());
+    EXPECT_EQ(pauses("app_background"), 1);
+    ASSERT_FALSE(playback.calls.empty());
+    EXPECT_EQ(playback.calls.back(), "pause");
+    h.window->showNormal();
+    settle();
+    EXPECT_FALSE(intro->holdsBackgroundPause());
+    EXPECT_EQ(pauses("app_background"), 0);
+    EXPECT_EQ(playback.calls.back(), "resume");
+
+    h.window->showMinimized();
+    settle();
+    async::detach(nav()->replace(new MainMapPage(state), RouteOptions{.fade = false}));
+    wait(8000);
+    EXPECT_FALSE(intro) << "the map replaced it";
+    EXPECT_EQ(pauses("app_background"), 1) << "the map holds the game now";
+    EXPECT_EQ(clock().currentDate(), before) << "no day passed out of sight";
+    h.window->showNormal();
+    settle();
+    EXPECT_EQ(pauses("app_background"), 0);
+    wait(4000);
+    EXPECT_NE(clock().currentDate(), before);
+
+    // An introduction that goes while the window is away (its start dropped) leaves no hold behind.
+    intro = new SituationIntroPage(state->scenario, state);
+    async::detach(nav()->push(intro, RouteOptions{.fade = false}));
+    settle();
+    h.window->showMinimized();
+    settle();
+    ASSERT_EQ(pauses("app_background"), 2) << "the map's and the introduction's";
+    const std::size_t calls = playback.calls.size();
+    delete intro.data();
+    settle();
+    EXPECT_EQ(pauses("app_background"), 1) << "only the map's";
+    EXPECT_EQ(playback.calls.size(), calls) << "the music stays paused";
 }
 
 // The introduction may go on to the map while the window is out of sight: the map is paused from its first

@@ -439,7 +439,7 @@ for way in double second; do
     map_sig=$("$xwatch" sig "$wid")
     apart=$(frames distance "$shown" "$map_sig")
     if ((apart >= 10)); then
-        pass "$what: the introduction is shown (mean difference from the map $apart of 255)"
+        pass "$what: the introduction is shown ($result; mean difference from the map $apart of 255)"
     else
         fail "$what: the introduction was skipped, the map showed (mean difference from the map $apart of 255; see $out/start_$way.png)"
     fi
