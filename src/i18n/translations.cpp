@@ -423,7 +423,7 @@ void forEachCatalogueText(
         TH_TEXTS_FACTION_SELECT(TH_TEXT_VISIT)
     }
     {
-        const std::string_view section = "enums";
+        [[maybe_unused]] const std::string_view section = "enums";
         TH_TEXTS_ENUMS(TH_TEXT_VISIT)
     }
     {
@@ -455,23 +455,23 @@ void forEachCatalogueText(
         TH_TEXTS_ENUMS_CITY_SORT(TH_TEXT_VISIT)
     }
     {
-        const std::string_view section = "notification";
+        [[maybe_unused]] const std::string_view section = "notification";
         TH_TEXTS_NOTIFICATION(TH_TEXT_VISIT)
     }
     {
-        const std::string_view section = "notification.declareWar";
+        [[maybe_unused]] const std::string_view section = "notification.declareWar";
         TH_TEXTS_NOTIFICATION_DECLARE_WAR(TH_TEXT_VISIT)
     }
     {
-        const std::string_view section = "notification.cityConquered";
+        [[maybe_unused]] const std::string_view section = "notification.cityConquered";
         TH_TEXTS_NOTIFICATION_CITY_CONQUERED(TH_TEXT_VISIT)
     }
     {
-        const std::string_view section = "notification.ceasefire";
+        [[maybe_unused]] const std::string_view section = "notification.ceasefire";
         TH_TEXTS_NOTIFICATION_CEASEFIRE(TH_TEXT_VISIT)
     }
     {
-        const std::string_view section = "notification.factionDestroyed";
+        [[maybe_unused]] const std::string_view section = "notification.factionDestroyed";
         TH_TEXTS_NOTIFICATION_FACTION_DESTROYED(TH_TEXT_VISIT)
     }
     {
@@ -535,7 +535,7 @@ void forEachCatalogueText(
         TH_TEXTS_OFFICER_RECRUIT(TH_TEXT_VISIT)
     }
     {
-        const std::string_view section = "battle";
+        [[maybe_unused]] const std::string_view section = "battle";
         TH_TEXTS_BATTLE(TH_TEXT_VISIT)
     }
     {
@@ -551,7 +551,7 @@ void forEachCatalogueText(
         TH_TEXTS_BATTLE_MARCH(TH_TEXT_VISIT)
     }
     {
-        const std::string_view section = "battle.marchSelect";
+        [[maybe_unused]] const std::string_view section = "battle.marchSelect";
         TH_TEXTS_BATTLE_MARCH_SELECT(TH_TEXT_VISIT)
     }
     {
@@ -599,7 +599,7 @@ void forEachCatalogueText(
         TH_TEXTS_DIPLOMACY_JOINT_WAR(TH_TEXT_VISIT)
     }
     {
-        const std::string_view section = "diplomacy.notify";
+        [[maybe_unused]] const std::string_view section = "diplomacy.notify";
         TH_TEXTS_DIPLOMACY_NOTIFY(TH_TEXT_VISIT)
     }
     {

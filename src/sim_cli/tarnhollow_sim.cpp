@@ -1,14 +1,19 @@
 // tarnhollow-sim: plays a chapter without a screen and prints a JSON report of the campaign.
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "async/manual_loop.hpp"
 #include "pack/asset_bundle.hpp"
 #include "pack/data_service.hpp"
+#include "pack/scenario_init_data.hpp"
 #include "sim/campaign_run.hpp"
 #include "utils/app_logger.hpp"
 
@@ -19,10 +24,11 @@ namespace {
 constexpr const char* kUsage =
     "usage: tarnhollow-sim [--chapter N] [--days D] [--seed S] [--player ID (--hosted | --answer yes|no)]\n"
     "                      [--assets DIR]\n"
-    "Plays chapter N (default 1) for D days (default 1800, five game years) or until one faction is left,\n"
-    "every faction run by the computer. --player names the player's faction: --hosted lets the computer play\n"
-    "it as the game's hosted mode does, --answer yes|no leaves it passive and answers every request the same\n"
-    "way. Prints a JSON report; exits 1 when an invariant failed, 2 on a usage or set-up error.\n";
+    "Plays chapter N (default 1) for D days (default 1800, five game years) or until one faction is left or\n"
+    "the player's faction falls, every faction run by the computer. --player names the player's faction (one\n"
+    "of the chapter's): --hosted lets the computer play it as the game's hosted mode does, --answer yes|no\n"
+    "leaves it passive and answers every request the same way. Prints a JSON report; exits 1 when an\n"
+    "invariant failed, 2 on a usage or set-up error.\n";
 
 template <class T>
 std::optional<T> number(std::string_view text) {
@@ -35,6 +41,20 @@ std::optional<T> number(std::string_view text) {
 int usageError(const std::string& message) {
     std::cerr << "tarnhollow-sim: " << message << "\n" << kUsage;
     return 2;
+}
+
+/// The factions chapter `chapter` opens with; none when the pack cannot say (the campaign then reports why).
+std::optional<std::vector<th::FactionInit>> chapterFactions(int chapter) {
+    th::async::ManualLoop loop;
+    auto chapters = th::DataService::loadScenarioChapters();
+    loop.runUntilIdle();
+    try {
+        if (chapters.isDone())
+            for (const th::ScenarioChapter& c : *chapters.result())
+                if (c.chapter == chapter) return c.factions;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -56,6 +76,10 @@ int main(int argc, char** argv) {
             hosted = true;
             continue;
         }
+        if (arg != "--chapter" && arg != "--days" && arg != "--seed" && arg != "--player" && arg != "--answer" &&
+            arg != "--assets")
+            return usageError((arg.starts_with("-") ? "unknown option " : "unexpected argument ") +
+                              std::string(arg));
         if (i + 1 >= argc) return usageError(std::string(arg) + " needs a value");
         const std::string_view value = argv[++i];
         if (arg == "--chapter") {
@@ -77,10 +101,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--answer") {
             if (value != "yes" && value != "no") return usageError("--answer takes yes or no");
             answer = std::string(value);
-        } else if (arg == "--assets") {
-            assets = std::string(value);
         } else {
-            return usageError("unknown option " + std::string(arg));
+            assets = std::string(value);
         }
     }
     if (hosted && answer) return usageError("--hosted and --answer exclude each other");
@@ -93,6 +115,18 @@ int main(int argc, char** argv) {
     if (!std::filesystem::exists(root / std::string(th::DataService::dataFolder) / "cities.json"))
         return usageError("no asset pack under " + assets.string());
     th::DataService::setAssetBundle(std::make_shared<th::FolderAssetBundle>(root));
+    if (options.playerFactionId) {
+        const int player = *options.playerFactionId;
+        const auto factions = chapterFactions(options.chapter);
+        const auto isPlayer = [player](const th::FactionInit& f) { return f.id == player; };
+        if (factions && std::ranges::none_of(*factions, isPlayer)) {
+            std::string list;
+            for (const th::FactionInit& f : *factions)
+                list += (list.empty() ? "" : ", ") + std::to_string(f.id) + " " + f.name;
+            return usageError("chapter " + std::to_string(options.chapter) + " has no faction " +
+                              std::to_string(player) + "; its factions are " + (list.empty() ? "none" : list));
+        }
+    }
 
     th::CampaignResult result;
     try {

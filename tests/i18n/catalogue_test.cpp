@@ -34,7 +34,9 @@ TEST(CatalogueTest, EveryTextHasAllFourLocalesAndTheSameJoinedValues) {
         EXPECT_TRUE(keys.insert(where).second) << "duplicate key " << where;
         for (const char* locale : {text.zhCn, text.zhTw, text.ja, text.en}) {
             EXPECT_NE(locale, nullptr) << where;
-            if (locale) EXPECT_STRNE(locale, "") << where;
+            if (locale) {
+                EXPECT_STRNE(locale, "") << where;
+            }
         }
         const auto expected = placeholders(text.zhCn);
         EXPECT_EQ(placeholders(text.zhTw), expected) << where;

@@ -405,8 +405,9 @@ TEST_F(MainMapRetireTest, ArrivalFollowsAMovedCapitalStopsAtALostOneAndGarrisons
             QuickMessageOverlay::clear();
             standbyAt = c.meanwhile(*r);
         });
-        if (standbyAt)
+        if (standbyAt) {
             EXPECT_TRUE(runUntil([&] { return liveState(r->officer.id).taskStatus == OfficerTaskStatus::standby; }));
+        }
         c.check(*r, liveState(r->officer.id));
         state->updateFaction(faction);
         state->cityStates = cityStates;

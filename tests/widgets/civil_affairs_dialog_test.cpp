@@ -83,8 +83,9 @@ protected:
     /// Each part of the estimate panel that a tap opened is seen whole, and (where the list has room for a
     /// whole tile) the tapped tile with it.
     void expectEstimateInView(int cityIdx, bool tileToo = true) {
-        if (tileToo)
+        if (tileToo) {
             EXPECT_TRUE(seenWhole(child<QWidget>(QStringLiteral("civilCityTile_%1").arg(cityIdx)))) << "tile " << cityIdx;
+        }
         for (const char* name : {"civilEstimateTitle", "civilEstimateProduction", "civilEstimateGrowth",
                                  "civilEstimateDisaster", "civilEstimateTroops", "civilEstimateCost"})
             EXPECT_TRUE(seenWhole(child<QWidget>(QString::fromLatin1(name)))) << name << " after a tap on " << cityIdx;

@@ -147,7 +147,9 @@ TEST_F(FactionMenuTest, EntriesFollowTheRelation) {
         if (!c.warSubtitle.isEmpty()) {
             EXPECT_EQ(text(c.target == 2 ? "factionMenuPeaceSubtitle" : "factionMenuWarSubtitle"), c.warSubtitle);
         }
-        if (!c.jointWarSubtitle.isEmpty()) EXPECT_EQ(text("factionMenuJointWarSubtitle"), c.jointWarSubtitle);
+        if (!c.jointWarSubtitle.isEmpty()) {
+            EXPECT_EQ(text("factionMenuJointWarSubtitle"), c.jointWarSubtitle);
+        }
         tapOutside();
         EXPECT_TRUE(menuDone.isDone());
     }

@@ -180,7 +180,9 @@ TEST_F(NoticesTest, RecruitmentNoticeByKind) {
         EXPECT_EQ(text("recruitmentNoticeDescription"), c.description);
         EXPECT_EQ(child("recruitmentNoticeCost") != nullptr, c.cost);
         EXPECT_EQ(child("recruitmentNoticeLoyalty") != nullptr, c.loyalty);
-        if (c.cost) EXPECT_EQ(text("recruitmentNoticeCost"), QString::fromUtf8("花费 300 金"));
+        if (c.cost) {
+            EXPECT_EQ(text("recruitmentNoticeCost"), QString::fromUtf8("花费 300 金"));
+        }
         EXPECT_EQ(text("recruitmentNoticeForce"), QString("92"));
         EXPECT_TRUE(child("recruitmentPortrait")->property("silhouette").toBool());
         click("recruitmentNoticeOk");

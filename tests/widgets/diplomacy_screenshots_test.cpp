@@ -57,13 +57,15 @@ protected:
             if (l->text().isEmpty() || !l->isVisible()) continue;
             const QRect r(l->mapTo(top(), QPoint(0, 0)), l->size());
             EXPECT_TRUE(top()->rect().contains(r)) << l->objectName().toStdString();
-            if (!l->wordWrap())
+            if (!l->wordWrap()) {
                 EXPECT_GE(l->width() + 1, l->fontMetrics().horizontalAdvance(l->text()))
                     << l->objectName().toStdString() << " " << l->text().toStdString();
+            }
         }
         for (auto* b : top()->findChildren<QPushButton*>())
-            if (!b->text().isEmpty())
+            if (!b->text().isEmpty()) {
                 EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << b->objectName().toStdString();
+            }
     }
     void picture(const std::string& name, const char* tag) {
         h.advance(400);

@@ -182,7 +182,9 @@ TEST_F(RequestDialogsTest, WarRequestAnsweredYesNoOrNotAtAll) {
             EXPECT_EQ(resolverCalls, 0) << "a button answer never asks the computer";
         }
         EXPECT_EQ(state->isAtWar(1, 2), expectWar);
-        if (expectWar) EXPECT_EQ(state->getFactionRelationValue(1, 2), -100);
+        if (expectWar) {
+            EXPECT_EQ(state->getFactionRelationValue(1, 2), -100);
+        }
         for (auto& s : subscriptions) s.cancel();
         subscriptions.clear();
     }

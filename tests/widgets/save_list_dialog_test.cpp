@@ -207,8 +207,9 @@ TEST_F(SaveListDialogTest, EveryLocaleAndSizeIsPictured) {
             EXPECT_LE(name->mapTo(card, QPoint(name->width(), 0)).x(), card->width());
             EXPECT_NE(item(1)->findChild<QLabel*>("saveAutoBadge"), nullptr);
             for (auto* b : card->findChildren<QPushButton*>())
-                if (!b->text().isEmpty())
+                if (!b->text().isEmpty()) {
                     EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << tag;
+                }
             test::saveScreenshot(h.window.get(), std::string("system_dialogs/save_list_") + tag);
             nav->removeRouteOf(card);
             h.advance(300);

@@ -358,9 +358,10 @@ TEST_F(SettingsDialogTest, ATapOnTheFieldLowInTheBodyOrPartlyOutOfViewOpensTheLi
         EXPECT_FALSE(menu->panel().intersects(fieldNow)) << "the list leaves the field uncovered";
         EXPECT_TRUE(card->rect().contains(menu->panel())) << "seen whole";
         for (int i = 0; i < 4; ++i)
-            if (menu->entryRect(i).contains(pointer))
+            if (menu->entryRect(i).contains(pointer)) {
                 EXPECT_EQ(LanguageMenu::kOrder[i], AppLocale::zhCn)
                     << "the pointer rests on " << LanguageMenu::languageName(LanguageMenu::kOrder[i]);
+            }
 
         // A second tap at the same place picks nothing: it closes the list.
         tapWindowAt(at);

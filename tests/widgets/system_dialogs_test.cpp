@@ -43,9 +43,10 @@ protected:
             if (l->text().isEmpty() || !l->isVisible()) continue;
             const QRect r(l->mapTo(top(), QPoint(0, 0)), l->size());
             EXPECT_TRUE(top()->rect().contains(r)) << l->objectName().toStdString();
-            if (!l->wordWrap())
+            if (!l->wordWrap()) {
                 EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text()) - 1)
                     << l->objectName().toStdString();
+            }
         }
         for (auto* b : top()->findChildren<QPushButton*>()) {
             if (b->text().isEmpty()) continue;
@@ -199,15 +200,17 @@ TEST_F(SystemDialogsTest, TextsInEveryLocaleFitAndArePictured) {
         LocaleSettings::setLocale(locale);
         auto retire = system_dialogs::showRetireConfirm(page, "Xuchang", "Chenliu", "Cao Ren", "Chenliu → Xuchang");
         expectNothingClipped();
-        if (locale == AppLocale::en)
+        if (locale == AppLocale::en) {
             EXPECT_EQ(child<QLabel>("retireConfirmRoute")->text(), QString::fromUtf8("• March route: Chenliu → Xuchang"));
+        }
         test::saveScreenshot(h.window.get(), std::string("system_dialogs/retire_") + tag);
         tapOutside();
         auto close = system_dialogs::showWindowCloseConfirm(page);
         expectNothingClipped();
-        if (locale == AppLocale::en)
+        if (locale == AppLocale::en) {
             EXPECT_EQ(child("windowCloseSaveAndExit")->text().replace(QStringLiteral("&&"), QStringLiteral("&")),
                       QStringLiteral("Save & Exit"));
+        }
         test::saveScreenshot(h.window.get(), std::string("system_dialogs/window_close_") + tag);
         click("windowCloseContinue");
         auto exit = system_dialogs::showExitConfirm(page);

@@ -4,6 +4,7 @@
 #include <link.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -68,6 +69,17 @@ std::string machineName(std::uint16_t machine) {
     }
 }
 
+#ifndef TH_NO_NATIVE_MACHINE
+std::string anotherMachine(std::uint16_t machine) {
+    return "the file is a program library for another machine: " + machineName(machine) + ", not " +
+           machineName(nativeMachine);
+}
+#endif
+
+/// Where e_machine lies in an ELF header of either word size.
+constexpr std::streamoff machineOffset = offsetof(Elf64_Ehdr, e_machine);
+static_assert(offsetof(Elf32_Ehdr, e_machine) == machineOffset);
+
 constexpr const char* outOfRange = "the file is damaged: its headers declare parts beyond any file";
 
 }  // namespace
@@ -83,16 +95,31 @@ std::string libraryFileDefect(const std::filesystem::path& file) {
     if (size < EI_NIDENT || !in.read(reinterpret_cast<char*>(&header), EI_NIDENT) ||
         std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0)
         return "the file is not a program library";
-    // Another word size or byte order: the loader refuses it by its header alone, with its own reason.
-    if (header.e_ident[EI_CLASS] != nativeClass || header.e_ident[EI_DATA] != nativeData) return {};
+    if (header.e_ident[EI_CLASS] != nativeClass || header.e_ident[EI_DATA] != nativeData) {
+#ifndef TH_NO_NATIVE_MACHINE
+        // The machine field sits at the same place for either word size, in the file's own byte order. The
+        // loader reports a big-endian library of our word size as a missing file: name its machine here.
+        const unsigned char wordSize = header.e_ident[EI_CLASS];
+        const unsigned char byteOrder = header.e_ident[EI_DATA];
+        unsigned char raw[2];
+        if ((wordSize != ELFCLASS32 && wordSize != ELFCLASS64) ||
+            (byteOrder != ELFDATA2LSB && byteOrder != ELFDATA2MSB) || size < machineOffset + sizeof raw ||
+            !in.seekg(machineOffset) ||
+            !in.read(reinterpret_cast<char*>(raw), sizeof raw))
+            return {};
+        const auto machine = static_cast<std::uint16_t>(
+            byteOrder == ELFDATA2MSB ? raw[0] << 8 | raw[1] : raw[1] << 8 | raw[0]);
+        if (machine != nativeMachine) return anotherMachine(machine);
+#endif
+        // This machine's code in another word size or byte order: the loader refuses it with its own reason.
+        return {};
+    }
     if (size < sizeof header) return shortBy(size, sizeof header);
     in.seekg(0);
     if (!in.read(reinterpret_cast<char*>(&header), sizeof header)) return "the file cannot be read";
 #ifndef TH_NO_NATIVE_MACHINE
     // The loader passes over a library for another machine and then reports it as a missing file.
-    if (header.e_machine != nativeMachine)
-        return "the file is a program library for another machine: " + machineName(header.e_machine) +
-               ", not " + machineName(nativeMachine);
+    if (header.e_machine != nativeMachine) return anotherMachine(header.e_machine);
 #endif
 
     std::uint64_t declared = sizeof header;

@@ -46,8 +46,9 @@ void MainMapPage::refreshFactionDetail() {
     }
     // Before the tutorial announces a step, and without a tutorial, nothing is forced.
     const bool tutorial = serviceRegistry().isRegistered<TutorialService>();
-    const auto step = tutorial ? m_tutorial.announcedStep() : std::nullopt;
-    m_factionDetail->setInputs(*faction, step == TutorialStep::factionDetail, step == TutorialStep::tapFactionList);
+    const auto announced = [&](TutorialStep step) { return tutorial && m_tutorial.announcedStep() == step; };
+    m_factionDetail->setInputs(*faction, announced(TutorialStep::factionDetail),
+                               announced(TutorialStep::tapFactionList));
     m_factionDetail->show();
 }
 

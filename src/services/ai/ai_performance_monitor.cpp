@@ -219,7 +219,9 @@ void AIPerformanceMonitor::recordMetric(const std::string& name, std::int64_t va
 PerformanceReport AIPerformanceMonitor::generateReport() const { return PerformanceReport{m_stats, m_wallClock()}; }
 
 void AIPerformanceMonitor::logSummary() const {
-    AILogger::instance().info("\n" + generateReport().toFormattedString());
+    std::string text = "\n";
+    text += generateReport().toFormattedString();
+    AILogger::instance().info(text);
 }
 
 void AIPerformanceMonitor::reset() {

@@ -1,0 +1,121 @@
+// The simulator's command line: a bad option or a faction the chapter does not have ends in a usage error
+// (exit 2) that says what is wrong, before any day is played; a good command line plays and reports.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "async/manual_loop.hpp"
+#include "pack/data_service.hpp"
+#include "pack/scenario_init_data.hpp"
+#include "sim/real_pack.hpp"
+
+using namespace th;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct SimRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& file) {
+    std::ifstream in(file);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/// Runs the built simulator with `arguments` (no quoting needed in these cases).
+SimRun runSim(const std::string& arguments) {
+    const fs::path dir = fs::temp_directory_path() / ("th_sim_cli_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string command = std::string("'") + TH_SIM_PROGRAM + "' " + arguments + " >'" +
+                                (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
+    const int status = std::system(command.c_str());
+    SimRun run{.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+            .out = slurp(dir / "out"),
+            .err = slurp(dir / "err")};
+    fs::remove_all(dir);
+    return run;
+}
+
+struct TarnhollowSimCliTest : ::testing::Test {
+    void SetUp() override {
+        if (!test::useRealPack()) GTEST_SKIP() << "the asset pack is missing";
+    }
+
+    static ScenarioChapter chapter(int number) {
+        async::ManualLoop loop;
+        auto chapters = DataService::loadScenarioChapters();
+        loop.runUntilIdle();
+        for (const ScenarioChapter& c : *chapters.result())
+            if (c.chapter == number) return c;
+        ADD_FAILURE() << "no chapter " << number;
+        return {};
+    }
+};
+
+TEST_F(TarnhollowSimCliTest, UsageErrorsSayWhatIsWrong) {
+    struct Case {
+        const char* arguments;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"--bogus", "unknown option --bogus"},
+        {"--bogus 3", "unknown option --bogus"},
+        {"--days 10 --bogus", "unknown option --bogus"},
+        {"--days 10 stray", "unexpected argument stray"},
+        {"--days", "--days needs a value"},
+        {"--days 0", "--days takes a positive number of days"},
+        {"--player 1", "--player needs --hosted or --answer"},
+    };
+    for (const Case& c : cases) {
+        const SimRun run = runSim(c.arguments);
+        EXPECT_EQ(run.exitCode, 2) << c.arguments;
+        EXPECT_NE(run.err.find(std::string("tarnhollow-sim: ") + c.said + "\n"), std::string::npos)
+            << c.arguments << ": " << run.err;
+        EXPECT_NE(run.err.find("usage: tarnhollow-sim"), std::string::npos) << c.arguments;
+        EXPECT_EQ(run.out, "") << c.arguments;
+    }
+}
+
+TEST_F(TarnhollowSimCliTest, APlayerFactionOutsideTheChapterIsRefusedWithTheChapterFactions) {
+    for (const int number : {1, 2}) {
+        const ScenarioChapter c = chapter(number);
+        ASSERT_FALSE(c.factions.empty());
+        for (const char* mode : {"--answer no", "--hosted"}) {
+            const std::string arguments = "--chapter " + std::to_string(number) + " --player 99 " + mode;
+            const SimRun run = runSim(arguments);
+            EXPECT_EQ(run.exitCode, 2) << arguments;
+            EXPECT_EQ(run.out, "") << arguments;
+            EXPECT_NE(run.err.find("chapter " + std::to_string(number) + " has no faction 99; its factions are "),
+                      std::string::npos)
+                << arguments << ": " << run.err;
+            for (const FactionInit& f : c.factions)
+                EXPECT_NE(run.err.find(std::to_string(f.id) + " " + f.name), std::string::npos)
+                    << arguments << ": faction " << f.id << " missing from " << run.err;
+        }
+    }
+}
+
+TEST_F(TarnhollowSimCliTest, AChapterFactionPlaysAndIsReported) {
+    const ScenarioChapter c = chapter(1);
+    ASSERT_FALSE(c.factions.empty());
+    const int player = c.factions.back().id;
+    const SimRun run = runSim("--days 2 --seed 5 --player " + std::to_string(player) + " --answer no");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const Json report = Json::parse(run.out);
+    EXPECT_EQ(report["chapter"].get<int>(), 1);
+    EXPECT_EQ(report["days"].get<int>(), 2);
+}
+
+}  // namespace
