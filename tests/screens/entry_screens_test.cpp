@@ -582,7 +582,9 @@ TEST_F(EntryScreensTest, NoGameDayPassesWhileTheWindowIsOutOfSight) {
         wait(4000);
         EXPECT_GT(day(), left) << c.what << ": days run once the window is seen";
         EXPECT_EQ(serviceRegistry().get<GameTimeService>().pauseCount("app_background"), 0) << c.what;
-        if (auto* still = h.window->findChild<SituationIntroPage*>()) EXPECT_FALSE(still->holdsBackgroundPause());
+        if (auto* still = h.window->findChild<SituationIntroPage*>()) {
+            EXPECT_FALSE(still->holdsBackgroundPause()) << c.what;
+        }
         nav()->popUntilFirst();
         wait(400);
         click(find(top<TitleScreen>(), "newCampaignButton"));
@@ -622,7 +624,9 @@ TEST_F(EntryScreensTest, KeysPressedBeforeTheIntroductionWasSeenGoToTheFactionSc
     key(Qt::Key_Space);
     wait();
     EXPECT_EQ(h.window->findChild<QWidget*>("mainMapPage"), nullptr) << "Space did not skip the introduction";
-    if (intro) EXPECT_FALSE(intro->navigated());
+    if (intro) {
+        EXPECT_FALSE(intro->navigated());
+    }
 
     // Escape stays Back, 50 ms after the tap as later.
     nav()->popUntilFirst();
