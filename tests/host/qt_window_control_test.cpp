@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include <string>
 #include <vector>
 
 #include "host/platform/qt_window_control.hpp"

@@ -125,7 +125,8 @@ TEST_F(CustomTitleBarTest, DraggingTheTitleMovesTheWindow) {
         send(QEvent::MouseButtonPress, QPoint(200, 16), Qt::LeftButton, Qt::LeftButton);
         send(QEvent::MouseMove, QPoint(260, 46), Qt::NoButton, Qt::LeftButton);
         send(QEvent::MouseButtonRelease, QPoint(260, 46), Qt::LeftButton, Qt::NoButton);
-        EXPECT_EQ(h.window->pos(), start + QPoint(60, 30)) << "window at " << shift.x() << "," << shift.y();
+        EXPECT_EQ(h.window->pos(), start + QPoint(60, 30))
+            << "placed " << shift.x() << "," << shift.y() << " away from where Qt has it";
     }
 }
 
