@@ -203,7 +203,11 @@ void CustomTitleBar::mousePressEvent(QMouseEvent* e) {
     e->accept();
     m_dragOffset.reset();
     m_pressGlobal.reset();
-    if (e->button() == Qt::LeftButton && m_window) m_pressGlobal = e->globalPosition().toPoint();
+    if (e->button() != Qt::LeftButton || !m_window) return;
+    m_pressGlobal = e->globalPosition().toPoint();
+    // The window's own position may be stale (the window manager placed it): where the press is in the
+    // window comes from this bar.
+    m_pressInWindow = mapTo(window(), e->position()).toPoint();
 }
 
 void CustomTitleBar::mouseMoveEvent(QMouseEvent* e) {
@@ -212,11 +216,10 @@ void CustomTitleBar::mouseMoveEvent(QMouseEvent* e) {
     const QPoint pointer = e->globalPosition().toPoint();
     if (m_pressGlobal && !m_dragOffset) {
         if ((pointer - *m_pressGlobal).manhattanLength() < QApplication::startDragDistance()) return;
-        const QPoint pressed = *m_pressGlobal;
         m_pressGlobal.reset();
         // The window manager takes the pointer from here; this bar sees no release.
         if (m_window->startDragging()) return;
-        m_dragOffset = pressed - m_window->position();
+        m_dragOffset = m_pressInWindow;
     }
     if (m_dragOffset) m_window->setPosition(pointer - *m_dragOffset);
 }

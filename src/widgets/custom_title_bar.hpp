@@ -97,6 +97,7 @@ private:
     // A press on the title becomes a move only once the pointer has gone past the drag distance, so a
     // click or a double-click never hands the pointer to the window manager.
     std::optional<QPoint> m_pressGlobal;
+    QPoint m_pressInWindow;
     // Moving the window by hand where the platform cannot move it itself.
     std::optional<QPoint> m_dragOffset;
 };

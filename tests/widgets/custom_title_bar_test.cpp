@@ -114,14 +114,20 @@ TEST_F(CustomTitleBarTest, DimsWithoutFocusAndVanishesInFullScreen) {
 }
 
 TEST_F(CustomTitleBarTest, DraggingTheTitleMovesTheWindow) {
-    h.window->move(100, 100);
-    const QPoint start = h.window->pos();
-    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(200, 16));
-    QMouseEvent move(QEvent::MouseMove, QPointF(260, 46), bar->mapToGlobal(QPointF(260, 46)), Qt::LeftButton,
-                     Qt::LeftButton, {});
-    QCoreApplication::sendEvent(bar, &move);
-    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(260, 46));
-    EXPECT_EQ(h.window->pos(), start + QPoint(60, 30));
+    // Where the window manager put the window: where Qt has it, or elsewhere without Qt knowing yet.
+    for (const QPoint shift : {QPoint(0, 0), QPoint(320, 140)}) {
+        h.window->move(100, 100);
+        const QPoint start = h.window->pos() + shift;
+        auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            QMouseEvent e(type, QPointF(p), bar->mapToGlobal(QPointF(p)) + QPointF(shift), button, buttons, {});
+            QCoreApplication::sendEvent(bar, &e);
+        };
+        send(QEvent::MouseButtonPress, QPoint(200, 16), Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, QPoint(260, 46), Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, QPoint(260, 46), Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(h.window->pos(), start + QPoint(60, 30))
+            << "placed " << shift.x() << "," << shift.y() << " away from where Qt has it";
+    }
 }
 
 TEST_F(CustomTitleBarTest, AClickOrAWiggleWithinTheDragDistanceLeavesTheWindowWhereItIs) {

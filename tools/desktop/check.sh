@@ -4,13 +4,18 @@
 # helper (tools/desktop/xwatch.c, built here) from the moment it is viewable, and clicks move the pointer a
 # pixel or two between press and release, as a hand does.
 # The test command runs it after the tests; it installs Xvfb, openbox, the X tools and the helper's headers
-# when missing. Usage: bash tools/desktop/check.sh [build folder]
+# when missing. Usage: bash tools/desktop/check.sh [build folder]; DESKTOP_DISPLAY=N puts the displays at :N
+# and :N+1 instead of free numbers the X server picks; DESKTOP_CHECK=press runs only the presses on a placed
+# window.
 # Checks:
 #   - every start: the window shows its first frame the moment it is viewable (no black, no see-through
 #     window; at most one frame, 17 ms, without it), and that first read is the frame it settles on; five
 #     starts give exec -> first frame on the screen;
 #   - the window fits the display's area, title bar on it;
 #   - a press on the close button's top-right corner closes (no resize);
+#   - on a 1920 x 1080 display where openbox centres the window, four fresh starts: a press and drag in the
+#     middle or 45 px inside the right edge leaves the window as it was, one on the left or right border
+#     resizes it and one on the title moves it, each following the pointer;
 #   - a click on the title glues nothing to the pointer, a double-click maximises and restores, a drag moves;
 #   - Back on the faction page 0-250 ms after a faction was chosen: the chapter screen stays on top and no
 #     game runs behind it (the process is idle); a double-click on a faction, or a second faction chosen
@@ -59,7 +64,7 @@ fi
 xwatch="$out/xwatch"
 cc -O2 -o "$xwatch" "$root/tools/desktop/xwatch.c" -lX11 -lXtst || { echo "the helper did not build"; exit 2; }
 
-Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$out/display" >/dev/null 2>&1 &
+Xvfb ${DESKTOP_DISPLAY:+:$DESKTOP_DISPLAY} -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$out/display" >/dev/null 2>&1 &
 xvfb_pid=$!
 wm_pid=""
 game_pid=""
@@ -241,6 +246,111 @@ click_at() {  # click_at X Y [2]: window coordinates; 2 double-clicks
 
 # frames.py answers questions about the signatures the helper recorded (see there).
 frames() { python3 "$root/tools/desktop/frames.py" "$@"; }
+
+# Presses on a window the window manager placed (openbox centres it on a 1920 x 1080 display, where Qt may
+# not know it stands yet): a press and drag in the middle of the title screen or 45 px inside the right edge
+# leaves the window as it was; one on its left or right border resizes it and one on the title moves it,
+# following the pointer. Each fresh start takes another of the last three first, as the first move or resize
+# is the one that meets the position Qt may not know. Its own display; DESKTOP_CHECK=press runs only this.
+press_check() {
+    local main_display=$DISPLAY wide_xvfb wide_wm attempt what
+    echo "== presses on a placed window (1920 x 1080, openbox)"
+    Xvfb ${DESKTOP_DISPLAY:+:$((DESKTOP_DISPLAY + 1))} -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp \
+        3>"$out/display_wide" >/dev/null 2>&1 &
+    wide_xvfb=$!
+    trap 'cleanup; kill $wide_wm $wide_xvfb 2>/dev/null' EXIT
+    for _ in $(seq 100); do [[ -s "$out/display_wide" ]] && break; sleep 0.1; done
+    if [[ ! -s "$out/display_wide" ]]; then
+        fail "the 1920 x 1080 display did not start"
+        kill "$wide_xvfb" 2>/dev/null
+        trap cleanup EXIT
+        return
+    fi
+    export DISPLAY=":$(head -1 "$out/display_wide")"
+    openbox --sm-disable >/dev/null 2>&1 &
+    wide_wm=$!
+    for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+
+    # Kept on the screen; no --sync, which waits for ever when the pointer does not move.
+    on_screen() { xdotool mousemove $(($1 < 0 ? 0 : $1 > 1919 ? 1919 : $1)) $(($2 < 0 ? 0 : $2 > 1079 ? 1079 : $2)); }
+    # press_drag X Y DX DY: window coordinates, the pointer's path fixed on the screen (the window may move
+    # under it); then waits until the window stands still. Sets before and after ("x y w h").
+    press_drag() {
+        local rx=$((gx + $1)) ry=$((gy + $2)) step last
+        before="$gx $gy $gw $gh"
+        on_screen $rx $ry
+        sleep 0.05
+        xdotool mousedown 1
+        sleep 0.1
+        for step in 1 2 3 4 5; do
+            on_screen $((rx + $3 * step / 5)) $((ry + $4 * step / 5))
+            sleep 0.03
+        done
+        xdotool mouseup 1
+        for _ in $(seq 40); do
+            sleep 0.05
+            last="$gx $gy $gw $gh"
+            read -r gx gy gw gh < <(xwininfo -id "$wid" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+                /Width:/ {w = $2} /Height:/ {h = $2} END {print x, y, w, h}')
+            [[ "$gx $gy $gw $gh" == "$last" ]] && break
+        done
+        after="$gx $gy $gw $gh"
+    }
+    # near A B: each of two "x y w h" within 2 px
+    near() { awk -v a="$1" -v b="$2" 'BEGIN { n = split(a, p); split(b, q); for (i = 1; i <= n; ++i) if (p[i] - q[i] > 2 || q[i] - p[i] > 2) exit 1 }'; }
+    # The program takes the pointer: the close button turns red under it (a busy start would take a press
+    # only after its release).
+    answers() {
+        local idle t
+        idle=$("$xwatch" sig "$wid")
+        xdotool mousemove $((gx + gw - 23)) $((gy + 16))
+        for t in $(seq 200); do
+            [[ "$("$xwatch" sig "$wid")" != "$idle" ]] && break
+            sleep 0.05
+        done
+        xdotool mousemove $((gx + gw / 2)) $((gy + gh / 2))
+        ((t < 200))
+    }
+
+    local orders=("left right title" "right title left" "title left right" "left right title")
+    for attempt in 1 2 3 4; do
+        new_player
+        start_game
+        if ! wait_mapped 30 || [[ -z "$wid" ]]; then
+            fail "placed window, start $attempt: the window never appeared"
+            stop_game
+            continue
+        fi
+        geometry
+        local placed="at ($gx, $gy)" bad=0
+        answers || { fail "placed window, start $attempt: the program did not answer the pointer"; stop_game; continue; }
+        for what in middle inside ${orders[$((attempt - 1))]}; do
+            case $what in
+                middle) press_drag 957 260 40 0; expect="$before"; say="a press and drag in the middle" ;;
+                inside) press_drag $((gw - 45)) 400 40 0; expect="$before"; say="a press and drag 45 px inside the right edge" ;;
+                left) press_drag 2 400 -40 0; expect=$(awk '{print $1 - 40, $2, $3 + 40, $4}' <<<"$before"); say="a drag of the left border by 40 px" ;;
+                right) press_drag $((gw - 3)) 400 40 0; expect=$(awk '{print $1, $2, $3 + 40, $4}' <<<"$before"); say="a drag of the right border by 40 px" ;;
+                title) press_drag 300 16 40 20; expect=$(awk '{print $1 + 40, $2 + 20, $3, $4}' <<<"$before"); say="a drag of the title by (40, 20)" ;;
+            esac
+            if ! near "$after" "$expect"; then
+                fail "placed window $placed, start $attempt: $say: x y w h $before -> $after, not $expect"
+                bad=1
+            fi
+        done
+        ((bad)) || pass "placed window $placed, start $attempt: presses inside keep it, its borders resize it and its title moves it with the pointer (first: ${orders[$((attempt - 1))]%% *})"
+        stop_game
+    done
+    kill "$wide_wm" "$wide_xvfb" 2>/dev/null
+    wait "$wide_wm" "$wide_xvfb" 2>/dev/null
+    trap cleanup EXIT
+    export DISPLAY=$main_display
+}
+press_check
+if [[ ${DESKTOP_CHECK:-} == press ]]; then
+    ((failed)) && { echo "== desktop checks: FAILED (pictures and logs in $out)"; exit 1; }
+    echo "== desktop checks: all passed"
+    exit 0
+fi
 
 echo "== without a window manager"
 starts=()

@@ -1,6 +1,7 @@
 #include "host/platform/qt_window_control.hpp"
 
 #include "host/platform/screen_saver_inhibitor.hpp"
+#include "host/platform/x11_move_resize.hpp"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -116,8 +117,18 @@ void QtWindowControl::focus() {
     m_window->activateWindow();
     m_window->setFocus(Qt::ActiveWindowFocusReason);
 }
+bool QtWindowControl::startResize(Qt::Edges edges) {
+    if (m_systemResize) return m_systemResize(edges);
+    QWindow* handle = m_window ? m_window->windowHandle() : nullptr;
+    if (!handle) return false;
+    return (m_pointerPressInWindow && startX11MoveResize(handle, *m_pointerPressInWindow, edges)) ||
+           handle->startSystemResize(edges);
+}
 bool QtWindowControl::startDragging() {
-    return m_window && m_window->windowHandle() && m_window->windowHandle()->startSystemMove();
+    QWindow* handle = m_window ? m_window->windowHandle() : nullptr;
+    if (!handle) return false;
+    return (m_pointerPressInWindow && startX11MoveResize(handle, *m_pointerPressInWindow, {})) ||
+           handle->startSystemMove();
 }
 void QtWindowControl::close() {
     if (m_window) m_window->close();
@@ -180,9 +191,14 @@ bool QtWindowControl::eventFilter(QObject* watched, QEvent* event) {
         auto* widget = qobject_cast<QWidget*>(watched);
         auto* press = static_cast<QMouseEvent*>(event);
         if (widget && widget->window() == m_window && press->button() == Qt::LeftButton) {
-            const Qt::Edges edges =
-                resizeEdgesForPress(widget, m_window->mapFromGlobal(press->globalPosition().toPoint()));
-            if (edges && m_window->windowHandle() && m_window->windowHandle()->startSystemResize(edges)) return true;
+            // From the widget up, not from the screen: the window manager may have placed the window
+            // where Qt does not know it is yet.
+            const QPointF inWindow = widget->mapTo(m_window.data(), press->position());
+            // A touch goes by Qt's own request, which follows the touch point.
+            const bool byTouch = press->device() && press->device()->type() == QInputDevice::DeviceType::TouchScreen;
+            m_pointerPressInWindow = byTouch ? std::nullopt : std::optional(inWindow);
+            const Qt::Edges edges = resizeEdgesForPress(widget, inWindow.toPoint());
+            if (edges && startResize(edges)) return true;
         }
     }
     if (watched != m_window) return false;

@@ -4,7 +4,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/platform/window_control.hpp"
@@ -72,6 +74,10 @@ public:
     /// (a widget with `kWindowButtonProperty`), which takes the press itself.
     Qt::Edges resizeEdgesForPress(const QWidget* target, QPoint pos) const;
 
+    /// Stands in for the window manager's resize, which the press on the border starts (true when it took
+    /// the pointer); for a platform without one, as under test.
+    void setSystemResize(std::function<bool(Qt::Edges)> start) { m_systemResize = std::move(start); }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -79,10 +85,13 @@ private:
     template <class Fn>
     void notify(Fn fn);
     void updateSight();
+    bool startResize(Qt::Edges edges);
 
     QPointer<QWidget> m_window;
     std::unique_ptr<ScreenSaverInhibitor> m_wakeLock;  // made on first use
     std::vector<WindowListener*> m_listeners;
+    std::function<bool(Qt::Edges)> m_systemResize;
+    std::optional<QPointF> m_pointerPressInWindow;  // the last left press, where a move or resize starts from
     Qt::WindowStates m_lastState;
     bool m_preventClose = false;
     bool m_destroying = false;
