@@ -4,8 +4,7 @@
 #include <QWindow>
 
 #if TH_HOST_XCB
-#include <QtGui/qguiapplication_platform.h>
-#include <xcb/xcb.h>
+#include "host/platform/x11_connection.hpp"
 
 #include <cmath>
 #include <cstdlib>
@@ -16,12 +15,6 @@ namespace th {
 
 #if TH_HOST_XCB
 namespace {
-
-xcb_connection_t* moveResizeConnection() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
     xcb_intern_atom_reply_t* reply =
@@ -58,7 +51,7 @@ uint32_t direction(Qt::Edges edges) {
 }  // namespace
 
 bool startX11MoveResize(QWindow* window, QPointF inWindow, Qt::Edges edges) {
-    xcb_connection_t* c = moveResizeConnection();
+    xcb_connection_t* c = x11Connection();
     if (!c || !window) return false;
     const auto id = static_cast<xcb_window_t>(window->winId());
     xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);

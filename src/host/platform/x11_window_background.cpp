@@ -6,8 +6,7 @@
 #include <QWindow>
 
 #if TH_HOST_XCB
-#include <QtGui/qguiapplication_platform.h>
-#include <xcb/xcb.h>
+#include "host/platform/x11_connection.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,18 +15,8 @@
 namespace th {
 
 #if TH_HOST_XCB
-namespace {
-
-xcb_connection_t* xcbConnection() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-}  // namespace
-
 bool setX11WindowBackground(QWindow* window, const QImage& picture) {
-    xcb_connection_t* c = xcbConnection();
+    xcb_connection_t* c = x11Connection();
     if (!c || !window || picture.isNull()) return false;
     const auto id = static_cast<xcb_window_t>(window->winId());
     xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
@@ -74,7 +63,7 @@ bool setX11WindowBackground(QWindow* window, const QImage& picture) {
 }
 
 void clearX11WindowBackground(QWindow* window) {
-    xcb_connection_t* c = xcbConnection();
+    xcb_connection_t* c = x11Connection();
     if (!c || !window) return;
     const uint32_t none = XCB_BACK_PIXMAP_NONE;
     xcb_change_window_attributes(c, static_cast<xcb_window_t>(window->winId()), XCB_CW_BACK_PIXMAP, &none);
