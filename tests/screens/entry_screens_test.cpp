@@ -456,7 +456,6 @@ TEST_F(EntryScreensTest, AStartTheWindowDoesNotShowWaitsForItAndKeepsItsGame) {
     auto* chapters = top<ScenarioSelectionPage>();
     ASSERT_NE(chapters, nullptr);
     PreferencesStore::obtain()->setBool("tutorial_completed", true);  // its own pause would stop the clock
-    const auto outOfSight = [this](bool out) { setOutOfSight(out); };
     const auto runUntilTheIntroductionIsPushed = [this] {
         for (int i = 0; i < 500 && !top<SituationIntroPage>(); ++i) h.loop->advance(0);
         return top<SituationIntroPage>();
@@ -471,10 +470,10 @@ TEST_F(EntryScreensTest, AStartTheWindowDoesNotShowWaitsForItAndKeepsItsGame) {
          [&](FactionSelectionPage* factions) {
              clickWindowAt(windowPoint(find(factions, "factionCard0")));
              h.advance(50);
-             outOfSight(true);
+             setOutOfSight(true);
              wait(15000);
              EXPECT_EQ(nav()->depth(), 4) << "the faction screen stays under the waiting introduction";
-             outOfSight(false);
+             setOutOfSight(false);
          }},
         {"the window held until after the scroll would have ended",
          [&](FactionSelectionPage* factions) {
