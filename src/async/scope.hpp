@@ -46,8 +46,8 @@ public:
     /// Finishes after ms, or fails with CancelledError when the scope is cancelled first.
     Task<void> delay(int64_t ms);
 
-    /// Registers fn to run once at cancellation, unless the current loop ends first (the loop keeps it);
-    /// returns an id for removeOnCancel.
+    /// Registers fn to run once at cancellation; the current loop keeps it (one must be running), and its
+    /// end drops it unrun. Returns an id for removeOnCancel.
     uint64_t onCancel(Callback fn);
     void removeOnCancel(uint64_t id);
 
