@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "async/background.hpp"
 
@@ -25,42 +26,100 @@ bool Timer::isActive() const {
     return m_record && !m_record->cancelled && !(m_record->period == 0 && m_record->fired);
 }
 
+KeptCallback::KeptCallback(KeptCallback&& other) noexcept
+    : m_loop(std::exchange(other.m_loop, nullptr)),
+      m_loopWhole(std::move(other.m_loopWhole)),
+      m_id(std::exchange(other.m_id, 0)) {}
+
+KeptCallback& KeptCallback::operator=(KeptCallback&& other) noexcept {
+    if (this != &other) {
+        KeptCallback old(std::move(*this));
+        m_loop = std::exchange(other.m_loop, nullptr);
+        m_loopWhole = std::move(other.m_loopWhole);
+        m_id = std::exchange(other.m_id, 0);
+    }
+    return *this;
+}
+
+KeptCallback::~KeptCallback() { Callback dropped = take(); }
+
+Callback KeptCallback::take() {
+    EventLoop* loop = std::exchange(m_loop, nullptr);
+    // An ended loop has dropped it already; its address may hold another loop by now.
+    if (!loop || m_loopWhole.expired()) return nullptr;
+    return loop->takeKept(m_id);
+}
+
 EventLoop::EventLoop() : m_previous(t_current) { t_current = this; }
 
 EventLoop::~EventLoop() {
-    // Work still running never completes here now, and queued work and waiting timers never run: dropping
-    // what would have done so destroys the coroutine frames it would have resumed, on this thread. Their
-    // locals may queue, time or start more on their way out, which goes the same way while this loop is
-    // still current, until nothing is left. (A timer's callback may also be shared with the timer's owner,
-    // a cycle nothing else would break.)
+    // A derived loop has ended itself in its own destructor; this catches only what one that did not left
+    // behind, which must not start timers or read the clock: the derived loop is gone by now.
+    shutdown();
+    if (t_current == this) t_current = m_previous;
+}
+
+void EventLoop::shutdown() {
+    // Work still running never completes now, and queued work, waiting timers and kept callbacks never run:
+    // dropping them destroys the coroutine frames they would have resumed, here on this thread. Their locals
+    // may queue, time, keep or start more on their way out; that belongs to this loop too and goes the same
+    // way, until nothing is left. (A timer's callback may also be shared with the timer's owner, a cycle
+    // nothing else would break.)
+    EventLoop* const outer = t_current;
+    t_current = this;
+    m_ending = true;
     do {
         background::forget(*this);
         auto microtasks = std::move(m_microtasks);
         m_microtasks.clear();
         auto tasks = std::move(m_tasks);
         m_tasks.clear();
+        auto kept = std::move(m_kept);
+        m_kept.clear();
         auto timers = std::move(m_timers);
         m_timers = {};
         while (!timers.empty()) {
             auto rec = timers.top();
             timers.pop();
+            rec->cancelled = true;
             Callback dropped = std::move(rec->fn);
             rec->fn = nullptr;
         }
-    } while (!m_microtasks.empty() || !m_tasks.empty() || !m_timers.empty() || background::busy(*this));
-    if (t_current == this) t_current = m_previous;
+    } while (!m_microtasks.empty() || !m_tasks.empty() || !m_timers.empty() || !m_kept.empty() ||
+             background::busy(*this));
+    m_whole.reset();
+    t_current = outer;
 }
 
 EventLoop* EventLoop::current() { return t_current; }
 
 void EventLoop::queueMicrotask(Callback fn) {
     m_microtasks.push_back(std::move(fn));
-    workAdded();
+    wake();
 }
 
 void EventLoop::post(Callback fn) {
     m_tasks.push_back(std::move(fn));
-    workAdded();
+    wake();
+}
+
+void EventLoop::wake() {
+    // An ending loop runs nothing more: what arrives meanwhile is dropped by the end itself.
+    if (!m_ending) workAdded();
+}
+
+KeptCallback EventLoop::keep(Callback fn) {
+    KeptCallback handle;
+    handle.m_loop = this;
+    handle.m_loopWhole = m_whole;
+    handle.m_id = m_nextKept++;
+    m_kept.emplace(handle.m_id, std::move(fn));
+    return handle;
+}
+
+Callback EventLoop::takeKept(uint64_t id) {
+    auto entry = m_kept.extract(id);
+    return entry ? std::move(entry.mapped()) : nullptr;
 }
 
 Timer EventLoop::setTimeout(int64_t ms, Callback fn) { return addTimer(ms < 0 ? 0 : ms, 0, std::move(fn)); }
@@ -77,7 +136,7 @@ Timer EventLoop::addTimer(int64_t ms, int64_t period, Callback fn) {
     rec->seq = m_seq++;
     rec->fn = std::move(fn);
     m_timers.push(rec);
-    workAdded();
+    wake();
     return Timer(rec);
 }
 
@@ -166,6 +225,7 @@ void queueMicrotask(Callback fn) { requireLoop().queueMicrotask(std::move(fn)); 
 void post(Callback fn) { requireLoop().post(std::move(fn)); }
 Timer setTimeout(int64_t ms, Callback fn) { return requireLoop().setTimeout(ms, std::move(fn)); }
 Timer setInterval(int64_t ms, Callback fn) { return requireLoop().setInterval(ms, std::move(fn)); }
+KeptCallback keep(Callback fn) { return requireLoop().keep(std::move(fn)); }
 
 WallTime wallNow() {
     EventLoop* loop = EventLoop::current();

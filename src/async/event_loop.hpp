@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <queue>
@@ -40,6 +41,25 @@ private:
     std::shared_ptr<Record> m_record;
 };
 
+/// A callback that a loop keeps for its owner (a scope's cancel hook) until the owner takes it back. The loop's
+/// end drops what it still keeps, unrun, on its thread; afterwards the handle is empty, whatever loop now
+/// lives at that address. Letting go of the handle lets go of the callback.
+class KeptCallback {
+public:
+    KeptCallback() = default;
+    KeptCallback(KeptCallback&& other) noexcept;
+    KeptCallback& operator=(KeptCallback&& other) noexcept;
+    ~KeptCallback();
+    /// The callback, taken back from the loop; empty when taken before or when the loop has ended.
+    Callback take();
+
+private:
+    friend class EventLoop;
+    EventLoop* m_loop = nullptr;
+    std::weak_ptr<const bool> m_loopWhole;
+    uint64_t m_id = 0;
+};
+
 /// The single-threaded event loop: microtasks run after every step and before anything else,
 /// then posted tasks in order, then timers in due order.
 class EventLoop {
@@ -60,6 +80,8 @@ public:
     Timer setTimeout(int64_t ms, Callback fn);
     /// Runs fn every ms milliseconds until cancelled (periods below 1 ms count as 1 ms).
     Timer setInterval(int64_t ms, Callback fn);
+    /// Keeps fn until it is taken back through the handle, or until this loop ends.
+    KeptCallback keep(Callback fn);
 
     /// Monotonic milliseconds of this loop's clock.
     virtual int64_t nowMs() const = 0;
@@ -88,6 +110,10 @@ protected:
     bool runQueuedTasks(std::size_t count);
     /// Hook for loop backends that must wake up when work arrives (the Qt loop).
     virtual void workAdded() {}
+    /// The loop's end: lets go of everything it holds (queued work, timers, background work and its
+    /// results, kept callbacks), and of what that starts on its way out, until nothing is left. Every
+    /// derived loop calls it first thing in its own destructor, while its clock and hooks still work.
+    void shutdown();
 
 private:
     struct Later {
@@ -96,11 +122,19 @@ private:
         }
     };
     Timer addTimer(int64_t ms, int64_t period, Callback fn);
+    void wake();
+    friend class KeptCallback;
+    Callback takeKept(uint64_t id);
 
     std::deque<Callback> m_microtasks;
     std::deque<Callback> m_tasks;
     std::priority_queue<std::shared_ptr<Timer::Record>, std::vector<std::shared_ptr<Timer::Record>>, Later> m_timers;
     uint64_t m_seq = 0;
+    std::map<uint64_t, Callback> m_kept;
+    uint64_t m_nextKept = 1;
+    /// Expires when the loop has ended: a kept callback's handle then no longer reaches it.
+    std::shared_ptr<const bool> m_whole = std::make_shared<const bool>(true);
+    bool m_ending = false;
     EventLoop* m_previous = nullptr;
 };
 
@@ -109,6 +143,7 @@ void queueMicrotask(Callback fn);
 void post(Callback fn);
 Timer setTimeout(int64_t ms, Callback fn);
 Timer setInterval(int64_t ms, Callback fn);
+KeptCallback keep(Callback fn);
 /// Wall-clock now of the current loop (system time when no loop exists).
 WallTime wallNow();
 

@@ -6,6 +6,8 @@ namespace th::async {
 
 ManualLoop::ManualLoop(WallTime wallStart) : m_wallStart(wallStart) {}
 
+ManualLoop::~ManualLoop() { shutdown(); }
+
 WallTime ManualLoop::defaultWallStart() {
     using namespace std::chrono;
     return sys_days{year{2026} / January / 1};

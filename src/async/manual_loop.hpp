@@ -9,6 +9,8 @@ class ManualLoop : public EventLoop {
 public:
     /// Virtual wall-clock time starts at `wallStart` (default 2026-01-01T00:00:00Z).
     explicit ManualLoop(WallTime wallStart = defaultWallStart());
+    /// Ends the loop at its current virtual time: what it drops reads that time on its way out.
+    ~ManualLoop() override;
 
     int64_t nowMs() const override { return m_now; }
     WallTime wallNow() const override { return m_wallStart + std::chrono::milliseconds(m_now); }

@@ -47,12 +47,18 @@ Task<void> Scope::delay(int64_t ms) {
 }
 
 uint64_t Scope::onCancel(Callback fn) {
+    // Kept by the loop, not by the scope: a hook often holds what a frame waits on, and a scope the frame
+    // holds (or one outliving the loop) would otherwise keep that frame for ever.
+    KeptCallback hook = keep(std::move(fn));
     uint64_t id = m_nextId++;
-    m_cancelHooks.emplace(id, std::move(fn));
+    m_cancelHooks.emplace(id, std::move(hook));
     return id;
 }
 
-void Scope::removeOnCancel(uint64_t id) { m_cancelHooks.erase(id); }
+void Scope::removeOnCancel(uint64_t id) {
+    // Let go of after the map is consistent again: what the hook holds may reach this scope on its way out.
+    auto entry = m_cancelHooks.extract(id);
+}
 
 void Scope::cancel() {
     if (!*m_alive) return;
@@ -61,7 +67,8 @@ void Scope::cancel() {
     m_timers.clear();
     auto hooks = std::move(m_cancelHooks);
     m_cancelHooks.clear();
-    for (auto& [id, fn] : hooks) fn();
+    for (auto& [id, hook] : hooks)
+        if (Callback fn = hook.take()) fn();
 }
 
 }  // namespace th::async

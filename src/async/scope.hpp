@@ -27,7 +27,9 @@ private:
 /// pending requests, not its tasks: cancel() (or destruction) stops the timers, fails the scope's delays
 /// with CancelledError and answers pending requests with their fallback. A task the game started with
 /// detach() runs on until its next await; it learns of the end from such a failed delay or fallback
-/// answer, or from token(), and must then touch nothing of the game.
+/// answer, or from token(), and must then touch nothing of the game. The scope's waits belong to the loop
+/// they were made on: that loop's end drops them unrun (and the frames waiting on them), and a scope that
+/// ends later finds nothing of them left to answer.
 class Scope {
 public:
     Scope();
@@ -44,7 +46,8 @@ public:
     /// Finishes after ms, or fails with CancelledError when the scope is cancelled first.
     Task<void> delay(int64_t ms);
 
-    /// Registers fn to run once at cancellation; returns an id for removeOnCancel.
+    /// Registers fn to run once at cancellation; the current loop keeps it (one must be running), and its
+    /// end drops it unrun. Returns an id for removeOnCancel.
     uint64_t onCancel(Callback fn);
     void removeOnCancel(uint64_t id);
 
@@ -71,7 +74,7 @@ public:
 private:
     std::shared_ptr<bool> m_alive;
     std::vector<Timer> m_timers;
-    std::map<uint64_t, Callback> m_cancelHooks;
+    std::map<uint64_t, KeptCallback> m_cancelHooks;
     uint64_t m_nextId = 1;
 };
 

@@ -42,8 +42,9 @@ QtEventLoop::QtEventLoop() : m_waker(std::make_unique<Waker>(*this)) {
 }
 
 QtEventLoop::~QtEventLoop() {
-    // No worker may wake the receiver once it is gone.
-    async::background::forget(*this);
+    // While this loop is whole: what it drops may time, post or read the clock on its way out. This also
+    // keeps every worker from waking the receiver from now on.
+    shutdown();
     m_timer.stop();
     // Deleting the receiver discards the wake-up events still queued for it.
     m_waker.reset();

@@ -12,6 +12,7 @@
 #include "async/manual_loop.hpp"
 #include "async/scope.hpp"
 #include "async/task.hpp"
+#include "async/support/loop_end_cases.hpp"
 
 using namespace th::async;
 
@@ -417,3 +418,92 @@ TEST_F(EventLoopTest, TheEndWaitsForWorkItMustFinishWithinItsBoundAndNotForTheRe
     loop.runUntilIdle();
     EXPECT_TRUE(dropped.isDone());
 }
+
+// The loop's end lets go of what it holds while the loop is whole: whatever the dropped work starts on its
+// way out goes with the loop too, unrun, and a clock read then gives the loop's last time.
+class ManualLoopEndTest : public ::testing::TestWithParam<th::test::LoopEndCase> {};
+
+TEST_P(ManualLoopEndTest, WhatDroppedWorkStartsOnItsWayOutGoesWithTheLoop) {
+    auto loop = std::make_unique<ManualLoop>();
+    loop->advance(1234);
+    const WallTime lastTime = loop->wallNow();
+    const th::test::LoopEndSeen seen = th::test::endLoopWithDroppedWork(std::move(loop), GetParam());
+    EXPECT_TRUE(seen.droppedGone);
+    EXPECT_TRUE(seen.goneOnItsLoop);
+    EXPECT_TRUE(seen.started.expired()) << "what the way out started outlived the loop";
+    EXPECT_FALSE(seen.startedRan);
+    if (std::get<1>(GetParam()) == th::test::WayOut::readsClock) {
+        EXPECT_EQ(seen.clockRead, lastTime);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, ManualLoopEndTest,
+                         ::testing::Combine(th::test::kAllDroppedWork, th::test::kAllWaysOut),
+                         th::test::loopEndCaseName);
+
+TEST(EventLoopReleaseTest, AChainOfTimersStartedAsTheirCallbacksAreDroppedEndsWithTheLoop) {
+    EXPECT_EQ(th::test::endLoopWithTimerChain(std::make_unique<ManualLoop>(), 1000), 1000);
+}
+
+// A frame waiting on a scope's delay when the loop ends goes with the loop, whoever holds the scope.
+TEST(ScopeDelayAtLoopEndTest, AFrameWaitingOnItsOwnScopesDelayGoesWithTheLoop) {
+    std::weak_ptr<int> held;
+    {
+        ManualLoop loop;
+        auto h = std::make_shared<int>(0);
+        held = h;
+        detach([](std::shared_ptr<int> h) -> Task<void> {
+            Scope scope;
+            co_await scope.delay(60'000);
+            ++*h;
+        }(std::move(h)));
+        loop.advance(10);
+        EXPECT_FALSE(held.expired());
+    }
+    EXPECT_TRUE(held.expired()) << "the frame and its scope hold each other past the loop's end";
+}
+
+class ScopeEndingAfterItsLoopTest : public ::testing::TestWithParam<bool> {};
+
+// The scope ends after the loop, with no loop left or with a later one at the same address: it neither
+// ends the process nor resumes the old loop's frame in the new one.
+TEST_P(ScopeEndingAfterItsLoopTest, ReachesNoLoop) {
+    const bool laterLoop = GetParam();
+    struct Seen {
+        bool frameGone = false;
+        bool resumed = false;
+    };
+    struct Mark {
+        bool* gone;
+        ~Mark() { *gone = true; }
+    };
+    Seen seen;
+    auto scope = std::make_unique<Scope>();
+    alignas(ManualLoop) unsigned char place[sizeof(ManualLoop)];
+    auto* loop = new (place) ManualLoop;
+    detach([](Scope& scope, Seen& seen) -> Task<void> {
+        Mark mark{&seen.frameGone};
+        try {
+            co_await scope.delay(60'000);
+        } catch (const CancelledError&) {
+        }
+        seen.resumed = true;
+    }(*scope, seen));
+    loop->advance(10);
+    loop->~ManualLoop();
+    EXPECT_TRUE(seen.frameGone) << "the frame waiting on the delay outlived its loop";
+
+    ManualLoop* again = laterLoop ? new (place) ManualLoop : nullptr;
+    scope.reset();
+    if (again) {
+        again->runUntilIdle();
+        EXPECT_TRUE(again->idle());
+        again->~ManualLoop();
+    }
+    EXPECT_FALSE(seen.resumed) << "the ended loop's frame was resumed";
+}
+
+INSTANTIATE_TEST_SUITE_P(NoLoopOrALaterOne, ScopeEndingAfterItsLoopTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "LaterLoopAtTheSameAddress" : "NoLoopLeft";
+                         });

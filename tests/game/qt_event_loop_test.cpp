@@ -1,13 +1,16 @@
 // The Qt-driven loop keeps the async runtime's order: microtasks, then tasks, then timers by due time.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "async/support/loop_end_cases.hpp"
 #include "async/task.hpp"
 #include "game/qt_event_loop.hpp"
 #include "game/support/gui_app.hpp"
@@ -140,6 +143,37 @@ TEST_F(QtEventLoopTest, QtZeroTimerRunsBetweenPassesOfAChainOfShortTimers) {
         EXPECT_GE(linksWhenQtRan, 2);
         EXPECT_LE(linksWhenQtRan, 6);
     }
+}
+
+// The program's loop ends like the test loop: what it drops, and what that starts on its way out, goes while
+// it is whole (clock reads give the system time); no wake-up reaches it afterwards.
+class QtEventLoopEndTest : public ::testing::TestWithParam<test::LoopEndCase> {
+protected:
+    void SetUp() override { test::ensureGuiApp(); }
+};
+
+TEST_P(QtEventLoopEndTest, WhatDroppedWorkStartsOnItsWayOutGoesWithTheLoop) {
+    const auto before = std::chrono::system_clock::now();
+    const test::LoopEndSeen seen = test::endLoopWithDroppedWork(std::make_unique<QtEventLoop>(), GetParam());
+    const auto after = std::chrono::system_clock::now();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(seen.droppedGone);
+    EXPECT_TRUE(seen.goneOnItsLoop);
+    EXPECT_TRUE(seen.started.expired()) << "what the way out started outlived the loop";
+    EXPECT_FALSE(seen.startedRan);
+    if (std::get<1>(GetParam()) == test::WayOut::readsClock) {
+        ASSERT_TRUE(seen.clockRead.has_value());
+        EXPECT_GE(*seen.clockRead, before);
+        EXPECT_LE(*seen.clockRead, after);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, QtEventLoopEndTest, ::testing::Combine(test::kAllDroppedWork, test::kAllWaysOut),
+                         test::loopEndCaseName);
+
+TEST_F(QtEventLoopTest, AChainOfTimersStartedAsTheirCallbacksAreDroppedEndsWithTheLoop) {
+    EXPECT_EQ(test::endLoopWithTimerChain(std::make_unique<QtEventLoop>(), 1000), 1000);
+    QCoreApplication::processEvents();
 }
 
 }  // namespace
