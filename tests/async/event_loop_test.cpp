@@ -445,7 +445,7 @@ TEST(EventLoopReleaseTest, AChainOfTimersStartedAsTheirCallbacksAreDroppedEndsWi
     EXPECT_EQ(th::test::endLoopWithTimerChain(std::make_unique<ManualLoop>(), 1000), 1000);
 }
 
-// A frame waiting on a scope's delay when the loop ends goes with the loop, whoever holds the scope.
+// A frame waiting on a delay of a scope it holds itself goes with the loop at its end (no cycle is left).
 TEST(ScopeDelayAtLoopEndTest, AFrameWaitingOnItsOwnScopesDelayGoesWithTheLoop) {
     std::weak_ptr<int> held;
     {
