@@ -56,8 +56,9 @@ uint64_t Scope::onCancel(Callback fn) {
 }
 
 void Scope::removeOnCancel(uint64_t id) {
-    // Let go of after the map is consistent again: what the hook holds may reach this scope on its way out.
-    auto entry = m_cancelHooks.extract(id);
+    // The extracted node (and the hook in it) goes at the end of this statement, once the map is consistent
+    // again: what the hook holds may reach this scope on its way out.
+    m_cancelHooks.extract(id);
 }
 
 void Scope::cancel() {

@@ -1,6 +1,7 @@
 // The Tarnhollow program: creates the window, loads the game library from "data" beside the program,
 // hands it the window and the platform services, and runs Qt's event loop. Exit code 0 when the window
-// was closed, 1 when the game could not start.
+// was closed, 1 when the game could not start (no display included); SIGTERM, SIGINT and SIGHUP end it as
+// a close does and then by that signal.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,14 +16,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/platform/host_services.hpp"
 #include "host/host_identity.h"
+#include "host/platform/display_start.hpp"
 #include "host/platform/host_window.hpp"
 #include "host/platform/library_file_check.hpp"
 #include "host/platform/program_end.hpp"
+#include "host/platform/program_signals.hpp"
 #include "host/platform/qt_audio_playback.hpp"
 #include "host/platform/qt_screen_info.hpp"
 #include "host/platform/qt_window_control.hpp"
@@ -30,7 +34,7 @@
 namespace {
 
 /// Reports a failed start: on standard error always, and in a message box where a display can show one.
-int failStart(QApplication& app, const QString& message) {
+[[noreturn]] void failStart(QApplication& app, const QString& message) {
     std::fprintf(stderr, "Tarnhollow: %s\n", message.toUtf8().constData());
     const QString platform = QGuiApplication::platformName();
     const bool headless = platform == "offscreen" || platform == "minimal" || std::getenv("TH_NO_ERROR_DIALOG");
@@ -40,7 +44,8 @@ int failStart(QApplication& app, const QString& message) {
         QObject::connect(&box, &QMessageBox::finished, &app, &QCoreApplication::quit);
         app.exec();
     }
-    return 1;
+    // A signal that came meanwhile (it also closes the box) still ends the program by itself.
+    th::endProgram(1, th::ProgramSignals::received());
 }
 
 /// Why the dynamic loader refuses `file` itself.
@@ -67,7 +72,17 @@ qint64 clockNs() {
 
 int main(int argc, char** argv) {
     const qint64 startedNs = clockNs();
+    // Made before the application, so that a start without a display says which and ends with 1.
+    auto displayStart = std::make_unique<th::DisplayStartGuard>();
     QApplication app(argc, argv);
+    displayStart.reset();
+    // From here on a logout, a shutdown, a closed terminal or Ctrl+C ends the program as a close answered
+    // "Don't Save" does: the loop stops and the end below finishes the saves still being written.
+    th::HostWindow* shownWindow = nullptr;
+    th::ProgramSignals endingSignals([&shownWindow](int) {
+        if (shownWindow) shownWindow->hide();
+        QCoreApplication::exit(0);
+    });
     QCoreApplication::setOrganizationName(QStringLiteral(TH_HOST_COMPANY_NAME));
     QCoreApplication::setApplicationName(QStringLiteral(TH_HOST_PRODUCT_NAME));
     QCoreApplication::setApplicationVersion(QStringLiteral(TH_HOST_PRODUCT_VERSION));
@@ -77,25 +92,25 @@ int main(int argc, char** argv) {
 
     const QString dataDir = QDir(QCoreApplication::applicationDirPath()).filePath("data");
     if (!QFileInfo(dataDir).isDir())
-        return failStart(app, QString("The folder \"data\" was not found beside the program (%1).").arg(dataDir));
+        failStart(app, QString("The folder \"data\" was not found beside the program (%1).").arg(dataDir));
 
     // Named as the player would look for it: QLibrary's own error names the last of the variants it tried.
     const QString libraryFile = QDir(dataDir).filePath("libapp.so");
     if (!QFileInfo(libraryFile).isFile())
-        return failStart(app, QString("The game library was not found: %1").arg(libraryFile));
+        failStart(app, QString("The game library was not found: %1").arg(libraryFile));
     // The loader maps what a damaged file's headers promise and dies reading it: refuse such a file first.
     if (const std::string defect = th::libraryFileDefect(QFile::encodeName(libraryFile).toStdString());
         !defect.empty())
-        return failStart(app, QString("The game library %1 could not be loaded: %2")
+        failStart(app, QString("The game library %1 could not be loaded: %2")
                                   .arg(libraryFile, QString::fromStdString(defect)));
     QLibrary library(libraryFile);
     if (!library.load())
-        return failStart(
+        failStart(
             app, QString("The game library %1 could not be loaded: %2").arg(libraryFile, loadError(libraryFile)));
     auto entry = reinterpret_cast<TarnhollowAppMain>(library.resolve(TH_APP_ENTRY_SYMBOL));
     auto shutdown = reinterpret_cast<TarnhollowAppShutdown>(library.resolve(TH_APP_SHUTDOWN_SYMBOL));
     if (!entry || !shutdown)
-        return failStart(app, QString("The game library has no entry point: %1").arg(libraryFile));
+        failStart(app, QString("The game library has no entry point: %1").arg(libraryFile));
 
     // Placed by the DPI rule, off the screen until the game's first frame.
     th::HostWindow window;
@@ -140,9 +155,10 @@ int main(int argc, char** argv) {
                           .arg(QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
         else if (message.isEmpty())
             message = QString("The game could not start, and it gave no reason (game library %1).").arg(libraryFile);
-        return failStart(app, message);
+        failStart(app, message);
     }
     window.mapForFirstFrame();
+    shownWindow = &window;
     // The window is gone for good: the loop stops now, not once the events and timers queued before the
     // close (a new game's introduction coming in) have run.
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [] { QCoreApplication::exit(0); });
@@ -150,5 +166,5 @@ int main(int argc, char** argv) {
     shutdown();
     // Not through the destructors: a worker still decoding the chapter screen's pictures, or starting the
     // media backend, would hold the end for seconds or crash in a library being torn down.
-    th::endProgram(rc);
+    th::endProgram(rc, th::ProgramSignals::received());
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,10 @@ TEST(BracedAwaitScanTest, FindsAwaitsInBracedInitialisersOnly) {
 // initialiser too early at -O1 and -O2.
 TEST(BracedAwaitScanTest, SourceTreeHasNone) {
     for (const char* folder : {"src", "tests", "bench"}) {
-        const std::vector<std::string> found = scanForAwaitsInBracedInitialisers(std::string(TH_SOURCE_DIR) + "/" + folder);
+        // A path, not `std::string(TH_SOURCE_DIR) + "/"`: g++ 12 takes the sum of a long literal for an
+        // overrun (-Warray-bounds) when the checkout's path is long.
+        const std::vector<std::string> found =
+            scanForAwaitsInBracedInitialisers(std::filesystem::path(TH_SOURCE_DIR) / folder);
         std::string list;
         for (const std::string& at : found) list += "\n  " + std::string(folder) + "/" + at;
         EXPECT_TRUE(found.empty()) << "await into a local first, then build the value:" << list;

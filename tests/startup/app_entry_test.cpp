@@ -216,6 +216,47 @@ TEST(AppEntryTest, TheProgramStartsAndRefusesToRunWithoutItsData) {
     fs::remove_all(lonely);
 }
 
+/// A start that cannot reach a display ends with 1 and says which display it could not open, or that none
+/// is set; a platform chosen with QT_QPA_PLATFORM that cannot start is named. Never an abort.
+TEST(AppEntryTest, AStartWithoutADisplayNamesItAndEndsWithOne) {
+    const fs::path program = fs::path(TH_GAME_DIR) / "Tarnhollow";
+    // A display number no X server serves here.
+    int unused = 79;
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(unused)) || fs::exists("/tmp/.X" + std::to_string(unused) + "-lock"))
+        ++unused;
+    const std::string noServer = ":" + std::to_string(unused);
+    struct Case {
+        const char* name;
+        const char* display;   // null: unset
+        const char* platform;  // null: unset (the toolkit's default, X)
+        std::string said;
+    };
+    const Case cases[] = {
+        {"DISPLAY unset", nullptr, nullptr, "no display is set (DISPLAY is empty)"},
+        {"DISPLAY empty", "", nullptr, "no display is set (DISPLAY is empty)"},
+        {"no server there", noServer.c_str(), nullptr, "the X display \"" + noServer + "\" (DISPLAY) could not be opened"},
+        {"X chosen, no server", noServer.c_str(), "xcb", "the X display \"" + noServer + "\" (DISPLAY) could not be opened"},
+        {"a platform that is not there", noServer.c_str(), "nosuchplatform",
+         "the display platform \"nosuchplatform\" chosen with QT_QPA_PLATFORM could not be started"},
+    };
+    for (const Case& c : cases) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"}) env.remove(name);
+        if (c.display) env.insert("DISPLAY", c.display);
+        if (c.platform) env.insert("QT_QPA_PLATFORM", c.platform);
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString(tempDir("no_display").string()));
+        QProcess run;
+        run.setProcessEnvironment(env);
+        run.start(QString::fromStdString(program.string()), {});
+        ASSERT_TRUE(run.waitForFinished(20000)) << c.name;
+        const std::string err = run.readAllStandardError().toStdString();
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << c.name << ": it crashed: " << err;
+        EXPECT_EQ(run.exitCode(), 1) << c.name << ": " << err;
+        EXPECT_NE(err.find("Tarnhollow: " + c.said), std::string::npos) << c.name << ": " << err;
+        EXPECT_EQ(err.find("Reinstalling"), std::string::npos) << c.name << ": " << err;
+    }
+}
+
 /// The program beside a data folder that holds no game library, a damaged one (the loader would die in it,
 /// silently), or one whose entry fails silently: it ends with 1 and names what the player can act on (the
 /// file it looked for; where the log is, in a development build, whose logger writes one).

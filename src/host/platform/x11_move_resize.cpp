@@ -1,6 +1,5 @@
 #include "host/platform/x11_move_resize.hpp"
 
-#include <QGuiApplication>
 #include <QWindow>
 
 #if TH_HOST_XCB

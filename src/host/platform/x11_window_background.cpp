@@ -1,6 +1,5 @@
 #include "host/platform/x11_window_background.hpp"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QSysInfo>
 #include <QWindow>

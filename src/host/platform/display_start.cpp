@@ -1,0 +1,66 @@
+#include "host/platform/display_start.hpp"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace th {
+
+namespace {
+
+struct HeldMessage {
+    QtMsgType type;
+    std::string category, file, function;
+    int line;
+    QString text;
+};
+
+QtMessageHandler g_previousHandler = nullptr;
+std::vector<HeldMessage>* g_held = nullptr;
+
+void duringDisplayStart(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "Tarnhollow: %s\n",
+                     displayStartFailure(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY")).c_str());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    if (g_held)
+        g_held->push_back({type, context.category ? context.category : "", context.file ? context.file : "",
+                           context.function ? context.function : "", context.line, text});
+}
+
+}  // namespace
+
+std::string displayStartFailure(const char* chosenPlatform, const char* display) {
+    const std::string platform = chosenPlatform ? chosenPlatform : "";
+    // "xcb" is the X platform, also with options after a colon.
+    if (!platform.empty() && platform.rfind("xcb", 0) != 0)
+        return "the display platform \"" + platform + "\" chosen with QT_QPA_PLATFORM could not be started.";
+    if (!display || !*display)
+        return "no display is set (DISPLAY is empty): start the game from a desktop session, or set DISPLAY to "
+               "the X display to show it on.";
+    return "the X display \"" + std::string(display) +
+           "\" (DISPLAY) could not be opened: no X server answers there, or it refused the game.";
+}
+
+DisplayStartGuard::DisplayStartGuard() {
+    g_held = new std::vector<HeldMessage>;
+    g_previousHandler = qInstallMessageHandler(duringDisplayStart);
+}
+
+DisplayStartGuard::~DisplayStartGuard() {
+    qInstallMessageHandler(g_previousHandler);
+    std::vector<HeldMessage> held = std::move(*g_held);
+    delete g_held;
+    g_held = nullptr;
+    for (const HeldMessage& m : held) {
+        const QMessageLogContext context(m.file.c_str(), m.line, m.function.c_str(), m.category.c_str());
+        if (g_previousHandler) g_previousHandler(m.type, context, m.text);
+    }
+}
+
+}  // namespace th

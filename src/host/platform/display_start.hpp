@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+namespace th {
+
+/// What a start that cannot reach a display tells the player: the platform chosen with QT_QPA_PLATFORM that
+/// could not start, the X display that could not be opened, or that no display is set. Empty or null
+/// arguments stand for unset variables.
+std::string displayStartFailure(const char* chosenPlatform, const char* display);
+
+/// Held while the QApplication is made. The toolkit reports a display it cannot reach with a fatal
+/// message and an abort; here that message ends the program instead, with `displayStartFailure` on
+/// standard error and exit code 1. The toolkit's other messages meanwhile are held back and passed on
+/// when the guard goes (on a failed start they would only add a misleading advice to reinstall).
+class DisplayStartGuard final {
+public:
+    DisplayStartGuard();
+    ~DisplayStartGuard();
+    DisplayStartGuard(const DisplayStartGuard&) = delete;
+    DisplayStartGuard& operator=(const DisplayStartGuard&) = delete;
+};
+
+}  // namespace th

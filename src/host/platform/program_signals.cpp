@@ -1,0 +1,70 @@
+#include "host/platform/program_signals.hpp"
+
+#include <QSocketNotifier>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace th {
+
+namespace {
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+std::atomic<int> g_signalPipe{-1};
+std::atomic<int> g_received{0};
+
+extern "C" void onEndingSignal(int signal) {
+    const int saved = errno;
+    int expected = 0;
+    g_received.compare_exchange_strong(expected, signal);
+    const unsigned char byte = static_cast<unsigned char>(signal);
+    if (const int fd = g_signalPipe.load(); fd >= 0) {
+        // A full pipe already holds a wake-up.
+        const ssize_t written = ::write(fd, &byte, 1);
+        (void)written;
+    }
+    errno = saved;
+}
+
+}  // namespace
+
+ProgramSignals::ProgramSignals(std::function<void(int)> onSignal) : m_onSignal(std::move(onSignal)) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    m_readFd = fds[0];
+    g_received.store(0);
+    g_signalPipe.store(fds[1]);
+    m_notifier = new QSocketNotifier(m_readFd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, [this] { drain(); });
+    struct sigaction action {};
+    action.sa_handler = onEndingSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : kEndingSignals) ::sigaction(signal, &action, nullptr);
+}
+
+ProgramSignals::~ProgramSignals() {
+    for (int signal : kEndingSignals) std::signal(signal, SIG_DFL);
+    if (m_readFd < 0) return;
+    ::close(g_signalPipe.exchange(-1));
+    ::close(m_readFd);
+}
+
+int ProgramSignals::received() { return g_received.load(); }
+
+void ProgramSignals::drain() {
+    unsigned char bytes[64];
+    while (::read(m_readFd, bytes, sizeof bytes) > 0) {
+    }
+    if (!m_onSignal) return;
+    // Once: a second signal while the program ends changes nothing.
+    auto onSignal = std::move(m_onSignal);
+    m_onSignal = nullptr;
+    onSignal(received());
+}
+
+}  // namespace th

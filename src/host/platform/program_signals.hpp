@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class QSocketNotifier;
+
+namespace th {
+
+/// SIGTERM (a logout, a shutdown), SIGINT (Ctrl+C) and SIGHUP (the terminal gone) as a call on the Qt
+/// event loop's thread, so that the program ends the way a close does: after the saves still being
+/// written. The handler only writes the signal's number to a pipe, the one thing it can do safely on
+/// whichever thread the signal lands.
+class ProgramSignals final : public QObject {
+public:
+    /// Installs the handlers; `onSignal` runs on the event loop for the first signal only. Needs a
+    /// QCoreApplication.
+    explicit ProgramSignals(std::function<void(int signal)> onSignal);
+    /// Gives the three signals their default handling back.
+    ~ProgramSignals() override;
+    ProgramSignals(const ProgramSignals&) = delete;
+    ProgramSignals& operator=(const ProgramSignals&) = delete;
+
+    /// The first of the three signals received while installed, 0 when none has come.
+    static int received();
+
+private:
+    void drain();
+
+    std::function<void(int)> m_onSignal;
+    QSocketNotifier* m_notifier = nullptr;
+    int m_readFd = -1;
+};
+
+}  // namespace th
