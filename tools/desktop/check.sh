@@ -33,7 +33,9 @@
 #     ends the program with exit code 0 within a second;
 #   - on a slow disk (tools/desktop/slow_disk.c preloaded), a save from the settings followed by a close
 #     answered "Don't Save" is durable when the program has ended (its slowed syncs returned first), and two
-#     saves close together, the first held back before it looks for stale files, are both written.
+#     saves close together, the first held back before it looks for stale files, are both written; and
+#     SIGTERM or SIGINT sent while a save's temporary file is being written ends the program by itself
+#     once the save is durable (readable, the older save unchanged, no temporary left).
 set -uo pipefail
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -819,6 +821,64 @@ else
     fail "slow disk, Don't Save: no running game reached (see $out/run$run.log)"
 fi
 stop_game
+# A logout (SIGTERM) or Ctrl+C (SIGINT) while a save's temporary file is being written, sent to the program
+# itself: the save is finished and readable, the older save is as it was, no temporary is left, and the
+# program ends by itself (by that signal, once every slowed sync has returned).
+signal_during_save() {  # signal_during_save TERM|INT
+    local sig=$1 number older sum_before file count program_pid ended syncs t
+    number=$(kill -l "$sig")
+    new_player
+    start_game
+    if ! { wait_mapped 30 && geometry && enter_game; }; then
+        fail "SIG$sig during a save: no running game reached (see $out/run$run.log)"
+        stop_game
+        return
+    fi
+    : >"$SLOW_DISK_LOG"
+    settings_save  # the older save, durable (every slowed sync returned) before the next one begins
+    synced() { awk '$1 == "begin" { b++ } $1 == "return" { r++ } END { exit !(b && b == r) }' "$SLOW_DISK_LOG"; }
+    for t in $(seq 200); do
+        older=$(ls "$out/home/docs/saves"/save_*.json 2>/dev/null | head -1)
+        [[ -n $older ]] && synced && sleep 1 && synced && break
+        sleep 0.1
+    done
+    sum_before=$(md5sum <"$older" 2>/dev/null)
+    : >"$SLOW_DISK_LOG"
+    settings_save
+    for t in $(seq 150); do grep -q '^begin' "$SLOW_DISK_LOG" && break; sleep 0.1; done
+    program_pid=$(pgrep -P "$game_pid" | head -1)
+    if [[ -z $program_pid ]] || ! grep -q '^begin' "$SLOW_DISK_LOG"; then
+        fail "SIG$sig during a save: the second save never began its sync (older save: ${older:-none})"
+        stop_game
+        return
+    fi
+    kill -"$sig" "$program_pid"
+    wait_exit 20
+    ended=$(awk '$1 == "exit_clock_ms" {print $2}' "$first")
+    syncs=$(awk -v end="${ended:-0}" '
+        $1 == "begin" { begun++ } $1 == "return" { returned++; if ($2 > last) last = $2 }
+        END { printf "%d %d %s", begun, returned, (begun && begun == returned && last <= end) ? "durable" : "-" }' \
+        "$SLOW_DISK_LOG")
+    count=$(ls "$out/home/docs/saves"/save_*.json 2>/dev/null | wc -l)
+    file=$(ls -t "$out/home/docs/saves"/save_*.json 2>/dev/null | head -1)
+    if ((rc == 124)); then
+        fail "SIG$sig during a save: the program had not ended 20 s later"
+    elif ((rc != 128 + number)); then
+        fail "SIG$sig during a save: exit status $rc, not $((128 + number)) (ended by the signal)"
+    elif [[ $syncs != *durable ]]; then
+        fail "SIG$sig during a save: the program ended before the save was durable (slowed syncs begun, returned: ${syncs% *}; left: $(saves_left))"
+    elif ((count != 2)) || ls "$out/home/docs/saves"/*.tmp >/dev/null 2>&1; then
+        fail "SIG$sig during a save: the saves folder holds $(saves_left)(two saves expected, no temporary)"
+    elif [[ $(md5sum <"$older") != "$sum_before" ]]; then
+        fail "SIG$sig during a save: the older save changed"
+    elif ! python3 -c 'import json, sys; json.load(open(sys.argv[1]))["metadata"]["id"]' "$file"; then
+        fail "SIG$sig during a save: the save written is not readable ($file)"
+    else
+        pass "SIG$sig during a save: the program ended by itself $exit_ms ms after the signal (status $rc), once the save's ${syncs%% *} slowed syncs had returned; the save is readable, the older one unchanged"
+    fi
+    stop_game
+}
+for sig in TERM INT; do signal_during_save "$sig"; done
 # The first save waits 4 s before it lists the folder; the second's temporary is on the disk meanwhile.
 export SLOW_DISK_MS=4000 SLOW_DISK_SWEEP_MS=4000 SLOW_DISK_SWEEP_FLAG="$out/hold_first_save"
 new_player
