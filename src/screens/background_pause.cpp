@@ -42,8 +42,7 @@ void BackgroundPause::giveBack(bool seenAgain) {
     m_held = false;
     auto clock = m_clock.lock();
     m_clock.reset();
-    // The map may have released every hold already when the window came back.
-    if (!clock || clock->pauseCount(kReason) == 0) return;
+    if (!clock) return;
     clock->removePauseReason(kReason);
     if (!seenAgain || clock->pauseCount(kReason) > 0) return;
     logger().i("应用回到前台：继续游戏与音乐");

@@ -7,14 +7,20 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <fstream>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/battle_march_controller.hpp"
 #include "core/game_controller.hpp"
 #include "models/map_geometry.hpp"
+#include "screens/background_pause.hpp"
 #include "screens/scenario_intro_screen.hpp"
 #include "services/game_save_service.hpp"
 #include "services/save_storage.hpp"
+#include "support/test_log.hpp"
 
 namespace th {
 namespace {
@@ -133,19 +139,6 @@ TEST_F(MainMapLifecycleTest, TheWatchdogPausesAStalledEngineResumesItAndRebuilds
     EXPECT_FALSE(clock().isPaused());
 }
 
-TEST_F(MainMapLifecycleTest, HiddenAndSuspendedPauseTheGameUntilTheApplicationIsActiveAgain) {
-    open();
-    page->onAppLifecycleChanged(Qt::ApplicationHidden);
-    page->onAppLifecycleChanged(Qt::ApplicationHidden);
-    page->onAppLifecycleChanged(Qt::ApplicationSuspended);
-    page->onAppLifecycleChanged(Qt::ApplicationInactive);
-    EXPECT_EQ(pauses("app_background"), 3);
-    EXPECT_TRUE(clock().isPaused());
-    page->onAppLifecycleChanged(Qt::ApplicationActive);
-    EXPECT_EQ(pauses("app_background"), 0);
-    EXPECT_FALSE(clock().isPaused());
-}
-
 /// The game's services set up again over players whose calls can be watched (they outlive the test body).
 test::RecordingPlayback& restartWithWatchedAudio(test::WindowHarness& h, std::shared_ptr<GameState> state) {
     static test::RecordingPlayback playback;
@@ -179,6 +172,69 @@ TEST_F(MainMapLifecycleTest, AMinimisedWindowPausesTheGameAndQuietsTheMusicUntil
     EXPECT_EQ(pauses("app_background"), 0) << "restoring releases the pause at once";
     EXPECT_FALSE(clock().isPaused());
     EXPECT_EQ(playback.calls.back(), "resume");
+}
+
+// The map holds the game once while the window is away, whether the application's state or the window
+// tells it, and gives back only its own hold when the window is seen: another holder (as the
+// introduction's) keeps the game and its music waiting until it lets go too. Each hide and each return is
+// logged once, and the map's engine wakes on the way back.
+TEST_F(MainMapLifecycleTest, TheMapHoldsTheWindowsPauseOnceAndGivesBackOnlyItsOwnHold) {
+    auto& playback = restartWithWatchedAudio(h, state);
+    open();
+    enum class Step { appHidden, appSuspended, appInactive, appActive, minimise, restore };
+    struct Case {
+        const char* what;
+        bool otherHolder;  // one that follows the window, as the introduction's does
+        std::vector<std::pair<Step, int>> steps;  // each with the "app_background" count after it
+    };
+    const Case cases[] = {
+        {"the application hidden twice and suspended, then active",
+         false,
+         {{Step::appHidden, 1}, {Step::appHidden, 1}, {Step::appSuspended, 1}, {Step::appInactive, 1},
+          {Step::appActive, 0}}},
+        {"hidden by the application and minimised, restored by the window, then active",
+         false,
+         {{Step::appHidden, 1}, {Step::minimise, 1}, {Step::restore, 0}, {Step::appActive, 0}}},
+        {"minimised with another holder, the application active before the window is restored",
+         true,
+         {{Step::minimise, 2}, {Step::appActive, 1}, {Step::restore, 0}}},
+    };
+    const auto logged = [](const std::string& text) {
+        const auto lines = test::logLines();
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(pauses("app_background"), 0);
+        test::clearLog();
+        std::optional<BackgroundPause> other;
+        if (c.otherHolder) other.emplace().start();
+        for (const auto& [step, held] : c.steps) {
+            const bool back = step == Step::appActive || step == Step::restore;
+            if (back) page->mapView()->pauseEngine();
+            switch (step) {
+                case Step::appHidden: page->onAppLifecycleChanged(Qt::ApplicationHidden); break;
+                case Step::appSuspended: page->onAppLifecycleChanged(Qt::ApplicationSuspended); break;
+                case Step::appInactive: page->onAppLifecycleChanged(Qt::ApplicationInactive); break;
+                case Step::appActive: page->onAppLifecycleChanged(Qt::ApplicationActive); break;
+                case Step::minimise: h.window->showMinimized(); break;
+                case Step::restore: h.window->showNormal(); break;
+            }
+            settle();
+            EXPECT_EQ(pauses("app_background"), held);
+            EXPECT_EQ(clock().isPaused(), held > 0);
+            if (held > 0) {
+                EXPECT_EQ(playback.calls.back(), "pause") << "the music waits while a hold remains";
+            }
+            if (back) {
+                EXPECT_FALSE(page->mapView()->isEnginePaused());
+            }
+        }
+        EXPECT_EQ(playback.calls.back(), "resume");
+        EXPECT_EQ(logged("应用转入后台：暂停游戏与音乐"), 1);
+        EXPECT_EQ(logged("应用回到前台：继续游戏与音乐"), 1);
+    }
 }
 
 // The introduction holds the game and its music while the window is away and gives both back when it is

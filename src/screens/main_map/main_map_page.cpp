@@ -45,12 +45,6 @@ int64_t wholeSeconds(async::WallTime from, async::WallTime to) {
     return std::chrono::duration_cast<std::chrono::seconds>(to - from).count();
 }
 
-/// The game is held while the window is out of sight.
-bool backgroundPauseHeld() {
-    auto clock = serviceRegistry().find<GameTimeService>();
-    return clock && clock->pauseCount("app_background") > 0;
-}
-
 }  // namespace
 
 MainMapPage::MainMapPage(std::shared_ptr<GameState> gameState, QWidget* parent)
@@ -162,7 +156,7 @@ void MainMapPage::start() {
     m_started = true;
     // A map that starts in a window out of sight (the introduction went on while it was minimised) is
     // paused from its first moment, as if it had been hidden after.
-    if (auto* wc = AppPlatform::windowControl(); wc && wc->isOutOfSight()) onAppLifecycleChanged(Qt::ApplicationHidden);
+    if (auto* wc = AppPlatform::windowControl(); wc && wc->isOutOfSight()) m_backgroundPause.take();
     auto first = confirmExit();  // the first call sets up the subscriptions
 }
 
@@ -199,7 +193,7 @@ void MainMapPage::onGameReady() {
         if (auto audio = registeredAudioManager()) {
             async::detach(audio->playBgm(AudioManager::mapTrack));
             // Ready while out of sight: the track waits for the window, as the game does.
-            if (backgroundPauseHeld()) async::detach(audio->pauseBgm());
+            if (self->m_backgroundPause.held()) async::detach(audio->pauseBgm());
         }
         self->initTutorial();
     }(QPointer<MainMapPage>(this)));
@@ -302,19 +296,14 @@ void MainMapPage::engineWatchdogTick() {
 
 void MainMapPage::onAppLifecycleChanged(Qt::ApplicationState state) {
     if (!m_started || m_isDisposed) return;
-    auto audio = registeredAudioManager();
     switch (state) {
         case Qt::ApplicationHidden:
         case Qt::ApplicationSuspended:
-            logger().i("应用转入后台：暂停游戏与音乐");
-            addPause("app_background");
-            if (audio) async::detach(audio->pauseBgm());
+            m_backgroundPause.take();
             break;
         case Qt::ApplicationActive:
-            if (backgroundPauseHeld()) logger().i("应用回到前台：继续游戏与音乐");
-            clearPause("app_background");
+            m_backgroundPause.release();
             if (m_mapView) m_mapView->resumeEngine();
-            if (audio) async::detach(audio->resumeBgm());
             break;
         default:
             break;

@@ -20,6 +20,7 @@
 #include "models/faction.hpp"
 #include "models/officer.hpp"
 #include "models/officer_state.hpp"
+#include "screens/background_pause.hpp"
 #include "screens/main_map/main_map_saves.hpp"
 #include "screens/main_map/main_map_tutorial.hpp"
 #include "screens/main_map/war_dialog_queue.hpp"
@@ -139,7 +140,8 @@ public:
     // What the map game calls (public for the map's callbacks and for tests).
     void showCityDetail(const City& city);
     void showArmyOfficerMenu(const std::shared_ptr<ArmyComponent>& army);
-    /// A new state of the application: hidden or suspended pauses the game, active resumes it.
+    /// A new state of the application: hidden or suspended takes the map's hold on the game (see
+    /// BackgroundPause); active gives it back and wakes the map's engine.
     void onAppLifecycleChanged(Qt::ApplicationState state);
     /// One tick of the engine watchdog.
     void engineWatchdogTick();
@@ -253,6 +255,10 @@ private:
     MainMapTutorial m_tutorial;
     MainMapSaves m_saves{this};
     QMetaObject::Connection m_appStateConnection;
+    /// The map's hold on the game while the window is out of sight. Not started: the life-cycle handler
+    /// takes and gives it back, so the window's notices and the application's state count as one hold,
+    /// and none is taken before the map has started or once it leaves.
+    BackgroundPause m_backgroundPause;
     QPointer<Navigator> m_filteredNavigator;
 
     // Mini-map (mini_map_layer.cpp): built with the layers, given fresh lists at every rebuild, every
