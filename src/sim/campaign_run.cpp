@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "async/manual_loop.hpp"
 #include "models/game_state.hpp"
@@ -19,10 +22,28 @@ int livingFactions(const GameState& state) {
     return living;
 }
 
-std::vector<CampaignResult::FactionLine> factionLines(const GameState& state) {
+/// A faction of the chapter as the run began: a destroyed faction leaves the game state, not the report.
+struct OpeningFaction {
+    int id = 0;
+    std::string name;
+};
+
+std::vector<OpeningFaction> openingFactions(const GameState& state) {
+    std::vector<OpeningFaction> factions;
+    for (const auto& [id, faction] : state.factions) factions.push_back({id, faction.name});
+    return factions;
+}
+
+std::vector<CampaignResult::FactionLine> factionLines(const GameState& state,
+                                                      const std::vector<OpeningFaction>& opening) {
     std::vector<CampaignResult::FactionLine> lines;
-    for (const auto& [id, faction] : state.factions) {
-        CampaignResult::FactionLine line{.id = id, .name = faction.name, .funds = faction.funds};
+    for (const auto& [id, name] : opening) {
+        CampaignResult::FactionLine line{.id = id, .name = name};
+        // A destroyed faction's treasury went with it; cities, officers and troops are whatever still bears its id.
+        if (const auto f = state.factions.find(id); f != state.factions.end()) {
+            line.name = f->second.name;
+            line.funds = f->second.funds;
+        }
         line.cities = state.getCityCountForFaction(id);
         line.survived = line.cities > 0;
         for (const auto& [idx, city] : state.cityStates)
@@ -66,7 +87,7 @@ private:
 Json CampaignResult::toJson(bool withTimings) const {
     Json report = Json::object();
     report["chapter"] = chapter;
-    report["seed"] = seed ? Json(*seed) : Json(nullptr);
+    report["seed"] = seed;
     report["days"] = daysPlayed;
     report["oneFactionLeft"] = oneFactionLeft;
     report["playerDefeated"] = playerDefeated;
@@ -102,16 +123,19 @@ CampaignResult runCampaign(const CampaignOptions& options) {
         ~ListenerOff() { monitor.setDurationListener({}); }
     } listenerOff{monitor};
     async::ManualLoop loop;
+    // Every run is seeded, so that any campaign the report describes can be played again.
+    const std::uint32_t seed = options.seed ? *options.seed : static_cast<std::uint32_t>(std::random_device{}());
     HeadlessGameOptions gameOptions{.chapter = options.chapter,
                                     .playerFactionId = options.playerFactionId,
                                     .allAI = !options.playerFactionId.has_value(),
-                                    .seed = options.seed,
+                                    .seed = seed,
                                     .answer = options.answer};
     HeadlessGame game(loop, gameOptions);
     game.start();
+    const std::vector<OpeningFaction> opening = openingFactions(*game.state());
     CampaignResult result;
     result.chapter = options.chapter;
-    result.seed = options.seed;
+    result.seed = seed;
     game.runDays(options.days, [&](const HeadlessDayReport& report) {
         ++result.daysPlayed;
         if (!report.violations.empty()) result.failedDays.push_back({report.day, report.violations});
@@ -119,7 +143,7 @@ CampaignResult runCampaign(const CampaignOptions& options) {
         return !result.oneFactionLeft && !game.stats().playerDefeated;
     });
     const GameState& state = *game.state();
-    result.factions = factionLines(state);
+    result.factions = factionLines(state, opening);
     result.stats = game.stats();
     result.playerDefeated = game.stats().playerDefeated;
     if (options.keepFinalState) result.finalState = state.toJson().dump();

@@ -15,6 +15,7 @@ struct CampaignOptions {
     int chapter = 1;
     /// Days to play; the run also ends when one faction is left or the player is defeated.
     int days = 5 * 360;
+    /// None draws one; the result names the seed played either way.
     std::optional<std::uint32_t> seed;
     /// A human player's faction; none lets the computer run every faction.
     std::optional<int> playerFactionId;
@@ -39,10 +40,11 @@ struct CampaignResult {
         std::vector<std::string> messages;
     };
     int chapter = 0;
-    std::optional<std::uint32_t> seed;
+    std::uint32_t seed = 0;
     int daysPlayed = 0;
     bool oneFactionLeft = false;
     bool playerDefeated = false;
+    /// Every faction the chapter opened with, in its order; the fallen too, not surviving.
     std::vector<FactionLine> factions;
     HeadlessGame::Stats stats;
     std::vector<FailedDay> failedDays;

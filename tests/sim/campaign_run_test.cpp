@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "async/manual_loop.hpp"
 #include "events/service_registry.hpp"
+#include "pack/data_service.hpp"
+#include "pack/scenario_init_data.hpp"
 #include "sim/campaign_run.hpp"
 #include "sim/real_pack.hpp"
 
@@ -49,6 +57,34 @@ TEST_F(CampaignRunTest, ReportListsFactionsCountsAndTimings) {
         EXPECT_TRUE(report["counts"].contains(key)) << key;
     EXPECT_TRUE(report["aiTimingsMs"].contains("daily_update"));
     EXPECT_TRUE(report["invariantFailures"].empty());
+}
+
+// A faction destroyed during the run stays in the report, in the chapter's order, as fallen: the chapter's
+// factions, no more and no fewer, and at least as many fallen as the run destroyed.
+TEST_F(CampaignRunTest, FallenFactionsStayInTheReport) {
+    const CampaignResult r = play(42, 360);
+    ASSERT_GT(r.stats.factionsDestroyed, 0) << "this seed should see a faction fall within a year";
+    std::vector<std::pair<int, std::string>> chapterFactions;
+    {
+        async::ManualLoop loop;
+        auto chapters = DataService::loadScenarioChapters();
+        loop.runUntilIdle();
+        for (const ScenarioChapter& c : *chapters.result())
+            if (c.chapter == 1)
+                for (const FactionInit& f : c.factions) chapterFactions.emplace_back(f.id, f.name);
+    }
+    std::vector<std::pair<int, std::string>> reported;
+    int fallen = 0;
+    for (const CampaignResult::FactionLine& f : r.factions) {
+        reported.emplace_back(f.id, f.name);
+        if (!f.survived) ++fallen;
+    }
+    EXPECT_EQ(reported, chapterFactions);
+    EXPECT_GE(fallen, r.stats.factionsDestroyed);
+    const Json report = r.toJson();
+    ASSERT_EQ(report["factions"].size(), r.factions.size());
+    EXPECT_EQ(std::ranges::count(report["factions"], false, [](const Json& f) { return f["survived"].get<bool>(); }),
+              fallen);
 }
 
 // The timings cover every run of each step, to the microsecond: the per-faction supply step runs more

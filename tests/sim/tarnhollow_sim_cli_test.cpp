@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -116,6 +117,21 @@ TEST_F(TarnhollowSimCliTest, AChapterFactionPlaysAndIsReported) {
     const Json report = Json::parse(run.out);
     EXPECT_EQ(report["chapter"].get<int>(), 1);
     EXPECT_EQ(report["days"].get<int>(), 2);
+}
+
+// A run without --seed draws one and names it; that seed given back plays the same campaign.
+TEST_F(TarnhollowSimCliTest, TheDrawnSeedPlaysTheCampaignAgain) {
+    const SimRun drawn = runSim("--days 30");
+    ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
+    Json first = Json::parse(drawn.out);
+    ASSERT_TRUE(first["seed"].is_number_unsigned()) << first["seed"].dump();
+    const std::string seed = std::to_string(first["seed"].get<std::uint32_t>());
+    const SimRun again = runSim("--days 30 --seed " + seed);
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    Json second = Json::parse(again.out);
+    first.erase("aiTimingsMs");
+    second.erase("aiTimingsMs");
+    EXPECT_EQ(first.dump(2), second.dump(2)) << "seed " << seed;
 }
 
 }  // namespace
