@@ -22,7 +22,7 @@
 
 #include "app/platform/host_services.hpp"
 #include "host/host_identity.h"
-#include "host/platform/display_start.hpp"
+#include "host/platform/display_connection.hpp"
 #include "host/platform/host_window.hpp"
 #include "host/platform/library_file_check.hpp"
 #include "host/platform/program_end.hpp"
@@ -159,6 +159,11 @@ int main(int argc, char** argv) {
     }
     window.mapForFirstFrame();
     shownWindow = &window;
+    // A lost display ends the program too, with 1 as Qt has it, but first the saves still being written.
+    th::watchForLostDisplay([shutdown] {
+        shutdown();
+        th::endProgram(1);
+    });
     // The window is gone for good: the loop stops now, not once the events and timers queued before the
     // close (a new game's introduction coming in) have run.
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [] { QCoreApplication::exit(0); });

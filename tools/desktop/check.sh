@@ -4,8 +4,8 @@
 # helper (tools/desktop/xwatch.c, built here) from the moment it is viewable, and clicks move the pointer a
 # pixel or two between press and release, as a hand does.
 # The test command runs it after the tests; it installs Xvfb, openbox, the X tools and the helper's headers
-# when missing. Usage: bash tools/desktop/check.sh [build folder]; DESKTOP_DISPLAY=N puts the displays at :N
-# and :N+1 instead of free numbers the X server picks; DESKTOP_CHECK=press runs only the presses on a placed
+# when missing. Usage: bash tools/desktop/check.sh [build folder]; DESKTOP_DISPLAY=N puts the displays at :N,
+# :N+1 and :N+2 instead of free numbers the X server picks; DESKTOP_CHECK=press runs only the presses on a placed
 # window.
 # Checks:
 #   - every start: the window shows its first frame the moment it is viewable (no black, no see-through
@@ -34,8 +34,8 @@
 #   - on a slow disk (tools/desktop/slow_disk.c preloaded), a save from the settings followed by a close
 #     answered "Don't Save" is durable when the program has ended (its slowed syncs returned first), and two
 #     saves close together, the first held back before it looks for stale files, are both written; and
-#     SIGTERM or SIGINT sent while a save's temporary file is being written ends the program by itself
-#     once the save is durable (readable, the older save unchanged, no temporary left).
+#     SIGTERM, SIGINT or the display's end while a save's temporary file is being written ends the program
+#     by itself once the save is durable (readable, the older save unchanged, no temporary left).
 set -uo pipefail
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -821,16 +821,47 @@ else
     fail "slow disk, Don't Save: no running game reached (see $out/run$run.log)"
 fi
 stop_game
-# A logout (SIGTERM) or Ctrl+C (SIGINT) while a save's temporary file is being written, sent to the program
-# itself: the save is finished and readable, the older save is as it was, no temporary is left, and the
-# program ends by itself (by that signal, once every slowed sync has returned).
-signal_during_save() {  # signal_during_save TERM|INT
-    local sig=$1 number older sum_before file count program_pid ended syncs t
-    number=$(kill -l "$sig")
+# A logout (SIGTERM), Ctrl+C (SIGINT) or a display that goes (its X server ends) while a save's temporary
+# file is being written: the save is finished and readable, the older save is as it was, no temporary is
+# left, and the program ends by itself once every slowed sync has returned (by that signal; with 1 when the
+# display went). The display's own run has a display of its own, ended under the program.
+end_during_save() {  # end_during_save TERM|INT|display
+    local way=$1 what status older sum_before file count program_pid ended syncs t main_display=$DISPLAY lost_xvfb lost_wm
+    if [[ $way == display ]]; then
+        what="the display lost"
+        status=1
+        Xvfb ${DESKTOP_DISPLAY:+:$((DESKTOP_DISPLAY + 2))} -displayfd 3 -screen 0 1366x768x24 -nolisten tcp \
+            3>"$out/display_lost" >/dev/null 2>&1 &
+        lost_xvfb=$!
+        trap 'cleanup; kill $lost_wm $lost_xvfb 2>/dev/null' EXIT
+        for t in $(seq 100); do [[ -s "$out/display_lost" ]] && break; sleep 0.1; done
+        if [[ ! -s "$out/display_lost" ]]; then
+            fail "$what during a save: its display did not start"
+            kill "$lost_xvfb" 2>/dev/null
+            trap cleanup EXIT
+            return
+        fi
+        export DISPLAY=":$(head -1 "$out/display_lost")"
+        openbox --sm-disable >/dev/null 2>&1 &
+        lost_wm=$!
+        for t in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+    else
+        what="SIG$way"
+        status=$((128 + $(kill -l "$way")))
+    fi
+    during_save "$way"
+    if [[ $way == display ]]; then
+        kill "$lost_wm" "$lost_xvfb" 2>/dev/null
+        wait "$lost_wm" "$lost_xvfb" 2>/dev/null
+        trap cleanup EXIT
+        export DISPLAY=$main_display
+    fi
+}
+during_save() {
     new_player
     start_game
     if ! { wait_mapped 30 && geometry && enter_game; }; then
-        fail "SIG$sig during a save: no running game reached (see $out/run$run.log)"
+        fail "$what during a save: no running game reached (see $out/run$run.log)"
         stop_game
         return
     fi
@@ -848,11 +879,11 @@ signal_during_save() {  # signal_during_save TERM|INT
     for t in $(seq 150); do grep -q '^begin' "$SLOW_DISK_LOG" && break; sleep 0.1; done
     program_pid=$(pgrep -P "$game_pid" | head -1)
     if [[ -z $program_pid ]] || ! grep -q '^begin' "$SLOW_DISK_LOG"; then
-        fail "SIG$sig during a save: the second save never began its sync (older save: ${older:-none})"
+        fail "$what during a save: the second save never began its sync (older save: ${older:-none})"
         stop_game
         return
     fi
-    kill -"$sig" "$program_pid"
+    if [[ $way == display ]]; then kill "$lost_xvfb"; else kill -"$way" "$program_pid"; fi
     wait_exit 20
     ended=$(awk '$1 == "exit_clock_ms" {print $2}' "$first")
     syncs=$(awk -v end="${ended:-0}" '
@@ -862,23 +893,23 @@ signal_during_save() {  # signal_during_save TERM|INT
     count=$(ls "$out/home/docs/saves"/save_*.json 2>/dev/null | wc -l)
     file=$(ls -t "$out/home/docs/saves"/save_*.json 2>/dev/null | head -1)
     if ((rc == 124)); then
-        fail "SIG$sig during a save: the program had not ended 20 s later"
-    elif ((rc != 128 + number)); then
-        fail "SIG$sig during a save: exit status $rc, not $((128 + number)) (ended by the signal)"
+        fail "$what during a save: the program had not ended 20 s later"
+    elif ((rc != status)); then
+        fail "$what during a save: exit status $rc, not $status"
     elif [[ $syncs != *durable ]]; then
-        fail "SIG$sig during a save: the program ended before the save was durable (slowed syncs begun, returned: ${syncs% *}; left: $(saves_left))"
+        fail "$what during a save: the program ended before the save was durable (slowed syncs begun, returned: ${syncs% *}; left: $(saves_left))"
     elif ((count != 2)) || ls "$out/home/docs/saves"/*.tmp >/dev/null 2>&1; then
-        fail "SIG$sig during a save: the saves folder holds $(saves_left)(two saves expected, no temporary)"
+        fail "$what during a save: the saves folder holds $(saves_left)(two saves expected, no temporary)"
     elif [[ $(md5sum <"$older") != "$sum_before" ]]; then
-        fail "SIG$sig during a save: the older save changed"
+        fail "$what during a save: the older save changed"
     elif ! python3 -c 'import json, sys; json.load(open(sys.argv[1]))["metadata"]["id"]' "$file"; then
-        fail "SIG$sig during a save: the save written is not readable ($file)"
+        fail "$what during a save: the save written is not readable ($file)"
     else
-        pass "SIG$sig during a save: the program ended by itself $exit_ms ms after the signal (status $rc), once the save's ${syncs%% *} slowed syncs had returned; the save is readable, the older one unchanged"
+        pass "$what during a save: the program ended by itself $exit_ms ms after it (status $rc), once the save's ${syncs%% *} slowed syncs had returned; the save is readable, the older one unchanged"
     fi
     stop_game
 }
-for sig in TERM INT; do signal_during_save "$sig"; done
+for way in TERM INT display; do end_during_save "$way"; done
 # The first save waits 4 s before it lists the folder; the second's temporary is on the disk meanwhile.
 export SLOW_DISK_MS=4000 SLOW_DISK_SWEEP_MS=4000 SLOW_DISK_SWEEP_FLAG="$out/hold_first_save"
 new_player

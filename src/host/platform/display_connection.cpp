@@ -1,4 +1,4 @@
-#include "host/platform/display_start.hpp"
+#include "host/platform/display_connection.hpp"
 
 #include <QString>
 #include <QtGlobal>
@@ -33,6 +33,19 @@ void duringDisplayStart(QtMsgType type, const QMessageLogContext& context, const
                            context.function ? context.function : "", context.line, text});
 }
 
+QtMessageHandler g_beforeWatch = nullptr;
+std::function<void()>* g_onLost = nullptr;
+
+void watchingTheDisplay(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (g_beforeWatch) g_beforeWatch(type, context, text);
+    // Qt's own words, right before it calls exit(1).
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("The X11 connection broke")) && g_onLost && *g_onLost) {
+        auto onLost = std::move(*g_onLost);
+        *g_onLost = nullptr;
+        onLost();
+    }
+}
+
 }  // namespace
 
 std::string displayStartFailure(const char* chosenPlatform, const char* display) {
@@ -61,6 +74,13 @@ DisplayStartGuard::~DisplayStartGuard() {
         const QMessageLogContext context(m.file.c_str(), m.line, m.function.c_str(), m.category.c_str());
         if (g_previousHandler) g_previousHandler(m.type, context, m.text);
     }
+}
+
+void watchForLostDisplay(std::function<void()> onLost) {
+    if (!g_onLost) g_onLost = new std::function<void()>;  // never freed: a message may come during exit
+    *g_onLost = std::move(onLost);
+    QtMessageHandler before = qInstallMessageHandler(watchingTheDisplay);
+    if (before != watchingTheDisplay) g_beforeWatch = before;
 }
 
 }  // namespace th

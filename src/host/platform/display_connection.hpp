@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace th {
@@ -20,5 +21,10 @@ public:
     DisplayStartGuard(const DisplayStartGuard&) = delete;
     DisplayStartGuard& operator=(const DisplayStartGuard&) = delete;
 };
+
+/// From now on, the toolkit's report that the X connection broke (the display is gone) calls `onLost`
+/// first, once: the toolkit ends the process right after that report, so `onLost` must end the program
+/// itself. Every other message goes on as before.
+void watchForLostDisplay(std::function<void()> onLost);
 
 }  // namespace th
