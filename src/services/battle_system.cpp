@@ -315,7 +315,7 @@ BattleResult BattleSystem::executeFieldBattle(const Army& attackerArmy, const Of
     appendLine(log, "攻方总战力: " + fixedDecimals(attackerPower, 1));
     appendLine(log, "守方总战力: " + fixedDecimals(defenderPower, 1));
     appendLine(log, "战力比: " + fixedDecimals(ratio, 2));
-    appendLine(log, std::string("战斗结果: ") + (attackerWon ? "攻方胜利" : "守方胜利"));
+    appendLine(log, attackerWon ? "战斗结果: 攻方胜利" : "战斗结果: 守方胜利");
     appendOutcomeTail(log, result);
     appendLine(log, "=== 野战结束 ===");
     result.battleLog = std::move(log);
