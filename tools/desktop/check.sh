@@ -249,29 +249,42 @@ click_at() {  # click_at X Y [2]: window coordinates; 2 double-clicks
 # frames.py answers questions about the signatures the helper recorded (see there).
 frames() { python3 "$root/tools/desktop/frames.py" "$@"; }
 
+# A display of its own for one check, with openbox (own_display NAME WxH N; N: its offset from
+# DESKTOP_DISPLAY): points DISPLAY at it and sets own_xvfb; own_display_end ends it and points DISPLAY back.
+own_display() {
+    own_main_display=$DISPLAY
+    Xvfb ${DESKTOP_DISPLAY:+:$((DESKTOP_DISPLAY + $3))} -displayfd 3 -screen 0 "$2x24" -nolisten tcp \
+        3>"$out/display_$1" >/dev/null 2>&1 &
+    own_xvfb=$!
+    own_wm=""
+    trap 'cleanup; kill $own_wm $own_xvfb 2>/dev/null' EXIT
+    for _ in $(seq 100); do [[ -s "$out/display_$1" ]] && break; sleep 0.1; done
+    if [[ ! -s "$out/display_$1" ]]; then
+        kill "$own_xvfb" 2>/dev/null
+        trap cleanup EXIT
+        return 1
+    fi
+    export DISPLAY=":$(head -1 "$out/display_$1")"
+    openbox --sm-disable >/dev/null 2>&1 &
+    own_wm=$!
+    for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+}
+own_display_end() {
+    kill $own_wm $own_xvfb 2>/dev/null
+    wait $own_wm $own_xvfb 2>/dev/null
+    trap cleanup EXIT
+    export DISPLAY=$own_main_display
+}
+
 # Presses on a window the window manager placed (openbox centres it on a 1920 x 1080 display, where Qt may
 # not know it stands yet): a press and drag in the middle of the title screen or 45 px inside the right edge
 # leaves the window as it was; one on its left or right border resizes it and one on the title moves it,
 # following the pointer. Each fresh start takes another of the last three first, as the first move or resize
 # is the one that meets the position Qt may not know. Its own display; DESKTOP_CHECK=press runs only this.
 press_check() {
-    local main_display=$DISPLAY wide_xvfb wide_wm attempt what
+    local attempt what
     echo "== presses on a placed window (1920 x 1080, openbox)"
-    Xvfb ${DESKTOP_DISPLAY:+:$((DESKTOP_DISPLAY + 1))} -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp \
-        3>"$out/display_wide" >/dev/null 2>&1 &
-    wide_xvfb=$!
-    trap 'cleanup; kill $wide_wm $wide_xvfb 2>/dev/null' EXIT
-    for _ in $(seq 100); do [[ -s "$out/display_wide" ]] && break; sleep 0.1; done
-    if [[ ! -s "$out/display_wide" ]]; then
-        fail "the 1920 x 1080 display did not start"
-        kill "$wide_xvfb" 2>/dev/null
-        trap cleanup EXIT
-        return
-    fi
-    export DISPLAY=":$(head -1 "$out/display_wide")"
-    openbox --sm-disable >/dev/null 2>&1 &
-    wide_wm=$!
-    for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+    own_display wide 1920x1080 1 || { fail "the 1920 x 1080 display did not start"; return; }
 
     # Kept on the screen; no --sync, which waits for ever when the pointer does not move.
     on_screen() { xdotool mousemove $(($1 < 0 ? 0 : $1 > 1919 ? 1919 : $1)) $(($2 < 0 ? 0 : $2 > 1079 ? 1079 : $2)); }
@@ -342,10 +355,7 @@ press_check() {
         ((bad)) || pass "placed window $placed, start $attempt: presses inside keep it, its borders resize it and its title moves it with the pointer (first: ${orders[$((attempt - 1))]%% *})"
         stop_game
     done
-    kill "$wide_wm" "$wide_xvfb" 2>/dev/null
-    wait "$wide_wm" "$wide_xvfb" 2>/dev/null
-    trap cleanup EXIT
-    export DISPLAY=$main_display
+    own_display_end
 }
 press_check
 if [[ ${DESKTOP_CHECK:-} == press ]]; then
@@ -826,36 +836,17 @@ stop_game
 # left, and the program ends by itself once every slowed sync has returned (by that signal; with 1 when the
 # display went). The display's own run has a display of its own, ended under the program.
 end_during_save() {  # end_during_save TERM|INT|display
-    local way=$1 what status older sum_before file count program_pid ended syncs t main_display=$DISPLAY lost_xvfb lost_wm
+    local way=$1 what status older sum_before file count program_pid ended syncs t
     if [[ $way == display ]]; then
         what="the display lost"
         status=1
-        Xvfb ${DESKTOP_DISPLAY:+:$((DESKTOP_DISPLAY + 2))} -displayfd 3 -screen 0 1366x768x24 -nolisten tcp \
-            3>"$out/display_lost" >/dev/null 2>&1 &
-        lost_xvfb=$!
-        trap 'cleanup; kill $lost_wm $lost_xvfb 2>/dev/null' EXIT
-        for t in $(seq 100); do [[ -s "$out/display_lost" ]] && break; sleep 0.1; done
-        if [[ ! -s "$out/display_lost" ]]; then
-            fail "$what during a save: its display did not start"
-            kill "$lost_xvfb" 2>/dev/null
-            trap cleanup EXIT
-            return
-        fi
-        export DISPLAY=":$(head -1 "$out/display_lost")"
-        openbox --sm-disable >/dev/null 2>&1 &
-        lost_wm=$!
-        for t in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+        own_display lost 1366x768 2 || { fail "$what during a save: its display did not start"; return; }
     else
         what="SIG$way"
         status=$((128 + $(kill -l "$way")))
     fi
     during_save "$way"
-    if [[ $way == display ]]; then
-        kill "$lost_wm" "$lost_xvfb" 2>/dev/null
-        wait "$lost_wm" "$lost_xvfb" 2>/dev/null
-        trap cleanup EXIT
-        export DISPLAY=$main_display
-    fi
+    if [[ $way == display ]]; then own_display_end; fi
 }
 during_save() {
     new_player
@@ -883,7 +874,7 @@ during_save() {
         stop_game
         return
     fi
-    if [[ $way == display ]]; then kill "$lost_xvfb"; else kill -"$way" "$program_pid"; fi
+    if [[ $way == display ]]; then kill "$own_xvfb"; else kill -"$way" "$program_pid"; fi
     wait_exit 20
     ended=$(awk '$1 == "exit_clock_ms" {print $2}' "$first")
     syncs=$(awk -v end="${ended:-0}" '
