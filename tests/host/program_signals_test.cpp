@@ -41,6 +41,20 @@ TEST(ProgramSignalsTest, EachSignalReachesTheLoopOnceAndTheProgramLivesOn) {
     }
 }
 
+TEST(ProgramSignalsTest, ASignalIgnoredFromTheStartStaysIgnored) {
+    th::test::ensureQtApp<QApplication>("host_tests");
+    std::signal(SIGHUP, SIG_IGN);  // as nohup starts it
+    int calls = 0;
+    {
+        th::ProgramSignals ending([&calls](int) { ++calls; });
+        std::raise(SIGHUP);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        EXPECT_EQ(th::ProgramSignals::received(), 0);
+    }
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(std::signal(SIGHUP, SIG_DFL), SIG_IGN) << "still ignored once the handlers are gone";
+}
+
 /// What main() does after a signal: the saves are done, and the process ends by the signal it was sent,
 /// though its handler is still installed.
 void endAfter(int signal) {

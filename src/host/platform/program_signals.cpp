@@ -44,11 +44,16 @@ ProgramSignals::ProgramSignals(std::function<void(int)> onSignal) : m_onSignal(s
     action.sa_handler = onEndingSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signal : kEndingSignals) ::sigaction(signal, &action, nullptr);
+    for (int signal : kEndingSignals) {
+        // One ignored from the start stays so: nohup's SIGHUP, a background job's SIGINT.
+        struct sigaction before {};
+        if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        if (::sigaction(signal, &action, nullptr) == 0) m_installed.push_back(signal);
+    }
 }
 
 ProgramSignals::~ProgramSignals() {
-    for (int signal : kEndingSignals) std::signal(signal, SIG_DFL);
+    for (int signal : m_installed) std::signal(signal, SIG_DFL);
     if (m_readFd < 0) return;
     ::close(g_signalPipe.exchange(-1));
     ::close(m_readFd);

@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include <functional>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -14,10 +15,10 @@ namespace th {
 /// whichever thread the signal lands.
 class ProgramSignals final : public QObject {
 public:
-    /// Installs the handlers; `onSignal` runs on the event loop for the first signal only. Needs a
-    /// QCoreApplication.
+    /// Installs the handlers, but for a signal the program was started with ignored (nohup, a background
+    /// job); `onSignal` runs on the event loop for the first signal only. Needs a QCoreApplication.
     explicit ProgramSignals(std::function<void(int signal)> onSignal);
-    /// Gives the three signals their default handling back.
+    /// Gives the signals it handled their default handling back.
     ~ProgramSignals() override;
     ProgramSignals(const ProgramSignals&) = delete;
     ProgramSignals& operator=(const ProgramSignals&) = delete;
@@ -31,6 +32,7 @@ private:
     std::function<void(int)> m_onSignal;
     QSocketNotifier* m_notifier = nullptr;
     int m_readFd = -1;
+    std::vector<int> m_installed;
 };
 
 }  // namespace th
