@@ -102,11 +102,11 @@ int main(int argc, char** argv) {
     if (const std::string defect = th::libraryFileDefect(QFile::encodeName(libraryFile).toStdString());
         !defect.empty())
         failStart(app, QString("The game library %1 could not be loaded: %2")
-                                  .arg(libraryFile, QString::fromStdString(defect)));
+                           .arg(libraryFile, QString::fromStdString(defect)));
     QLibrary library(libraryFile);
     if (!library.load())
-        failStart(
-            app, QString("The game library %1 could not be loaded: %2").arg(libraryFile, loadError(libraryFile)));
+        failStart(app,
+                  QString("The game library %1 could not be loaded: %2").arg(libraryFile, loadError(libraryFile)));
     auto entry = reinterpret_cast<TarnhollowAppMain>(library.resolve(TH_APP_ENTRY_SYMBOL));
     auto shutdown = reinterpret_cast<TarnhollowAppShutdown>(library.resolve(TH_APP_SHUTDOWN_SYMBOL));
     if (!entry || !shutdown)

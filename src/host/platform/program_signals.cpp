@@ -38,8 +38,8 @@ ProgramSignals::ProgramSignals(std::function<void(int)> onSignal) : m_onSignal(s
     m_readFd = fds[0];
     g_received.store(0);
     g_signalPipe.store(fds[1]);
-    m_notifier = new QSocketNotifier(m_readFd, QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, [this] { drain(); });
+    auto* notifier = new QSocketNotifier(m_readFd, QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] { drain(); });
     struct sigaction action {};
     action.sa_handler = onEndingSignal;
     sigemptyset(&action.sa_mask);

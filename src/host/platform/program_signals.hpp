@@ -5,8 +5,6 @@
 #include <functional>
 #include <vector>
 
-class QSocketNotifier;
-
 namespace th {
 
 /// SIGTERM (a logout, a shutdown), SIGINT (Ctrl+C) and SIGHUP (the terminal gone) as a call on the Qt
@@ -30,7 +28,6 @@ private:
     void drain();
 
     std::function<void(int)> m_onSignal;
-    QSocketNotifier* m_notifier = nullptr;
     int m_readFd = -1;
     std::vector<int> m_installed;
 };
