@@ -11,7 +11,7 @@ PACKAGES=(
   libgl-dev libxkbcommon-dev libxcb1-dev
   fonts-noto-cjk fonts-noto-color-emoji fonts-material-design-icons-iconfont
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
-  dbus-daemon
+  dbus-daemon xvfb
 )
 
 missing=()

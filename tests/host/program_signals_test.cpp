@@ -1,5 +1,6 @@
 // The signals that end the program: each reaches the event loop once, and the end that follows is by that
-// signal, whatever handler was installed.
+// signal, whatever handler was installed. The tests set the dispositions they rely on: a test binary run
+// under nohup, or as a script's background job, starts with SIGHUP or SIGINT ignored.
 #if TH_HOST_QT
 
 #include <gtest/gtest.h>
@@ -7,7 +8,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <unistd.h>
+#include <pthread.h>
 #include <vector>
 
 #include "host/platform/program_end.hpp"
@@ -22,7 +27,36 @@ struct Case {
 };
 const Case kEndingSignals[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
 
-TEST(ProgramSignalsTest, EachSignalReachesTheLoopOnceAndTheProgramLivesOn) {
+/// Gives `signal` its default action and unblocks it, as a program started from a terminal has it.
+void asFromATerminal(int signal) {
+    std::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+}
+
+/// The three signals as from a terminal for each test, and as they were found afterwards.
+class ProgramSignalsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pthread_sigmask(SIG_SETMASK, nullptr, &m_mask);
+        for (const Case& c : kEndingSignals) {
+            ::sigaction(c.signal, nullptr, &m_found.emplace_back());
+            asFromATerminal(c.signal);
+        }
+    }
+    void TearDown() override {
+        for (std::size_t i = 0; i < m_found.size(); ++i) ::sigaction(kEndingSignals[i].signal, &m_found[i], nullptr);
+        pthread_sigmask(SIG_SETMASK, &m_mask, nullptr);
+    }
+
+private:
+    std::vector<struct sigaction> m_found;
+    sigset_t m_mask;
+};
+
+TEST_F(ProgramSignalsTest, EachSignalReachesTheLoopOnceAndTheProgramLivesOn) {
     th::test::ensureQtApp<QApplication>("host_tests");
     for (const Case& c : kEndingSignals) {
         std::vector<int> seen;
@@ -41,7 +75,7 @@ TEST(ProgramSignalsTest, EachSignalReachesTheLoopOnceAndTheProgramLivesOn) {
     }
 }
 
-TEST(ProgramSignalsTest, ASignalIgnoredFromTheStartStaysIgnored) {
+TEST_F(ProgramSignalsTest, ASignalIgnoredFromTheStartStaysIgnored) {
     th::test::ensureQtApp<QApplication>("host_tests");
     std::signal(SIGHUP, SIG_IGN);  // as nohup starts it
     int calls = 0;
@@ -62,6 +96,7 @@ void endAfter(int signal) {
     char name[] = "program_signals";
     char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    asFromATerminal(signal);  // the child inherits what the test binary was started with
     QApplication app(argc, argv);
     th::ProgramSignals ending([](int) { QCoreApplication::exit(0); });
     std::raise(signal);
@@ -69,9 +104,30 @@ void endAfter(int signal) {
     th::endProgram(rc, th::ProgramSignals::received());
 }
 
-TEST(ProgramSignalsTest, TheProgramThenEndsByTheSignalItWasSent) {
+TEST_F(ProgramSignalsTest, TheProgramThenEndsByTheSignalItWasSent) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const Case& c : kEndingSignals) EXPECT_EXIT(endAfter(c.signal), testing::KilledBySignal(c.signal), "") << c.name;
+}
+
+/// Standard output and error a pipe whose reader has gone: the writes fail and the program goes on.
+int writeToAGoneReader() {
+    asFromATerminal(SIGPIPE);
+    th::keepRunningWithoutOutput();
+    int fds[2];
+    if (::pipe(fds) != 0) return 2;
+    ::close(fds[0]);
+    ::dup2(fds[1], STDOUT_FILENO);
+    ::dup2(fds[1], STDERR_FILENO);
+    std::fprintf(stderr, "a log line\n");
+    std::printf("a report\n");
+    std::fflush(nullptr);
+    const bool dropped = ::write(STDOUT_FILENO, "x", 1) == -1 && errno == EPIPE;
+    return dropped ? 0 : 3;
+}
+
+TEST_F(ProgramSignalsTest, OutputWhoseReaderHasGoneIsDroppedAndTheProgramGoesOn) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(writeToAGoneReader()), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QThread>
 
 #include <filesystem>
 #include <fstream>
@@ -255,6 +256,55 @@ TEST(AppEntryTest, AStartWithoutADisplayNamesItAndEndsWithOne) {
         EXPECT_NE(err.find("Tarnhollow: " + c.said), std::string::npos) << c.name << ": " << err;
         EXPECT_EQ(err.find("Reinstalling"), std::string::npos) << c.name << ": " << err;
     }
+}
+
+/// An X server that answers, and the X platform plugin that cannot be loaded (a library it needs is damaged,
+/// as an empty file of that name first on LD_LIBRARY_PATH makes it): the message names the plugin and keeps
+/// the toolkit's line about it, and with QT_DEBUG_PLUGINS=1 the library; the display is not blamed.
+TEST(AppEntryTest, APlatformPluginThatCannotBeLoadedIsNamedNotTheDisplay) {
+    const fs::path program = fs::path(TH_GAME_DIR) / "Tarnhollow";
+    const auto dir = tempDir("broken_plugin");
+    std::ofstream(dir / "libxcb-icccm.so.4").close();
+    // A virtual X server of its own, on a display number it picks (scripts/setup.sh installs it).
+    QProcess server;
+    server.start("sh", {"-c", "exec Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>\"$0\"",
+                        QString::fromStdString((dir / "display").string())});
+    ASSERT_TRUE(server.waitForStarted(5000)) << "Xvfb is needed: scripts/setup.sh installs it";
+    std::string number;
+    for (int i = 0; i < 200 && number.empty() && server.state() == QProcess::Running; ++i) {
+        QThread::msleep(50);
+        std::getline(std::ifstream(dir / "display"), number);
+    }
+    ASSERT_FALSE(number.empty()) << "the X server did not start: " << server.readAllStandardError().toStdString();
+    for (const bool debug : {false, true}) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("WAYLAND_DISPLAY");
+        env.insert("DISPLAY", QString::fromStdString(":" + number));
+        env.insert("LD_LIBRARY_PATH", QString::fromStdString(dir.string()));
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString((dir / "config").string()));
+        if (debug) env.insert("QT_DEBUG_PLUGINS", "1");
+        QProcess run;
+        run.setProcessEnvironment(env);
+        run.start(QString::fromStdString(program.string()), {});
+        ASSERT_TRUE(run.waitForFinished(20000)) << "debug " << debug;
+        const std::string err = run.readAllStandardError().toStdString();
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << "it crashed: " << err;
+        EXPECT_EQ(run.exitCode(), 1) << err;
+        EXPECT_NE(err.find("Tarnhollow: the X platform plugin (xcb) could not be loaded, though the X display \":" +
+                           number + "\" (DISPLAY) answers"),
+                  std::string::npos)
+            << err;
+        EXPECT_NE(err.find("Could not load the Qt platform plugin \"xcb\""), std::string::npos) << err;
+        if (debug) {
+            EXPECT_NE(err.find("libxcb-icccm.so.4: file too short"), std::string::npos) << err;
+        }
+        for (const char* notSaid : {"no X server answers", "could not be opened", "Reinstalling"})
+            EXPECT_EQ(err.find(notSaid), std::string::npos) << notSaid << " in " << err;
+    }
+    server.kill();
+    server.waitForFinished(5000);
+    fs::remove_all(dir);
 }
 
 /// The program beside a data folder that holds no game library, a damaged one (the loader would die in it,

@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <vector>
 
+#if TH_HOST_XCB
+#include <xcb/xcb.h>
+#endif
+
 namespace th {
 
 namespace {
@@ -21,10 +25,43 @@ struct HeldMessage {
 QtMessageHandler g_previousHandler = nullptr;
 std::vector<HeldMessage>* g_held = nullptr;
 
+void passOn(const HeldMessage& m) {
+    const QMessageLogContext context(m.file.c_str(), m.line, m.function.c_str(), m.category.c_str());
+    if (g_previousHandler) g_previousHandler(m.type, context, m.text);
+}
+
+/// Whether the X display answers: when the X platform plugin failed before it tried, the display is not
+/// to blame. Not asked again after the toolkit could not connect (an unreachable host would take as long
+/// a second time).
+bool displayAnswers(const char* display) {
+    for (const HeldMessage& m : *g_held)
+        if (m.category == "qt.qpa.xcb" && m.text.startsWith(QLatin1String("could not connect to display"))) return false;
+    if (!display || !*display) return false;
+#if TH_HOST_XCB
+    xcb_connection_t* connection = xcb_connect(display, nullptr);
+    const bool answers = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return answers;
+#else
+    for (const HeldMessage& m : *g_held)
+        if (m.category == "qt.qpa.plugin" && m.text.startsWith(QLatin1String("Could not load the Qt platform plugin")))
+            return true;
+    return false;
+#endif
+}
+
 void duringDisplayStart(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type == QtFatalMsg) {
-        std::fprintf(stderr, "Tarnhollow: %s\n",
-                     displayStartFailure(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY")).c_str());
+        const char* platform = std::getenv("QT_QPA_PLATFORM");
+        const char* display = std::getenv("DISPLAY");
+        const bool answers = displayAnswers(display);
+        // The toolkit's own lines say what it found (with QT_DEBUG_PLUGINS=1, why the plugin failed); only
+        // its closing advice to reinstall, in this fatal message, is dropped.
+        if (answers)
+            for (const HeldMessage& m : *g_held) passOn(m);
+        std::string message = displayStartFailure(platform, display, answers);
+        if (answers && !std::getenv("QT_DEBUG_PLUGINS")) message += " Start the game with QT_DEBUG_PLUGINS=1 to see why.";
+        std::fprintf(stderr, "Tarnhollow: %s\n", message.c_str());
         std::fflush(stderr);
         std::_Exit(1);
     }
@@ -48,11 +85,15 @@ void watchingTheDisplay(QtMsgType type, const QMessageLogContext& context, const
 
 }  // namespace
 
-std::string displayStartFailure(const char* chosenPlatform, const char* display) {
+std::string displayStartFailure(const char* chosenPlatform, const char* display, bool displayAnswers) {
     const std::string platform = chosenPlatform ? chosenPlatform : "";
     // "xcb" is the X platform, also with options after a colon.
     if (!platform.empty() && platform.rfind("xcb", 0) != 0)
         return "the display platform \"" + platform + "\" chosen with QT_QPA_PLATFORM could not be started.";
+    if (displayAnswers)
+        return "the X platform plugin (xcb) could not be loaded, though the X display \"" + std::string(display) +
+               "\" (DISPLAY) answers: a library it needs may be missing or damaged (the toolkit's lines above say "
+               "what it found).";
     if (!display || !*display)
         return "no display is set (DISPLAY is empty): start the game from a desktop session, or set DISPLAY to "
                "the X display to show it on.";
@@ -70,10 +111,7 @@ DisplayStartGuard::~DisplayStartGuard() {
     std::vector<HeldMessage> held = std::move(*g_held);
     delete g_held;
     g_held = nullptr;
-    for (const HeldMessage& m : held) {
-        const QMessageLogContext context(m.file.c_str(), m.line, m.function.c_str(), m.category.c_str());
-        if (g_previousHandler) g_previousHandler(m.type, context, m.text);
-    }
+    for (const HeldMessage& m : held) passOn(m);
 }
 
 void watchForLostDisplay(std::function<void()> onLost) {

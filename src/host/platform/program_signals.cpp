@@ -30,7 +30,19 @@ extern "C" void onEndingSignal(int signal) {
     errno = saved;
 }
 
+extern "C" void onClosedOutput(int) {}
+
 }  // namespace
+
+void keepRunningWithoutOutput() {
+    struct sigaction before {};
+    if (::sigaction(SIGPIPE, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) return;
+    struct sigaction action {};
+    action.sa_handler = onClosedOutput;  // the write then fails with EPIPE, and nothing else happens
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGPIPE, &action, nullptr);
+}
 
 ProgramSignals::ProgramSignals(std::function<void(int)> onSignal) : m_onSignal(std::move(onSignal)) {
     int fds[2];

@@ -32,4 +32,10 @@ private:
     std::vector<int> m_installed;
 };
 
+/// Standard output or error whose reader has gone (a closed pipe, a launcher that stopped listening) no
+/// longer ends the program by SIGPIPE: its lines are dropped and the game goes on, so a save under way
+/// finishes. Called first thing, before anything is written. Programs the game starts get SIGPIPE's
+/// default action, as a handler (unlike an ignored signal) does not pass to them.
+void keepRunningWithoutOutput();
+
 }  // namespace th
