@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -35,12 +37,14 @@ std::string slurp(const fs::path& file) {
     return text.str();
 }
 
-/// Runs the built simulator with `arguments` (no quoting needed in these cases).
-SimRun runSim(const std::string& arguments) {
+/// Runs the built simulator with `arguments` (no quoting needed in these cases). Standard output is captured
+/// unless `stdoutRedirect` sends it elsewhere (">/dev/full", ">&-").
+SimRun runSim(const std::string& arguments, const std::string& stdoutRedirect = "") {
     const fs::path dir = fs::temp_directory_path() / ("th_sim_cli_" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    const std::string command = std::string("'") + TH_SIM_PROGRAM + "' " + arguments + " >'" +
-                                (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
+    const std::string out = stdoutRedirect.empty() ? ">'" + (dir / "out").string() + "'" : stdoutRedirect;
+    const std::string command = std::string("'") + TH_SIM_PROGRAM + "' " + arguments + " " + out + " 2>'" +
+                                (dir / "err").string() + "'";
     const int status = std::system(command.c_str());
     SimRun run{.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1,
             .out = slurp(dir / "out"),
@@ -87,6 +91,74 @@ TEST_F(TarnhollowSimCliTest, UsageErrorsSayWhatIsWrong) {
         EXPECT_NE(run.err.find("usage: tarnhollow-sim"), std::string::npos) << c.arguments;
         EXPECT_EQ(run.out, "") << c.arguments;
     }
+}
+
+TEST_F(TarnhollowSimCliTest, TheUsageGroupsThePlayerModesWithinOneWidth) {
+    const SimRun run = runSim("--help");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("[--player ID (--hosted | --answer yes|no)]"), std::string::npos) << run.out;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 100u) << line;
+}
+
+// Output that cannot be taken (a full disk, a closed descriptor) must not pass for a delivered report.
+TEST_F(TarnhollowSimCliTest, AnUnwritableStandardOutputFailsWithExitThree) {
+    struct Case {
+        const char* arguments;
+        const char* redirect;
+        const char* what;
+        int error;
+    };
+    const Case cases[] = {
+        {"--days 2 --seed 5", ">/dev/full", "the report", ENOSPC},
+        {"--days 2 --seed 5", ">&-", "the report", EBADF},
+        {"--help", ">/dev/full", "the usage", ENOSPC},
+        {"--help", ">&-", "the usage", EBADF},
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::string(c.arguments) + " " + c.redirect;
+        const SimRun run = runSim(c.arguments, c.redirect);
+        EXPECT_EQ(run.exitCode, 3) << label;
+        const std::string said =
+            std::string("tarnhollow-sim: ") + c.what + " could not be written: " + std::strerror(c.error) + "\n";
+        EXPECT_NE(run.err.find(said), std::string::npos) << label << ": " << run.err;
+    }
+}
+
+// --assets names the assets folder itself, by any name and however many slashes end it.
+TEST_F(TarnhollowSimCliTest, AssetsNamesTheAssetsFolderItself) {
+    const fs::path assets = TH_ASSETS_DIR;
+    const fs::path elsewhere = fs::temp_directory_path() / ("th_sim_assets_" + std::to_string(::getpid()));
+    fs::remove_all(elsewhere);
+    fs::create_directories(elsewhere);
+    fs::create_directory_symlink(assets, elsewhere / "pack");
+    struct Case {
+        std::string folder;
+        int exitCode;
+        std::string said;  ///< on standard error, for a refusal
+    };
+    const std::string missing = (assets.parent_path() / "no_such_assets").string();
+    const std::string file = (fs::path(TH_SOURCE_DIR) / "CMakeLists.txt").string();
+    const Case cases[] = {
+        {missing, 2, "assets folder " + missing + ": " + std::strerror(ENOENT)},
+        {file, 2, "assets folder " + file + ": " + std::strerror(ENOTDIR)},
+        {elsewhere.string(), 2, "no asset pack under " + elsewhere.string()},
+        {assets.string() + "/", 0, ""},
+        {assets.string() + "//", 0, ""},
+        {(elsewhere / "pack").string(), 0, ""},
+    };
+    for (const Case& c : cases) {
+        const SimRun run = runSim("--days 2 --seed 5 --assets " + c.folder);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.folder << ": " << run.err;
+        if (c.exitCode != 0) {
+            EXPECT_NE(run.err.find("tarnhollow-sim: " + c.said + "\n"), std::string::npos) << run.err;
+            EXPECT_EQ(run.out, "") << c.folder;
+        } else {
+            const Json report = Json::parse(run.out, nullptr, false);
+            EXPECT_TRUE(report.is_object() && report.value("days", 0) == 2) << c.folder << ": " << run.out;
+        }
+    }
+    fs::remove_all(elsewhere);
 }
 
 TEST_F(TarnhollowSimCliTest, APlayerFactionOutsideTheChapterIsRefusedWithTheChapterFactions) {
