@@ -35,7 +35,10 @@
 #     answered "Don't Save" is durable when the program has ended (its slowed syncs returned first), and two
 #     saves close together, the first held back before it looks for stale files, are both written; and
 #     SIGTERM, SIGINT or the display's end while a save's temporary file is being written ends the program
-#     by itself once the save is durable (readable, the older save unchanged, no temporary left).
+#     by itself once the save is durable (readable, the older save unchanged, no temporary left), also when
+#     the reader of its output ("| tee") went first;
+#   - started with its output a pipe whose reader has gone, the game plays to the map and SIGTERM ends it
+#     by that signal.
 set -uo pipefail
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -99,7 +102,7 @@ start_game() {  # through the helper, which reads the window back from the momen
     log="$out/run$run.log"
     first="$out/first$run.txt"
     XDG_CONFIG_HOME="$out/home/config" XDG_DOCUMENTS_DIR="$out/home/docs" HOME="$out/home" \
-        LD_PRELOAD="${preload:-}" "$xwatch" run "$first" -- "$program" >"$log" 2>&1 &
+        LD_PRELOAD="${preload:-}" XWATCH_OUTPUT="${output:-}" "$xwatch" run "$first" -- "$program" >"$log" 2>&1 &
     game_pid=$!
 }
 
@@ -791,6 +794,27 @@ for way in "button $save_and_exit" "button $dont_save" "system $dont_save" "syst
     stop_game
 done
 
+# Its output a pipe whose reader has gone (a launcher that closed its end): the game plays on to the map as
+# ever, its lines dropped, and SIGTERM ends it by that signal.
+what="its output a pipe whose reader has gone"
+new_player
+output=gone
+start_game
+output=""
+if wait_mapped 30 && geometry && enter_game; then
+    kill -TERM "$(pgrep -P "$game_pid" -x Tarnhollow)"
+    wait_exit 20
+    if ((rc == 143)); then
+        pass "$what: the game went on to the map, and SIGTERM ended it by that signal (status 143) after $exit_ms ms"
+    else
+        fail "$what: SIGTERM in a running game gave exit status $rc, not 143"
+    fi
+else
+    wait_exit 5
+    fail "$what: no running game reached (exit status $rc)"
+fi
+stop_game
+
 echo "== saves on a slow disk"
 cc -shared -fPIC -O2 -o "$out/libslow_disk.so" "$root/tools/desktop/slow_disk.c" -ldl || fail "the slow disk shim did not build"
 settings_save() {  # the settings' "Save Current Game" (the dialog closes)
@@ -834,18 +858,26 @@ stop_game
 # A logout (SIGTERM), Ctrl+C (SIGINT) or a display that goes (its X server ends) while a save's temporary
 # file is being written: the save is finished and readable, the older save is as it was, no temporary is
 # left, and the program ends by itself once every slowed sync has returned (by that signal; with 1 when the
-# display went). The display's own run has a display of its own, ended under the program.
-end_during_save() {  # end_during_save TERM|INT|display
+# display went). The display's own run has a display of its own, ended under the program. With "output",
+# the program's output goes through a reader (as "| tee game.log"), which is ended first, as Ctrl+C ends
+# tee: the program's next lines meet a closed pipe, and a SIGTERM 1.5 s later (a day's line meanwhile)
+# still ends it by that signal once the save is durable.
+end_during_save() {  # end_during_save TERM|INT|display|output
     local way=$1 what status older sum_before file count program_pid ended syncs t
     if [[ $way == display ]]; then
         what="the display lost"
         status=1
         own_display lost 1366x768 2 || { fail "$what during a save: its display did not start"; return; }
+    elif [[ $way == output ]]; then
+        what="SIGTERM, its output's reader gone,"
+        status=143
+        output=reader
     else
         what="SIG$way"
         status=$((128 + $(kill -l "$way")))
     fi
     during_save "$way"
+    output=""
     if [[ $way == display ]]; then own_display_end; fi
 }
 during_save() {
@@ -868,13 +900,21 @@ during_save() {
     : >"$SLOW_DISK_LOG"
     settings_save
     for t in $(seq 150); do grep -q '^begin' "$SLOW_DISK_LOG" && break; sleep 0.1; done
-    program_pid=$(pgrep -P "$game_pid" | head -1)
+    program_pid=$(pgrep -P "$game_pid" -x Tarnhollow)
     if [[ -z $program_pid ]] || ! grep -q '^begin' "$SLOW_DISK_LOG"; then
         fail "$what during a save: the second save never began its sync (older save: ${older:-none})"
         stop_game
         return
     fi
-    if [[ $way == display ]]; then kill "$own_xvfb"; else kill -"$way" "$program_pid"; fi
+    if [[ $way == display ]]; then
+        kill "$own_xvfb"
+    elif [[ $way == output ]]; then
+        pkill -INT -P "$game_pid" -x cat
+        sleep 1.5
+        kill -TERM "$program_pid" 2>/dev/null  # gone already when a closed pipe ended it
+    else
+        kill -"$way" "$program_pid"
+    fi
     wait_exit 20
     ended=$(awk '$1 == "exit_clock_ms" {print $2}' "$first")
     syncs=$(awk -v end="${ended:-0}" '
@@ -900,7 +940,7 @@ during_save() {
     fi
     stop_game
 }
-for way in TERM INT display; do end_during_save "$way"; done
+for way in TERM INT display output; do end_during_save "$way"; done
 # The first save waits 4 s before it lists the folder; the second's temporary is on the disk meanwhile.
 export SLOW_DISK_MS=4000 SLOW_DISK_SWEEP_MS=4000 SLOW_DISK_SWEEP_FLAG="$out/hold_first_save"
 new_player

@@ -5,7 +5,10 @@
  *       moment it is viewable and reads it back until it has shown its content for 300 ms (at most 5 s).
  *       Writes "key value" lines to OUT (times in ms since the exec), then waits for PROGRAM, appends
  *       "exit_clock_ms" (the monotonic clock when it ended) and exits with its status; SIGTERM and SIGINT
- *       are passed on to it.
+ *       are passed on to it. PROGRAM starts with SIGPIPE's default action, as from a terminal. With
+ *       XWATCH_OUTPUT=gone its standard output and error are a pipe whose reader has gone; with
+ *       XWATCH_OUTPUT=reader, a pipe that a child "cat" copies to this helper's standard output, as
+ *       "| tee" would (end that "cat" to take the reader away).
  *   xwatch sig WID
  *       Prints the window's signature now: the mean colour of each cell of a grid, as hex.
  *   xwatch act WID OUT ACTION...
@@ -222,13 +225,43 @@ static int run(const char* outPath, char** argv) {
 
     signal(SIGTERM, passOn);
     signal(SIGINT, passOn);
+    /* The program's output: as given, or a pipe whose reader is gone or is a "cat" of its own. */
+    const char* output = getenv("XWATCH_OUTPUT");
+    int pipeFds[2] = {-1, -1};
+    if (output && *output) {
+        if (pipe(pipeFds) != 0) {
+            perror("xwatch: pipe");
+            return 2;
+        }
+        if (!strcmp(output, "reader")) {
+            if (fork() == 0) {
+                signal(SIGPIPE, SIG_DFL);
+                dup2(pipeFds[0], 0);
+                close(pipeFds[0]);
+                close(pipeFds[1]);
+                execlp("cat", "cat", (char*)NULL);
+                _exit(127);
+            }
+        } else if (strcmp(output, "gone")) {
+            fprintf(stderr, "xwatch: XWATCH_OUTPUT is gone or reader\n");
+            return 2;
+        }
+        close(pipeFds[0]);  /* with "gone" the pipe has no reader from here on */
+    }
     const double t0 = nowMs();
     child = fork();
     if (child == 0) {
+        signal(SIGPIPE, SIG_DFL);
+        if (pipeFds[1] >= 0) {
+            dup2(pipeFds[1], 1);
+            dup2(pipeFds[1], 2);
+            close(pipeFds[1]);
+        }
         execvp(argv[0], argv);
         perror("xwatch: exec");
         _exit(127);
     }
+    if (pipeFds[1] >= 0) close(pipeFds[1]);
 
     Window w = None;
     int width = 0, height = 0, status = 0;
