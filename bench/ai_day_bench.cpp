@@ -88,9 +88,10 @@ struct AIDayFixture {
                     continue;
                 const int a = std::min(*cs.factionId, *other->second.factionId);
                 const int b = std::max(*cs.factionId, *other->second.factionId);
-                FactionRelation r = played.factionRelations.contains(relationKey(a, b))
-                                        ? played.factionRelations.at(relationKey(a, b))
-                                        : FactionRelation{.factionAId = a, .factionBId = b};
+                FactionRelation r{.factionAId = a, .factionBId = b};
+                if (const auto known = played.factionRelations.find(relationKey(a, b));
+                    known != played.factionRelations.end())
+                    r = known->second;
                 r.isAtWar = true;
                 r.relationValue = -100;
                 played.factionRelations.insert_or_assign(relationKey(a, b), r);

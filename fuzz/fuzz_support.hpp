@@ -22,7 +22,11 @@ inline CityMap cities() {
 
 inline OfficerMap officers() {
     OfficerMap map;
-    for (int id : {10, 11, 20, 30}) map.insert_or_assign(id, Officer{.id = id, .name = "o" + std::to_string(id)});
+    for (int id : {10, 11, 20, 30}) {
+        std::string name = "o";  // appended: g++ 12 at -O3 warns falsely on "o" + std::to_string(id)
+        name += std::to_string(id);
+        map.insert_or_assign(id, Officer{.id = id, .name = name});
+    }
     return map;
 }
 

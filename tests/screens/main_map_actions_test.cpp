@@ -335,14 +335,16 @@ TEST_F(MainMapActionsTest, WarAndPeaceFromTheFactionMenuActOnTheRelationAsItIsWh
     changeWarState(true);
     ASSERT_TRUE(state->isAtWar(playerId(), target));
     EXPECT_EQ(toastText().toStdString(), "已向 " + name + " 宣战！");
-    const auto declared = *state->getFactionRelation(playerId(), target);
-    EXPECT_EQ(declared.history->back().reason, "玩家主动宣战");
-    EXPECT_EQ(declared.warStartDay, clock().getCurrentDay());
+    // Kept as the optional it comes in: g++ 12 at -O3 takes a copy out of it for uninitialised.
+    const std::optional<FactionRelation> declared = state->getFactionRelation(playerId(), target);
+    ASSERT_TRUE(declared);
+    EXPECT_EQ(declared->history->back().reason, "玩家主动宣战");
+    EXPECT_EQ(declared->warStartDay, clock().getCurrentDay());
 
     // Confirmed twice: the running war is not declared again, and the player is told why.
     QuickMessageOverlay::clear();
     changeWarState(true);
-    EXPECT_EQ(*state->getFactionRelation(playerId(), target), declared);
+    EXPECT_EQ(state->getFactionRelation(playerId(), target), declared);
     EXPECT_EQ(toastText().toStdString(), "已与" + name + "处于交战状态");
 
     // Peace follows the computer's answer.

@@ -24,8 +24,10 @@ struct GameNotificationServiceTest : ::testing::Test {
 
     /// A war notification whose id is unique per declaring faction.
     static GameNotification war(int declarer) {
+        std::string name = "F";  // appended: g++ 12 at -O3 warns falsely on "F" + std::to_string(declarer)
+        name += std::to_string(declarer);
         return GameNotification::declareWar({.declarerFactionId = declarer,
-                                             .declarerFactionName = "F" + std::to_string(declarer),
+                                             .declarerFactionName = name,
                                              .targetFactionId = 99,
                                              .targetFactionName = "T"});
     }

@@ -48,7 +48,9 @@ std::string codeOnly(const std::string& s) {
         if (c == 'R' && i + 1 < n && s[i + 1] == '"' && (i == 0 || !isWordChar(s[i - 1]))) {
             const std::size_t open = s.find('(', i + 2);
             if (open != std::string::npos) {
-                const std::string close = ")" + s.substr(i + 2, open - i - 2) + "\"";
+                std::string close = ")";  // appended: g++ 12 at -O3 warns falsely on ")" + s.substr(…)
+                close.append(s, i + 2, open - i - 2);
+                close += '"';
                 const std::size_t end = s.find(close, open);
                 const std::size_t stop = end == std::string::npos ? n : end + close.size();
                 for (++i; i < stop - 1; ++i)
