@@ -30,23 +30,25 @@ void passOn(const HeldMessage& m) {
     if (g_previousHandler) g_previousHandler(m.type, context, m.text);
 }
 
+/// Whether the toolkit said, during the start, something in `category` that begins with `words`.
+bool toolkitSaid(const char* category, const char* words) {
+    for (const HeldMessage& m : *g_held)
+        if (m.category == category && m.text.startsWith(QLatin1String(words))) return true;
+    return false;
+}
+
 /// Whether the X display answers: when the X platform plugin failed before it tried, the display is not
 /// to blame. Not asked again after the toolkit could not connect (an unreachable host would take as long
 /// a second time).
 bool displayAnswers(const char* display) {
-    for (const HeldMessage& m : *g_held)
-        if (m.category == "qt.qpa.xcb" && m.text.startsWith(QLatin1String("could not connect to display"))) return false;
-    if (!display || !*display) return false;
+    if (toolkitSaid("qt.qpa.xcb", "could not connect to display") || !display || !*display) return false;
 #if TH_HOST_XCB
     xcb_connection_t* connection = xcb_connect(display, nullptr);
     const bool answers = xcb_connection_has_error(connection) == 0;
     xcb_disconnect(connection);
     return answers;
 #else
-    for (const HeldMessage& m : *g_held)
-        if (m.category == "qt.qpa.plugin" && m.text.startsWith(QLatin1String("Could not load the Qt platform plugin")))
-            return true;
-    return false;
+    return toolkitSaid("qt.qpa.plugin", "Could not load the Qt platform plugin");
 #endif
 }
 
