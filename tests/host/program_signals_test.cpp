@@ -11,6 +11,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <pthread.h>
 #include <vector>
@@ -128,6 +131,38 @@ int writeToAGoneReader() {
 TEST_F(ProgramSignalsTest, OutputWhoseReaderHasGoneIsDroppedAndTheProgramGoesOn) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::_Exit(writeToAGoneReader()), testing::ExitedWithCode(0), "");
+}
+
+/// Standard streams closed at start (`>&- 2>&-`): a file opened afterwards gets a number of its own, and
+/// the lines written to them end in /dev/null rather than in that file.
+int writeWithClosedStreams(const char* file) {
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::close(fd);
+    th::keepRunningWithoutOutput();
+    const int save = ::open(file, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (save <= STDERR_FILENO) return 2;
+    std::fprintf(stderr, "a log line\n");
+    std::printf("a report\n");
+    std::fflush(nullptr);
+    if (::write(save, "{}", 2) != 2 || ::close(save) != 0) return 3;
+    struct stat streams[3], null;
+    if (::stat("/dev/null", &null) != 0) return 4;
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fstat(fd, &streams[fd]) != 0 || streams[fd].st_rdev != null.st_rdev) return 5;
+    }
+    return 0;
+}
+
+TEST_F(ProgramSignalsTest, StandardStreamsClosedAtStartLendTheirNumbersToNoFile) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string file = testing::TempDir() + "closed_streams_save.json";
+    EXPECT_EXIT(std::_Exit(writeWithClosedStreams(file.c_str())), testing::ExitedWithCode(0), "");
+    std::FILE* written = std::fopen(file.c_str(), "r");
+    ASSERT_NE(written, nullptr);
+    char content[64] = {};
+    const std::size_t read = std::fread(content, 1, sizeof content - 1, written);
+    std::fclose(written);
+    std::remove(file.c_str());
+    EXPECT_EQ(std::string(content, read), "{}");
 }
 
 }  // namespace

@@ -36,7 +36,8 @@
 #     saves close together, the first held back before it looks for stale files, are both written; and
 #     SIGTERM, SIGINT or the display's end while a save's temporary file is being written ends the program
 #     by itself once the save is durable (readable, the older save unchanged, no temporary left), also when
-#     the reader of its output ("| tee") went first;
+#     the reader of its output ("| tee") went first, and for SIGTERM to a program started with its standard
+#     streams closed;
 #   - started with its output a pipe whose reader has gone, the game plays to the map and SIGTERM ends it
 #     by that signal.
 set -uo pipefail
@@ -862,8 +863,8 @@ stop_game
 # the program's output goes through a reader (as "| tee game.log"), which is ended first, as Ctrl+C ends
 # tee: the program's next lines meet a closed pipe, and a SIGTERM 1.5 s later (a day's line meanwhile)
 # still ends it by that signal once the save is durable.
-end_during_save() {  # end_during_save TERM|INT|display|output
-    local way=$1 what status older sum_before file count program_pid ended syncs t
+end_during_save() {  # end_during_save TERM|INT|display|output|closed
+    local way=$1 what status older sum_before file count program_pid ended syncs t streams
     if [[ $way == display ]]; then
         what="the display lost"
         status=1
@@ -872,6 +873,10 @@ end_during_save() {  # end_during_save TERM|INT|display|output
         what="SIGTERM, its output's reader gone,"
         status=143
         output=reader
+    elif [[ $way == closed ]]; then
+        what="SIGTERM, its standard streams closed at start,"
+        status=143
+        output=closed
     else
         what="SIG$way"
         status=$((128 + $(kill -l "$way")))
@@ -912,6 +917,10 @@ during_save() {
         pkill -INT -P "$game_pid" -x cat
         sleep 1.5
         kill -TERM "$program_pid" 2>/dev/null  # gone already when a closed pipe ended it
+    elif [[ $way == closed ]]; then
+        # Closed at start, they must not have lent their numbers to the X connection or a file.
+        streams=$(readlink /proc/"$program_pid"/fd/{0,1,2} | sort -u)
+        kill -TERM "$program_pid"
     else
         kill -"$way" "$program_pid"
     fi
@@ -923,7 +932,9 @@ during_save() {
         "$SLOW_DISK_LOG")
     count=$(ls "$out/home/docs/saves"/save_*.json 2>/dev/null | wc -l)
     file=$(ls -t "$out/home/docs/saves"/save_*.json 2>/dev/null | head -1)
-    if ((rc == 124)); then
+    if [[ $way == closed && $streams != /dev/null ]]; then
+        fail "$what during a save: its standard input, output and error were $(echo $streams), not /dev/null"
+    elif ((rc == 124)); then
         fail "$what during a save: the program had not ended 20 s later"
     elif ((rc != status)); then
         fail "$what during a save: exit status $rc, not $status"
@@ -940,7 +951,7 @@ during_save() {
     fi
     stop_game
 }
-for way in TERM INT display output; do end_during_save "$way"; done
+for way in TERM INT display output closed; do end_during_save "$way"; done
 # The first save waits 4 s before it lists the folder; the second's temporary is on the disk meanwhile.
 export SLOW_DISK_MS=4000 SLOW_DISK_SWEEP_MS=4000 SLOW_DISK_SWEEP_FLAG="$out/hold_first_save"
 new_player

@@ -8,7 +8,8 @@
  *       are passed on to it. PROGRAM starts with SIGPIPE's default action, as from a terminal. With
  *       XWATCH_OUTPUT=gone its standard output and error are a pipe whose reader has gone; with
  *       XWATCH_OUTPUT=reader, a pipe that a child "cat" copies to this helper's standard output, as
- *       "| tee" would (end that "cat" to take the reader away).
+ *       "| tee" would (end that "cat" to take the reader away); with XWATCH_OUTPUT=closed, its standard
+ *       input, output and error closed, as ">&- 2>&- <&-" starts it.
  *   xwatch sig WID
  *       Prints the window's signature now: the mean colour of each cell of a grid, as hex.
  *   xwatch act WID OUT ACTION...
@@ -228,7 +229,8 @@ static int run(const char* outPath, char** argv) {
     /* The program's output: as given, or a pipe whose reader is gone or is a "cat" of its own. */
     const char* output = getenv("XWATCH_OUTPUT");
     int pipeFds[2] = {-1, -1};
-    if (output && *output) {
+    const int closed = output && !strcmp(output, "closed");
+    if (output && *output && !closed) {
         if (pipe(pipeFds) != 0) {
             perror("xwatch: pipe");
             return 2;
@@ -243,7 +245,7 @@ static int run(const char* outPath, char** argv) {
                 _exit(127);
             }
         } else if (strcmp(output, "gone")) {
-            fprintf(stderr, "xwatch: XWATCH_OUTPUT is gone or reader\n");
+            fprintf(stderr, "xwatch: XWATCH_OUTPUT is gone, reader or closed\n");
             return 2;
         }
         close(pipeFds[0]);  /* with "gone" the pipe has no reader from here on */
@@ -256,6 +258,11 @@ static int run(const char* outPath, char** argv) {
             dup2(pipeFds[1], 1);
             dup2(pipeFds[1], 2);
             close(pipeFds[1]);
+        }
+        if (closed) {
+            close(0);
+            close(1);
+            close(2);
         }
         execvp(argv[0], argv);
         perror("xwatch: exec");

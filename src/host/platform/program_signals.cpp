@@ -35,6 +35,13 @@ extern "C" void onClosedOutput(int) {}
 }  // namespace
 
 void keepRunningWithoutOutput() {
+    // A standard stream closed at start would hand its number to the next file opened (the X connection, a
+    // save), and the log lines meant for it would land there.
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int null = ::open("/dev/null", O_RDWR);  // the lowest free number: this one
+        if (null != fd && null >= 0) ::close(null);
+    }
     struct sigaction before {};
     if (::sigaction(SIGPIPE, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) return;
     struct sigaction action {};

@@ -34,8 +34,9 @@ private:
 
 /// Standard output or error whose reader has gone (a closed pipe, a launcher that stopped listening) no
 /// longer ends the program by SIGPIPE: its lines are dropped and the game goes on, so a save under way
-/// finishes. Called first thing, before anything is written. Programs the game starts get SIGPIPE's
-/// default action, as a handler (unlike an ignored signal) does not pass to them.
+/// finishes; a standard stream closed at start gets /dev/null. Called first thing, before anything is opened
+/// or written. Programs the game starts get SIGPIPE's default action, as a handler (unlike an ignored signal)
+/// does not pass to them.
 void keepRunningWithoutOutput();
 
 }  // namespace th
