@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -274,6 +275,8 @@ std::optional<std::vector<th::FactionInit>> chapterFactions(int chapter) {
 int main(int argc, char** argv) {
     // Standard output carries the report alone; the game's log is not wanted here.
     th::logger().initWithSink(std::make_shared<spdlog::sinks::null_sink_mt>(), false);
+    // A reader that went (`| head`) fails the write with EPIPE, told and exited as any unwritten report.
+    std::signal(SIGPIPE, SIG_IGN);
     SimSettings settings;
     if (const auto wrong = parseArguments(argc, argv, settings)) return usageError(*wrong);
     const std::string_view output = settings.help ? "the usage" : "the report";

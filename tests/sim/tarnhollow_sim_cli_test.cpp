@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -101,8 +102,17 @@ TEST_F(TarnhollowSimCliTest, TheUsageGroupsThePlayerModesWithinOneWidth) {
     for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 100u) << line;
 }
 
-// Output that cannot be taken (a full disk, a closed descriptor) must not pass for a delivered report.
+// Output that cannot be taken (a full disk, a closed descriptor, a pipe whose reader has gone) must not pass
+// for a delivered report.
 TEST_F(TarnhollowSimCliTest, AnUnwritableStandardOutputFailsWithExitThree) {
+    // Descriptor 9, for the shell that starts the simulator: a pipe without its reader. SIGPIPE's default
+    // action, as from a terminal, so that only the simulator's own handling keeps it alive.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    ASSERT_EQ(::dup2(fds[1], 9), 9);
+    ::close(fds[1]);
+    const auto foundPipe = std::signal(SIGPIPE, SIG_DFL);
     struct Case {
         const char* arguments;
         const char* redirect;
@@ -114,6 +124,8 @@ TEST_F(TarnhollowSimCliTest, AnUnwritableStandardOutputFailsWithExitThree) {
         {"--days 2 --seed 5", ">&-", "the report", EBADF},
         {"--help", ">/dev/full", "the usage", ENOSPC},
         {"--help", ">&-", "the usage", EBADF},
+        {"--days 2 --seed 5", ">&9", "the report", EPIPE},
+        {"--help", ">&9", "the usage", EPIPE},
     };
     for (const Case& c : cases) {
         const std::string label = std::string(c.arguments) + " " + c.redirect;
@@ -123,6 +135,8 @@ TEST_F(TarnhollowSimCliTest, AnUnwritableStandardOutputFailsWithExitThree) {
             std::string("tarnhollow-sim: ") + c.what + " could not be written: " + std::strerror(c.error) + "\n";
         EXPECT_NE(run.err.find(said), std::string::npos) << label << ": " << run.err;
     }
+    std::signal(SIGPIPE, foundPipe);
+    ::close(9);
 }
 
 // --assets names the assets folder itself, by any name and however many slashes end it.
