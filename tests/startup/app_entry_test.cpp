@@ -276,18 +276,25 @@ TEST(AppEntryTest, APlatformPluginThatCannotBeLoadedIsNamedNotTheDisplay) {
         std::getline(std::ifstream(dir / "display"), number);
     }
     ASSERT_FALSE(number.empty()) << "the X server did not start: " << server.readAllStandardError().toStdString();
-    for (const bool debug : {false, true}) {
+    // QT_DEBUG_PLUGINS as the toolkit reads it: only a positive number has it say why; else the hint to set it.
+    struct Case {
+        const char* debugPlugins;  ///< nullptr: unset
+        bool debug;
+    };
+    for (const Case c : {Case{nullptr, false}, Case{"", false}, Case{"0", false}, Case{"1", true}}) {
+        const std::string label = std::string("QT_DEBUG_PLUGINS ") + (c.debugPlugins ? c.debugPlugins : "unset");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("QT_QPA_PLATFORM");
         env.remove("WAYLAND_DISPLAY");
         env.insert("DISPLAY", QString::fromStdString(":" + number));
         env.insert("LD_LIBRARY_PATH", QString::fromStdString(dir.string()));
         env.insert("XDG_CONFIG_HOME", QString::fromStdString((dir / "config").string()));
-        if (debug) env.insert("QT_DEBUG_PLUGINS", "1");
+        env.remove("QT_DEBUG_PLUGINS");
+        if (c.debugPlugins) env.insert("QT_DEBUG_PLUGINS", c.debugPlugins);
         QProcess run;
         run.setProcessEnvironment(env);
         run.start(QString::fromStdString(program.string()), {});
-        ASSERT_TRUE(run.waitForFinished(20000)) << "debug " << debug;
+        ASSERT_TRUE(run.waitForFinished(20000)) << label;
         const std::string err = run.readAllStandardError().toStdString();
         EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << "it crashed: " << err;
         EXPECT_EQ(run.exitCode(), 1) << err;
@@ -296,9 +303,9 @@ TEST(AppEntryTest, APlatformPluginThatCannotBeLoadedIsNamedNotTheDisplay) {
                   std::string::npos)
             << err;
         EXPECT_NE(err.find("Could not load the Qt platform plugin \"xcb\""), std::string::npos) << err;
-        if (debug) {
-            EXPECT_NE(err.find("libxcb-icccm.so.4: file too short"), std::string::npos) << err;
-        }
+        EXPECT_EQ(err.find("libxcb-icccm.so.4: file too short") != std::string::npos, c.debug) << label << ": " << err;
+        EXPECT_EQ(err.find("Start the game with QT_DEBUG_PLUGINS=1 to see why.") != std::string::npos, !c.debug)
+            << label << ": " << err;
         for (const char* notSaid : {"no X server answers", "could not be opened", "Reinstalling"})
             EXPECT_EQ(err.find(notSaid), std::string::npos) << notSaid << " in " << err;
     }

@@ -62,7 +62,9 @@ void duringDisplayStart(QtMsgType type, const QMessageLogContext& context, const
         if (answers)
             for (const HeldMessage& m : *g_held) passOn(m);
         std::string message = displayStartFailure(platform, display, answers);
-        if (answers && !std::getenv("QT_DEBUG_PLUGINS")) message += " Start the game with QT_DEBUG_PLUGINS=1 to see why.";
+        // The toolkit reads the variable as a number: empty or 0 leaves its plugin lines off.
+        if (answers && qEnvironmentVariableIntValue("QT_DEBUG_PLUGINS") <= 0)
+            message += " Start the game with QT_DEBUG_PLUGINS=1 to see why.";
         std::fprintf(stderr, "Tarnhollow: %s\n", message.c_str());
         std::fflush(stderr);
         std::_Exit(1);
