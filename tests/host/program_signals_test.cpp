@@ -144,11 +144,10 @@ int writeWithClosedStreams(const char* file) {
     std::printf("a report\n");
     std::fflush(nullptr);
     if (::write(save, "{}", 2) != 2 || ::close(save) != 0) return 3;
-    struct stat streams[3], null;
+    struct stat stream, null;
     if (::stat("/dev/null", &null) != 0) return 4;
-    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-        if (::fstat(fd, &streams[fd]) != 0 || streams[fd].st_rdev != null.st_rdev) return 5;
-    }
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+        if (::fstat(fd, &stream) != 0 || stream.st_rdev != null.st_rdev) return 5;
     return 0;
 }
 
