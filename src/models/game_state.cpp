@@ -126,6 +126,18 @@ void GameState::removeOfficerFromCity(int cityIdx, int officerId) {
     cityStates.insert_or_assign(cityIdx, std::move(copy));
 }
 
+void GameState::removeOfficerFromAllCities(int officerId) {
+    std::vector<int> listing;
+    for (const auto& [idx, state] : cityStates)
+        if (contains(state.officers, officerId)) listing.push_back(idx);
+    for (int idx : listing) removeOfficerFromCity(idx, officerId);
+}
+
+void GameState::postCivilOfficer(const OfficerState& state, int cityIdx) {
+    updateOfficerState(state.copyWith({.taskStatus = OfficerTaskStatus::civilAffairs, .cityIdx = cityIdx}));
+    removeOfficerFromAllCities(state.officerId);
+}
+
 void GameState::setFactionAIEnabled(int factionId, bool enabled) {
     factionAIEnabled.insert_or_assign(factionId, enabled);
 }

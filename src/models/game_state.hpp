@@ -148,6 +148,11 @@ public:
     void addOfficerToCity(int cityIdx, int officerId);
     /// Drops every occurrence of the officer from that city's list (stored even when he was not in it).
     void removeOfficerFromCity(int cityIdx, int officerId);
+    /// Drops the officer from every city's list; lists without him are left as they are.
+    void removeOfficerFromAllCities(int officerId);
+    /// Puts the officer into the civil post of that city. A civil officer serves in no garrison, so he
+    /// leaves every garrison list: a siege moves the officers its city's list names, wherever they are.
+    void postCivilOfficer(const OfficerState& state, int cityIdx);
     void setFactionAIEnabled(int factionId, bool enabled);
 
     // ---- Queries (each walks its map anew) ----

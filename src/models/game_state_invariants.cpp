@@ -15,6 +15,13 @@ std::string str(int v) { return std::to_string(v); }
 
 std::string optionalText(const std::optional<int>& v) { return v ? str(*v) : std::string("none"); }
 
+/// The officer a city's garrison list names no longer serves there (see clearLeftGarrisonEntries).
+bool hasLeftGarrison(int cityIdx, const CityState& city, const OfficerState& o) {
+    return o.cityIdx != cityIdx || o.employmentStatus != OfficerEmploymentStatus::employed ||
+           (city.factionId && o.factionId != city.factionId) || o.taskStatus == OfficerTaskStatus::civilAffairs ||
+           o.taskStatus == OfficerTaskStatus::diplomacy;
+}
+
 /// Collects the violations of one state; each check appends readable lines.
 class InvariantChecker {
 public:
@@ -201,6 +208,20 @@ private:
 }  // namespace
 
 std::vector<std::string> checkGameStateInvariants(const GameState& state) { return InvariantChecker(state).run(); }
+
+std::vector<std::pair<int, int>> clearLeftGarrisonEntries(GameState& state) {
+    std::vector<std::pair<int, int>> left;
+    for (const auto& [idx, city] : state.cityStates) {
+        for (int officerId : city.officers) {
+            const auto officer = state.officerStates.find(officerId);
+            if (officer != state.officerStates.end() && hasLeftGarrison(idx, city, officer->second) &&
+                std::find(left.begin(), left.end(), std::pair(idx, officerId)) == left.end())
+                left.emplace_back(idx, officerId);
+        }
+    }
+    for (const auto& [idx, officerId] : left) state.removeOfficerFromCity(idx, officerId);
+    return left;
+}
 
 std::vector<std::string> StrandedExpeditionWatch::check(const GameState& state, int day,
                                                         const std::function<bool(int officerId)>& hasQueuedMarch) {

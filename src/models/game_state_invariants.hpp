@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace th {
@@ -22,6 +23,13 @@ class GameState;
 /// - no negative troops (cities and army formations), funds (nor funds above the cap) or reserves;
 /// - a captive has a captor and holds no army, city or march.
 std::vector<std::string> checkGameStateInvariants(const GameState& state);
+
+/// A garrison entry the game's next day clears: an officer listed in a city he no longer serves (located
+/// elsewhere or nowhere, on civil affairs or diplomacy, not employed, of another faction than the owner).
+/// The orders leave such entries until then, so a save may hold them; a load drops them before it checks.
+/// Entries of officers without a state, and of officers who still serve (repeated or not), are kept.
+/// Returns the entries dropped, as (city index, officer id), in city and list order.
+std::vector<std::pair<int, int>> clearLeftGarrisonEntries(GameState& state);
 
 /// An employed officer on expedition with neither an army nor a queued march order belongs to no march
 /// and no garrison, and no order can reach him. The day's repairs may leave one so for the day he became

@@ -251,6 +251,14 @@ async::Task<SaveLoadOutcome> GameSaveService::loadGameWithReason(CityMap cities,
         stage = SaveLoadFailure::mismatch;
         validateLoadedState(*state);
         fixEmploymentStatusInconsistency(*state);
+        // Orders leave an officer in the garrison list of a city he left until the next game day clears it;
+        // a save made before then is the game's own, not damaged.
+        if (const auto left = clearLeftGarrisonEntries(*state); !left.empty()) {
+            std::string entries;
+            for (const auto& [cityIdx, officerId] : left)
+                entries += (entries.empty() ? "" : ", ") + std::to_string(cityIdx) + ":" + std::to_string(officerId);
+            logger().i("清除了 " + std::to_string(left.size()) + " 条已离任武将的驻军记录 (城池:武将 " + entries + ")");
+        }
         stage = SaveLoadFailure::damaged;
         // A damaged or crafted file must not become the running game: the first broken rule refuses it.
         if (const auto problems = checkGameStateInvariants(*state); !problems.empty()) {

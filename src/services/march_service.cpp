@@ -3,28 +3,11 @@
 #include "models/game_state.hpp"
 #include "utils/app_logger.hpp"
 
-#include <algorithm>
-
 namespace th {
 
 MarchService::MarchService(std::shared_ptr<GameState> gameState) : m_gameState(std::move(gameState)) {}
 
-void MarchService::cleanupOfficerFromCity(int officerId) {
-    GameState& state = *m_gameState;
-    std::vector<int> listed;
-    for (const auto& [cityIdx, cityState] : state.cityStates) {
-        if (std::find(cityState.officers.begin(), cityState.officers.end(), officerId) != cityState.officers.end()) {
-            listed.push_back(cityIdx);
-        }
-    }
-    // Written straight into the map: the list repair of updateCityState would also drop other officers.
-    for (int cityIdx : listed) {
-        auto it = state.cityStates.find(cityIdx);
-        std::vector<int> officers = it->second.officers;
-        std::erase(officers, officerId);
-        it.value() = it->second.copyWith({.officers = std::move(officers)});
-    }
-}
+void MarchService::cleanupOfficerFromCity(int officerId) { m_gameState->removeOfficerFromAllCities(officerId); }
 
 std::optional<int> MarchService::findNearestFriendlyCity(std::optional<int> factionId, double x, double y) const {
     if (!factionId) return std::nullopt;

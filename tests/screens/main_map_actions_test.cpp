@@ -11,6 +11,7 @@
 #include "models/map_geometry.hpp"
 #include "services/ai/faction_ai_manager.hpp"
 #include "services/tutorial_service.hpp"
+#include "utils/contains.hpp"
 #include "widgets/dialogs/app_game_dialogs.hpp"
 
 namespace th {
@@ -235,7 +236,13 @@ TEST_F(MainMapActionsTest, AnAppointmentActsOnlyOnAWaitingOfficerForAnOwnCityWit
          false, city.nameSimp + " 已不属于本势力，命令取消"},
         {"the city got a civil officer meanwhile", [&] { place(ids[1], OfficerTaskStatus::civilAffairs, city.idx); },
          false, city.nameSimp + " 已有内政官"},
-        {"nothing changed", [] {}, true, ""},
+        // Listed in the capital's garrison, as a chapter's first day lists its waiting officers.
+        {"nothing changed",
+         [&] {
+             state->addOfficerToCity(capital().idx, chosen);
+             EXPECT_TRUE(contains(state->cityStates.at(capital().idx).officers, chosen));
+         },
+         true, ""},
     };
     const CityState cityState = *state->getCityState(city.idx);
     for (const auto& c : cases) {
@@ -257,6 +264,8 @@ TEST_F(MainMapActionsTest, AnAppointmentActsOnlyOnAWaitingOfficerForAnOwnCityWit
             EXPECT_EQ(after.taskStatus, OfficerTaskStatus::civilAffairs);
             EXPECT_EQ(after.cityIdx, city.idx);
             EXPECT_EQ(after.loyalty, before.loyalty);
+            for (const auto& [idx, cs] : state->cityStates)
+                EXPECT_FALSE(contains(cs.officers, chosen)) << "a civil officer serves in no garrison, yet city " << idx;
             EXPECT_EQ(toastText().toStdString(),
                       state->officers.at(chosen).name + " 已任命为 " + city.nameSimp + " 的内政官");
         } else {

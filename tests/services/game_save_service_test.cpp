@@ -266,12 +266,15 @@ TEST_F(GameSaveServiceTest, BadSaveFilesAreRefusedAndNeverBreakTheList) {
         {"relation naming a faction that does not exist",
          mutated([](Json& j) { j["gameState"]["factionRelations"]["10002"]["faction_b_id"] = 3; }),
          "names faction 3, which does not exist", true},
-        {"garrison naming an officer located elsewhere",
-         mutated([](Json& j) { j["gameState"]["cityStates"]["0"]["officers"].push_back(20); }),
-         "lists officer 20, who is located in city 2", true},
-        {"garrison naming an officer located nowhere",
-         mutated([](Json& j) { j["gameState"]["cityStates"]["0"]["officers"].push_back(30); }),
-         "lists officer 30, who is located in no city", true},
+        {"garrison naming an officer who serves there twice",
+         mutated([](Json& j) { j["gameState"]["cityStates"]["1"]["officers"].push_back(11); }),
+         "lists officer 11 twice", true},
+        {"garrison naming an officer on expedition from it without an army",
+         mutated([](Json& j) {
+             j["gameState"]["officerStates"]["11"]["task_status"] = "onExpedition";
+             j["gameState"]["officerStates"]["11"]["target_city_idx"] = 0;
+         }),
+         "lists officer 11, who is on expedition without an army", true},
         {"march to a city that does not exist",
          mutated([](Json& j) { j["gameState"]["officerStates"]["30"]["target_city_idx"] = 99; }),
          "marches to city 99, which does not exist", true},
@@ -323,6 +326,73 @@ TEST_F(GameSaveServiceTest, BadSaveFilesAreRefusedAndNeverBreakTheList) {
     EXPECT_EQ(listed, expectedListed);
     EXPECT_TRUE(th::test::logContains("warning|读取存档元数据失败: save_100, "));
     EXPECT_TRUE(load(good.id)) << "the good save is untouched by its neighbours";
+}
+
+// Orders leave an officer in the garrison list of a city he no longer serves until the next game day
+// clears it: such a save loads without those entries, with everything else as saved.
+TEST_F(GameSaveServiceTest, GarrisonEntriesOfOfficersWhoLeftAreClearedOnLoadAndTheRestKept) {
+    const Json saved = Json::parse(fileText(save().id));
+    struct Case {
+        const char* what;
+        std::function<void(Json& gameState)> change;
+        std::vector<std::pair<std::string, int>> cleared;  // city key, officer id
+    };
+    auto officer = [](Json& g, int id) -> Json& { return g["officerStates"][std::to_string(id)]; };
+    const Case cases[] = {
+        {"appointed civil officer of another city",
+         [&](Json& g) { officer(g, 11)["task_status"] = "civilAffairs", officer(g, 11)["city_idx"] = 0; },
+         {{"1", 11}}},
+        {"appointed civil officer of his own city", [&](Json& g) { officer(g, 11)["task_status"] = "civilAffairs"; },
+         {{"1", 11}}},
+        {"posted as a diplomat",
+         [&](Json& g) { officer(g, 11)["task_status"] = "diplomacy", officer(g, 11)["city_idx"] = nullptr; },
+         {{"1", 11}}},
+        {"moved to the capital on standby", [&](Json& g) { officer(g, 11)["city_idx"] = 0; }, {{"1", 11}}},
+        {"captured", [&](Json& g) {
+             officer(g, 11)["employment_status"] = "captured", officer(g, 11)["faction_id"] = 2;
+             officer(g, 11)["city_idx"] = nullptr;
+         },
+         {{"1", 11}}},
+        {"of another faction, moved into the city from his own", [&](Json& g) {
+             officer(g, 20)["city_idx"] = 1;
+             g["cityStates"]["1"]["officers"].push_back(20);
+         },
+         {{"1", 20}, {"2", 20}}},
+        {"located in another faction's city", [&](Json& g) { g["cityStates"]["0"]["officers"].push_back(20); },
+         {{"0", 20}}},
+        {"free and located nowhere, listed twice", [&](Json& g) {
+             g["cityStates"]["0"]["officers"].push_back(30);
+             g["cityStates"]["0"]["officers"].push_back(30);
+         },
+         {{"0", 30}}},
+        {"in two cities, serving in one", [&](Json& g) { g["cityStates"]["0"]["officers"].push_back(11); },
+         {{"0", 11}}},
+    };
+    int n = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Json file = saved;
+        c.change(file["gameState"]);
+        Json expected = file["gameState"];
+        for (const auto& [city, id] : c.cleared) {
+            Json& list = expected["cityStates"][city]["officers"];
+            Json kept = Json::array();
+            for (const Json& entry : list)
+                if (entry != id) kept.push_back(entry);
+            list = kept;
+        }
+        const std::string id = "save_" + std::to_string(n++);
+        writeRaw(id + ".json", file.dump());
+        th::test::clearLog();
+        const auto loaded = load(id);
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(loaded->state->toJson().dump(), expected.dump());
+        EXPECT_TRUE(th::test::logContains("清除了 " + std::to_string(c.cleared.size()) + " 条已离任武将的驻军记录"));
+    }
+
+    th::test::clearLog();
+    ASSERT_TRUE(load(saved["metadata"]["id"].get<std::string>()));
+    EXPECT_FALSE(th::test::logContains("清除了")) << "a save without such entries clears nothing";
 }
 
 TEST_F(GameSaveServiceTest, CraftedIdsNeverReachAPathOutsideTheSavesFolder) {

@@ -5,6 +5,7 @@
 #include "widgets/dialogs/expedition_dialog.hpp"
 #include "models/tutorial_step.hpp"
 #include "services/tutorial_service.hpp"
+#include "utils/contains.hpp"
 
 using namespace th;
 
@@ -119,6 +120,9 @@ TEST_F(OfficerMenuOrdersTest, ExpeditionIsRefusedWhenTheGameMovedOnMeanwhile) {
 }
 
 TEST_F(OfficerMenuOrdersTest, CivilPostStationsTheOfficerInTheChosenCity) {
+    // Listed in his city's garrison, as a chapter's first day lists its waiting officers.
+    state->addOfficerToCity(0, caoCao);
+    ASSERT_TRUE(contains(state->cityStates.at(0).officers, caoCao));
     openMenu(caoCao);
     tap("officerMenuCivil");
     ASSERT_EQ(topName(), "civilAffairsDialog");
@@ -127,6 +131,8 @@ TEST_F(OfficerMenuOrdersTest, CivilPostStationsTheOfficerInTheChosenCity) {
     const OfficerState& s = state->officerStates.at(caoCao);
     EXPECT_EQ(s.taskStatus, OfficerTaskStatus::civilAffairs);
     EXPECT_EQ(s.cityIdx, 1);
+    for (const auto& [idx, city] : state->cityStates)
+        EXPECT_FALSE(contains(city.officers, caoCao)) << "a civil officer serves in no garrison, yet city " << idx;
     EXPECT_EQ(refreshes, 1);
     EXPECT_EQ(takeToast(), "曹操 已任命为 洛阳 的内政官");
     EXPECT_EQ(nav->depth(), 1);

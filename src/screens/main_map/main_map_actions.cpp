@@ -108,7 +108,7 @@ void appointCivilOfficer(MainMapPage& page, const City& city, const Officer& off
                                           : fillText(t().city.civil.alreadyHasCivilOfficer, {{"city", cityLabel(city)}}));
         return;
     }
-    gs.updateOfficerState(state.copyWith({.taskStatus = OfficerTaskStatus::civilAffairs, .cityIdx = city.idx}));
+    gs.postCivilOfficer(state, city.idx);
     page.refreshGameUI();
     toast(&page,
           fillText(t().mainMap.civilOfficerAppointed, {{"officer", officerLabel(officer)}, {"city", cityLabel(city)}}),

@@ -176,7 +176,7 @@ void onOfficerCivilAffairs(MenuArgs args) {
                    (city ? realText(city->troopsMax) : "null"));
         debugPrint("[玩家内政]   预计月薪: " + std::to_string(args.officer.politics * 2));
 
-        state.updateOfficerState(live->copyWith({.taskStatus = OfficerTaskStatus::civilAffairs, .cityIdx = cityIdx}));
+        state.postCivilOfficer(*live, cityIdx);
 
         const auto after = state.officerStates.find(args.officer.id);
         if (after != state.officerStates.end()) {
