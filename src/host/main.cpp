@@ -72,7 +72,8 @@ qint64 clockNs() {
 
 int main(int argc, char** argv) {
     const qint64 startedNs = clockNs();
-    // A launcher that closed our output, or `| tee` ended by Ctrl+C, must not end the game mid-save.
+    // A reader of our output that goes while the game runs (a launcher, a tee killed alone) must not end it
+    // mid-save.
     th::keepRunningWithoutOutput();
     // Made before the application, so that a start without a display says which and ends with 1.
     auto displayStart = std::make_unique<th::DisplayStartGuard>();

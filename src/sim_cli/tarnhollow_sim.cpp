@@ -194,7 +194,8 @@ std::string usage() {
                          "game's hosted mode does, --answer yes|no leaves it passive and answers every request the "
                          "same way. Without --seed the run draws a seed, which the report names. --assets names the "
                          "assets folder that holds the pack. Prints a JSON report; exits 1 when an invariant failed, "
-                         "2 on a usage or set-up error, 3 when the report could not be written."));
+                         "2 on a usage or set-up error, 3 when the report (or, with --help, this usage) could not be "
+                         "written."));
 }
 
 int usageError(const std::string& message) {

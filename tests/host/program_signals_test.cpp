@@ -133,6 +133,20 @@ TEST_F(ProgramSignalsTest, OutputWhoseReaderHasGoneIsDroppedAndTheProgramGoesOn)
     EXPECT_EXIT(std::_Exit(writeToAGoneReader()), testing::ExitedWithCode(0), "");
 }
 
+/// A program started after keepRunningWithoutOutput(): a shell that sends itself SIGPIPE dies of it, as from a
+/// terminal. Its handler does not pass across exec; an ignored SIGPIPE would, and the shell would go on.
+void startAProgram() {
+    asFromATerminal(SIGPIPE);
+    th::keepRunningWithoutOutput();
+    ::execl("/bin/sh", "sh", "-c", "kill -PIPE $$; exit 0", static_cast<char*>(nullptr));
+    std::_Exit(2);
+}
+
+TEST_F(ProgramSignalsTest, AProgramItStartsGetsTheDefaultActionOfSigpipe) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(startAProgram(), testing::KilledBySignal(SIGPIPE), "");
+}
+
 /// Standard streams closed at start (`>&- 2>&-`): a file opened afterwards gets a number of its own, and
 /// the lines written to them end in /dev/null rather than in that file.
 int writeWithClosedStreams(const char* file) {

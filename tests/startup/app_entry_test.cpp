@@ -4,6 +4,11 @@
 #include <QProcess>
 #include <QThread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -233,7 +238,7 @@ TEST(AppEntryTest, AStartWithoutADisplayNamesItAndEndsWithOne) {
         std::string said;
     };
     const Case cases[] = {
-        {"DISPLAY unset", nullptr, nullptr, "no display is set (DISPLAY is empty)"},
+        {"DISPLAY unset", nullptr, nullptr, "no display is set (DISPLAY is not set)"},
         {"DISPLAY empty", "", nullptr, "no display is set (DISPLAY is empty)"},
         {"no server there", noServer.c_str(), nullptr, "the X display \"" + noServer + "\" (DISPLAY) could not be opened"},
         {"X chosen, no server", noServer.c_str(), "xcb", "the X display \"" + noServer + "\" (DISPLAY) could not be opened"},
@@ -311,6 +316,68 @@ TEST(AppEntryTest, APlatformPluginThatCannotBeLoadedIsNamedNotTheDisplay) {
     }
     server.kill();
     server.waitForFinished(5000);
+    fs::remove_all(dir);
+}
+
+/// A display that accepts the connection and never answers (a hung X server) holds no failed start: another
+/// platform than X does not ask it, and X whose plugin cannot load asks it within a limit of its own. The
+/// start ends with 1 and its line; a start still running after a minute is killed and fails the test.
+TEST(AppEntryTest, AFailedStartEndsThoughTheDisplayNeverAnswers) {
+    const fs::path program = fs::path(TH_GAME_DIR) / "Tarnhollow";
+    const auto dir = tempDir("hung_display");
+    // X display N listens on TCP port 6000 + N: the kernel completes each connection, nothing ever replies.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int number = 100;
+    for (; number < 1000; ++number) {
+        at.sin_port = htons(static_cast<uint16_t>(6000 + number));
+        if (::bind(listener, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0) break;
+    }
+    ASSERT_LT(number, 1000) << "no free port from 6100 on";
+    ASSERT_EQ(::listen(listener, 16), 0);
+    const std::string hung = "127.0.0.1:" + std::to_string(number);
+    std::ofstream(dir / "libxcb-icccm.so.4").close();  // the X plugin cannot load, as in the test above
+    // No compositor to find, should the Wayland plugin be installed.
+    fs::create_directory(dir / "runtime");
+    fs::permissions(dir / "runtime", fs::perms::owner_all);
+    struct Case {
+        const char* platform;
+        bool brokenPlugin;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"wayland", false, "the display platform \"wayland\" chosen with QT_QPA_PLATFORM could not be started"},
+        {"xcb", true, "the X display \"" + hung + "\" (DISPLAY) could not be opened"},
+    };
+    for (const Case& c : cases) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "LD_LIBRARY_PATH"}) env.remove(name);
+        env.insert("QT_QPA_PLATFORM", c.platform);
+        env.insert("DISPLAY", QString::fromStdString(hung));
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString((dir / "runtime").string()));
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString((dir / "config").string()));
+        if (c.brokenPlugin) env.insert("LD_LIBRARY_PATH", QString::fromStdString(dir.string()));
+        QProcess run;
+        run.setProcessEnvironment(env);
+        run.start(QString::fromStdString(program.string()), {});
+        const bool ended = run.waitForFinished(60000);
+        if (!ended) {
+            run.kill();
+            run.waitForFinished(5000);
+        }
+        const std::string err = run.readAllStandardError().toStdString();
+        if (!ended) {
+            ADD_FAILURE() << c.platform << ": still waiting after a minute, killed: " << err;
+            continue;
+        }
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << c.platform << ": it crashed: " << err;
+        EXPECT_EQ(run.exitCode(), 1) << c.platform << ": " << err;
+        EXPECT_NE(err.find("Tarnhollow: " + c.said), std::string::npos) << c.platform << ": " << err;
+    }
+    ::close(listener);
     fs::remove_all(dir);
 }
 

@@ -3,8 +3,13 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #if TH_HOST_XCB
@@ -37,16 +42,36 @@ bool toolkitSaid(const char* category, const char* words) {
     return false;
 }
 
+/// Whether `chosenPlatform` (QT_QPA_PLATFORM, null or empty when unset) is the X platform, the toolkit's
+/// default here; "xcb" may carry options after a colon.
+bool isXPlatform(const char* chosenPlatform) {
+    return !chosenPlatform || std::string_view(chosenPlatform).empty() ||
+           std::string_view(chosenPlatform).starts_with("xcb");
+}
+
 /// Whether the X display answers: when the X platform plugin failed before it tried, the display is not
 /// to blame. Not asked again after the toolkit could not connect (an unreachable host would take as long
 /// a second time).
 bool displayAnswers(const char* display) {
     if (toolkitSaid("qt.qpa.xcb", "could not connect to display") || !display || !*display) return false;
 #if TH_HOST_XCB
-    xcb_connection_t* connection = xcb_connect(display, nullptr);
-    const bool answers = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return answers;
+    // xcb waits for the server's reply without a limit, and a hung server accepts and never replies. The
+    // check runs on a thread of its own that is left behind when it takes too long: the program ends right
+    // after (_Exit), and the thread with it. Simpler than a connection of our own, which would have to
+    // resolve the name and speak the X setup with its authorisation as xcb does.
+    try {
+        std::promise<bool> answered;
+        std::future<bool> answer = answered.get_future();
+        std::thread([answered = std::move(answered), name = std::string(display)]() mutable {
+            xcb_connection_t* connection = xcb_connect(name.c_str(), nullptr);
+            const bool answers = xcb_connection_has_error(connection) == 0;
+            xcb_disconnect(connection);
+            answered.set_value(answers);
+        }).detach();
+        return answer.wait_for(std::chrono::seconds(3)) == std::future_status::ready && answer.get();
+    } catch (const std::system_error&) {
+        return false;  // no thread to ask on: not asked
+    }
 #else
     return toolkitSaid("qt.qpa.plugin", "Could not load the Qt platform plugin");
 #endif
@@ -56,14 +81,17 @@ void duringDisplayStart(QtMsgType type, const QMessageLogContext& context, const
     if (type == QtFatalMsg) {
         const char* platform = std::getenv("QT_QPA_PLATFORM");
         const char* display = std::getenv("DISPLAY");
-        const bool answers = displayAnswers(display);
+        // The X display is asked only when X is the platform that failed: another one's own lines say why.
+        const bool x = isXPlatform(platform);
+        const bool answers = x && displayAnswers(display);
+        const bool pluginFailed = answers || !x;
         // The toolkit's own lines say what it found (with QT_DEBUG_PLUGINS=1, why the plugin failed); only
         // its closing advice to reinstall, in this fatal message, is dropped.
-        if (answers)
+        if (pluginFailed)
             for (const HeldMessage& m : *g_held) passOn(m);
         std::string message = displayStartFailure(platform, display, answers);
         // The toolkit reads the variable as a number: empty or 0 leaves its plugin lines off.
-        if (answers && qEnvironmentVariableIntValue("QT_DEBUG_PLUGINS") <= 0)
+        if (pluginFailed && qEnvironmentVariableIntValue("QT_DEBUG_PLUGINS") <= 0)
             message += " Start the game with QT_DEBUG_PLUGINS=1 to see why.";
         std::fprintf(stderr, "Tarnhollow: %s\n", message.c_str());
         std::fflush(stderr);
@@ -90,17 +118,16 @@ void watchingTheDisplay(QtMsgType type, const QMessageLogContext& context, const
 }  // namespace
 
 std::string displayStartFailure(const char* chosenPlatform, const char* display, bool displayAnswers) {
-    const std::string platform = chosenPlatform ? chosenPlatform : "";
-    // "xcb" is the X platform, also with options after a colon.
-    if (!platform.empty() && platform.rfind("xcb", 0) != 0)
-        return "the display platform \"" + platform + "\" chosen with QT_QPA_PLATFORM could not be started.";
+    if (!isXPlatform(chosenPlatform))
+        return "the display platform \"" + std::string(chosenPlatform) +
+               "\" chosen with QT_QPA_PLATFORM could not be started.";
     if (displayAnswers)
         return "the X platform plugin (xcb) could not be loaded, though the X display \"" + std::string(display) +
                "\" (DISPLAY) answers: a library it needs may be missing or damaged (the toolkit's lines above say "
                "what it found).";
     if (!display || !*display)
-        return "no display is set (DISPLAY is empty): start the game from a desktop session, or set DISPLAY to "
-               "the X display to show it on.";
+        return std::string("no display is set (DISPLAY is ") + (display ? "empty" : "not set") +
+               "): start the game from a desktop session, or set DISPLAY to the X display to show it on.";
     return "the X display \"" + std::string(display) +
            "\" (DISPLAY) could not be opened: no X server answers there, or it refused the game.";
 }

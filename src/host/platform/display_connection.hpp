@@ -7,8 +7,8 @@ namespace th {
 
 /// What a start that cannot reach a display tells the player: the platform chosen with QT_QPA_PLATFORM that
 /// could not start, the X platform plugin that could not be loaded though the display answers, the X
-/// display that could not be opened, or that no display is set. Empty or null arguments stand for unset
-/// variables.
+/// display that could not be opened, or that no display is set. A null argument stands for an unset variable;
+/// an empty platform is the default (X), an empty DISPLAY is named as empty.
 std::string displayStartFailure(const char* chosenPlatform, const char* display, bool displayAnswers = false);
 
 /// Held while the QApplication is made. The toolkit reports a display it cannot reach, or a platform plugin
