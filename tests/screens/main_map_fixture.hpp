@@ -36,9 +36,9 @@
 
 namespace th::test {
 
-/// A running game of the real pack's first chapter on the main map screen, in a real frameless window
-/// on virtual time, with dialogs answered by the fake. The tutorial counts as completed unless a test
-/// says otherwise.
+/// A running game of the real pack's first chapter (or the one a test names, played by the faction it names)
+/// on the main map screen, in a real frameless window on virtual time, with dialogs answered by the fake. The
+/// tutorial counts as completed unless a test says otherwise.
 class MainMapFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -58,8 +58,8 @@ protected:
         serviceRegistry().clear();
         setGameAudioManagerFactory({});
         AudioManager::bgmEnabled = true;
-        state = buildRealPackGame(*h.loop);
-        ASSERT_TRUE(state);
+        state = buildRealPackGame(*h.loop, chapter, factionName);
+        ASSERT_TRUE(state) << "chapter " << chapter << ", faction " << factionName;
         root = new RootView(h.windowControl.get(), [] { return new QWidget; }, h.window.get());
         root->resize(h.window->size());
         h.window->show();
@@ -162,6 +162,9 @@ protected:
     RootView* root = nullptr;
     QPointer<MainMapPage> page;
     bool showTutorial = false;
+    /// The chapter and the player's faction the game is built with (0 and empty: the first ones).
+    int chapter = 0;
+    std::string factionName;
 };
 
 }  // namespace th::test
