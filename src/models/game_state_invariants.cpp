@@ -1,6 +1,7 @@
 #include "models/game_state_invariants.hpp"
 
 #include "models/game_state.hpp"
+#include "utils/contains.hpp"
 
 #include <algorithm>
 #include <map>
@@ -215,7 +216,7 @@ std::vector<std::pair<int, int>> clearLeftGarrisonEntries(GameState& state) {
         for (int officerId : city.officers) {
             const auto officer = state.officerStates.find(officerId);
             if (officer != state.officerStates.end() && hasLeftGarrison(idx, city, officer->second) &&
-                std::find(left.begin(), left.end(), std::pair(idx, officerId)) == left.end())
+                !contains(left, std::pair(idx, officerId)))
                 left.emplace_back(idx, officerId);
         }
     }

@@ -15,6 +15,7 @@
 #include "services/game_save_service.hpp"
 #include "services/save_storage.hpp"
 #include "support/test_log.hpp"
+#include "utils/contains.hpp"
 #include "widgets/dialogs/app_game_dialogs.hpp"
 
 namespace th {
@@ -286,7 +287,7 @@ protected:
     /// The city whose garrison lists the officer, if any.
     std::optional<int> listedIn(int id) const {
         for (const auto& [idx, cs] : state->cityStates)
-            if (std::find(cs.officers.begin(), cs.officers.end(), id) != cs.officers.end()) return idx;
+            if (contains(cs.officers, id)) return idx;
         return std::nullopt;
     }
     /// The player's waiting officers in his own cities: first those a garrison lists, as an order that moves one
